@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The FLOORS document: 64 texture slots, each a chain of four mip levels of
+// palette indices, with a flag byte per slot and an opaque trailer per slot.
+
+inline constexpr int SlotCount = 64;
+inline constexpr int MipLevelCount = 4;
+inline constexpr int SlotPixelBytes = 5440;
+inline constexpr int TrailerBytes = 64;
+inline constexpr int SlotRecordBytes = SlotPixelBytes + TrailerBytes;
+inline constexpr int FlagBytes = SlotCount;
+inline constexpr int FloorsFileBytes = FlagBytes + SlotCount * SlotRecordBytes; // 352320
+
+struct TMipLevel {
+    int Side;
+    int FirstByte;
+};
+
+inline constexpr std::array<TMipLevel, MipLevelCount> MipLevels{{
+    {64, 0},
+    {32, 4096},
+    {16, 5120},
+    {8, 5376},
+}};
+
+// The one rule for where pixel (x, y) of a mip level lives inside a slot's pixel bytes.
+constexpr int PixelAddress(int level, int x, int y)
+{
+    return MipLevels[level].FirstByte + y * MipLevels[level].Side + x;
+}
+
+using TSlotPixels = std::array<std::uint8_t, SlotPixelBytes>;
+
+struct TFloorTexture {
+    TSlotPixels Pixels{};
+    TSlotPixels LoadedPixels{}; // as last read; the source of Revert
+    std::array<std::uint8_t, TrailerBytes> Trailer{};
+};
+
+// The whole document, a plain value: zero-filled at construction, which is
+// also what Revert brings back before any file has been read.
+struct TFloorSet {
+    QString FileName;
+    int Current = 0;
+    std::array<std::uint8_t, SlotCount> Flags{};
+    std::array<std::uint8_t, SlotCount> LoadedFlags{};
+    std::array<TFloorTexture, SlotCount> Textures{};
+
+    // Copies the slot's loaded pixels (all four levels) and loaded flag back.
+    void RevertTexture(int Index);
+
+    // Reads a FLOORS file. On failure the set is left exactly as it was.
+    // Only the document data is read: FileName and Current are the caller's.
+    bool ReadFloors(const QString &Path);
+
+    // Writes the set to Path through a temporary file that replaces the target
+    // only once everything is on disk, so a failure never damages an old file.
+    bool WriteFloors(const QString &Path) const;
+
+    // The 352320 bytes of the file image, and the inverse for complete images.
+    void SerializeTo(std::uint8_t *Out) const;
+    void LoadFromImage(const std::uint8_t *Image);
+};

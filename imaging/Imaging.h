@@ -1,0 +1,49 @@
+#pragma once
+
+#include "FloorSet.h"
+#include "Palette.h"
+
+#include <QImage>
+#include <QString>
+
+// Texture processing and drawing. Pure functions of slot pixels and a palette:
+// nothing here touches a widget.
+
+inline constexpr int AtlasSide = 512;
+inline constexpr int TileSide = 64;
+inline constexpr int PreviewWidth = 64;
+inline constexpr int PreviewHeight = 96;
+
+// Rebuilds levels 1..3 from level 0: each level from the one just rebuilt, by
+// averaging 2x2 blocks through the palette and taking the closest entry.
+// Level 0 is never written.
+void RebuildMipLevels(TSlotPixels &Pixels, const TPalette &Palette);
+
+// Flips level 0 left to right. Levels 1..3 are left for the caller to rebuild.
+void MirrorLevel0(TSlotPixels &Pixels);
+
+// Quantises the top-left 64x64 pixels of Picture into level 0, unscaled and
+// undithered. Positions outside a smaller picture count as white; alpha never
+// counts. Levels 1..3 are left for the caller to rebuild.
+void QuantizePictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette);
+
+// A new 512x512 Format_BGR888 image, white, as the atlas is before its first drawing.
+QImage MakeBlankAtlas();
+
+// Draws level 0 of every slot into Atlas (512x512, Format_BGR888), tile i at
+// ((i mod 8) * 64, (i div 8) * 64).
+void DrawAtlas(QImage &Atlas, const TFloorSet &Set, const TPalette &Palette);
+
+// Draws the four levels of one slot into a 64x96 preview on black.
+void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Palette);
+
+// A new 64x64 24-bit image of level 0 of one slot.
+QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette);
+
+// Reads a picture file with Qt's readers (by extension, else by content).
+// Returns a null image on any failure.
+QImage ReadPictureFile(const QString &Path);
+
+// Writes Image as a PNG through a temporary file that replaces Path only once
+// complete, so a failed write leaves any earlier file as it was.
+bool WritePngFile(const QImage &Image, const QString &Path);

@@ -1,0 +1,54 @@
+#include "Palette.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void ResetPalette(TPalette &Palette)
+{
+    for (int i = 0; i < PaletteSize; ++i) {
+        Palette.Red[i] = DefaultPalette[i][0];
+        Palette.Green[i] = DefaultPalette[i][1];
+        Palette.Blue[i] = DefaultPalette[i][2];
+    }
+}
+
+bool LoadPalette(TPalette &Palette, const QString &Path)
+{
+    QByteArray Bytes;
+    // Only regular files: a FIFO or device could block the window forever.
+    if (QFileInfo(Path).isFile()) {
+        QFile File(Path);
+        if (File.open(QIODevice::ReadOnly))
+            Bytes = File.read(PaletteFileBytes);
+    }
+    if (Bytes.size() < PaletteFileBytes) {
+        ResetPalette(Palette);
+        return false;
+    }
+    const auto *Data = reinterpret_cast<const std::uint8_t *>(Bytes.constData());
+    for (int i = 0; i < PaletteSize; ++i) {
+        // Six-bit intensities: only the low six bits count.
+        Palette.Red[i] = static_cast<std::uint8_t>(Data[3 * i] << 2);
+        Palette.Green[i] = static_cast<std::uint8_t>(Data[3 * i + 1] << 2);
+        Palette.Blue[i] = static_cast<std::uint8_t>(Data[3 * i + 2] << 2);
+    }
+    return true;
+}
+
+std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int Blue)
+{
+    // Each candidate is packed as (distance << 8) | index, so one minimum over
+    // all 256 keys gives the nearest entry and, among equals, the lowest index.
+    // The largest distance, 3 * 255^2, needs 18 bits: the key fits in 26.
+    // A branch-free min reduction over plain arrays is what lets the compiler
+    // turn this exact linear scan into vector code.
+    std::int32_t Best = INT32_MAX;
+    for (int i = 0; i < PaletteSize; ++i) {
+        const std::int32_t DR = Red - Palette.Red[i];
+        const std::int32_t DG = Green - Palette.Green[i];
+        const std::int32_t DB = Blue - Palette.Blue[i];
+        const std::int32_t Key = ((DR * DR + DG * DG + DB * DB) << 8) | i;
+        Best = Key < Best ? Key : Best;
+    }
+    return static_cast<std::uint8_t>(Best & 0xFF);
+}

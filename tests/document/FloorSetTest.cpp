@@ -1,0 +1,239 @@
+#include "FloorSet.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file image where neighbouring bytes differ and the pattern does not repeat
+// with any record-sized period, so an offset slip anywhere shows.
+QByteArray PatternImage(int Size, int Seed = 0)
+{
+    QByteArray Bytes(Size, Qt::Uninitialized);
+    for (int i = 0; i < Size; ++i)
+        Bytes[i] = static_cast<char>((i * 7 + i / 251 + Seed) & 0xFF);
+    return Bytes;
+}
+
+void WriteBytes(const QString &Path, const QByteArray &Bytes)
+{
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    ASSERT_EQ(File.write(Bytes), Bytes.size());
+}
+
+QByteArray ReadBytes(const QString &Path)
+{
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    return File.readAll();
+}
+
+bool SameSet(const TFloorSet &A, const TFloorSet &B)
+{
+    if (A.Flags != B.Flags || A.LoadedFlags != B.LoadedFlags)
+        return false;
+    for (int i = 0; i < SlotCount; ++i) {
+        const TFloorTexture &X = A.Textures[i];
+        const TFloorTexture &Y = B.Textures[i];
+        if (X.Pixels != Y.Pixels || X.LoadedPixels != Y.LoadedPixels || X.Trailer != Y.Trailer)
+            return false;
+    }
+    return true;
+}
+
+class FloorSetFiles : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString PathOf(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
+    // Files left in the folder besides the ones a test made itself.
+    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+};
+
+} // namespace
+
+TEST(MipLevelTable, LevelsLieBackToBackAndAddressRuleHolds)
+{
+    int Next = 0;
+    for (int k = 0; k < MipLevelCount; ++k) {
+        EXPECT_EQ(MipLevels[k].FirstByte, Next);
+        EXPECT_EQ(MipLevels[k].Side, 64 >> k);
+        Next += MipLevels[k].Side * MipLevels[k].Side;
+    }
+    EXPECT_EQ(Next, SlotPixelBytes);
+    EXPECT_EQ(PixelAddress(2, 3, 5), 5120 + 16 * 5 + 3);
+    EXPECT_EQ(PixelAddress(3, 7, 7), SlotPixelBytes - 1);
+    EXPECT_EQ(FloorsFileBytes, 352320);
+}
+
+TEST_F(FloorSetFiles, CompleteFileRoundTripsByteForByte)
+{
+    const QByteArray Image = PatternImage(FloorsFileBytes);
+    WriteBytes(PathOf("FLOORS"), Image);
+
+    TFloorSet Set;
+    ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS")));
+    EXPECT_EQ(Set.Flags[0], static_cast<std::uint8_t>(Image[0]));
+    EXPECT_EQ(Set.Flags[63], static_cast<std::uint8_t>(Image[63]));
+    // Slot 10, level 2, pixel (3, 5) sits at 64 + 5504 * 10 + 5120 + 16 * 5 + 3.
+    EXPECT_EQ(Set.Textures[10].Pixels[PixelAddress(2, 3, 5)],
+              static_cast<std::uint8_t>(Image[64 + 5504 * 10 + 5120 + 16 * 5 + 3]));
+    EXPECT_EQ(Set.Textures[63].Trailer[63], static_cast<std::uint8_t>(Image[FloorsFileBytes - 1]));
+    EXPECT_EQ(Set.LoadedFlags, Set.Flags);
+    for (const TFloorTexture &Texture : Set.Textures)
+        EXPECT_EQ(Texture.LoadedPixels, Texture.Pixels);
+
+    ASSERT_TRUE(Set.WriteFloors(PathOf("copy")));
+    EXPECT_EQ(ReadBytes(PathOf("copy")), Image);
+}
+
+TEST_F(FloorSetFiles, LongerFileIsReadAndWrittenBackAtFullSize)
+{
+    const QByteArray Image = PatternImage(FloorsFileBytes + 1000);
+    WriteBytes(PathOf("FLOORS.001"), Image);
+
+    TFloorSet Set;
+    ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS.001")));
+    ASSERT_TRUE(Set.WriteFloors(PathOf("FLOORS.001")));
+    EXPECT_EQ(ReadBytes(PathOf("FLOORS.001")), Image.left(FloorsFileBytes));
+}
+
+TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
+{
+    // A set that already holds a document, loaded copies that differ from the
+    // current data, and a file name of its own.
+    TFloorSet Before;
+    WriteBytes(PathOf("good"), PatternImage(FloorsFileBytes, 99));
+    ASSERT_TRUE(Before.ReadFloors(PathOf("good")));
+    Before.Textures[3].Pixels[0] ^= 0xFF;
+    Before.Flags[7] = 200;
+    Before.FileName = QStringLiteral("previous");
+    Before.Current = 12;
+
+    const QByteArray Other = PatternImage(FloorsFileBytes, 5);
+    struct Case {
+        const char *Name;
+        int Size; // -1: do not create the file
+    };
+    const Case Cases[] = {
+        {"missing", -1},
+        {"empty", 0},
+        {"63 bytes", 63},
+        {"64 bytes", 64},
+        {"three slots and 100 bytes", 64 + 5504 * 3 + 100},
+        {"inside the last trailer", FloorsFileBytes - 1},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Path = PathOf(C.Name);
+        if (C.Size >= 0)
+            WriteBytes(Path, Other.left(C.Size));
+        TFloorSet Set = Before;
+        EXPECT_FALSE(Set.ReadFloors(Path));
+        EXPECT_TRUE(SameSet(Set, Before));
+        EXPECT_EQ(Set.FileName, Before.FileName);
+        EXPECT_EQ(Set.Current, Before.Current);
+    }
+
+    TFloorSet Set = Before;
+    EXPECT_FALSE(Set.ReadFloors(Dir.path())) << "a folder is not a FLOORS file";
+    EXPECT_TRUE(SameSet(Set, Before));
+}
+
+TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
+{
+    const QString Path = PathOf("fifo");
+    ASSERT_EQ(mkfifo(Path.toLocal8Bit().constData(), 0600), 0);
+    TFloorSet Set;
+    EXPECT_FALSE(Set.ReadFloors(Path));
+}
+
+TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
+{
+    TFloorSet Set;
+    WriteBytes(PathOf("in"), PatternImage(FloorsFileBytes, 1));
+    ASSERT_TRUE(Set.ReadFloors(PathOf("in")));
+
+    EXPECT_FALSE(Set.WriteFloors(PathOf("no such folder/FLOORS")));
+    EXPECT_FALSE(Set.WriteFloors(Dir.path())) << "a folder as the target";
+
+    // A folder that cannot be written: the old file must survive untouched.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("locked")));
+    const QString Locked = PathOf("locked/FLOORS");
+    const QByteArray Old = PatternImage(FloorsFileBytes, 42);
+    WriteBytes(Locked, Old);
+    ASSERT_EQ(chmod(PathOf("locked").toLocal8Bit().constData(), 0500), 0);
+    if (geteuid() != 0) { // root ignores permission bits
+        EXPECT_FALSE(Set.WriteFloors(Locked));
+        EXPECT_EQ(ReadBytes(Locked), Old);
+    }
+    chmod(PathOf("locked").toLocal8Bit().constData(), 0700);
+    EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FLOORS")});
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("in"), QStringLiteral("locked")}));
+}
+
+TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)
+{
+    TFloorSet Set;
+    WriteBytes(PathOf("FLOORS"), PatternImage(FloorsFileBytes, 3));
+    ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS")));
+    Set.Textures[0].Pixels[1] = 77;
+    Set.Flags[0] = 9;
+    const TFloorSet Before = Set;
+    ASSERT_TRUE(Set.WriteFloors(PathOf("FLOORS")));
+    EXPECT_TRUE(SameSet(Set, Before));
+    const QByteArray Written = ReadBytes(PathOf("FLOORS"));
+    ASSERT_EQ(Written.size(), FloorsFileBytes);
+    EXPECT_EQ(static_cast<std::uint8_t>(Written[0]), 9);
+    EXPECT_EQ(static_cast<std::uint8_t>(Written[64 + 1]), 77);
+}
+
+TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
+{
+    TFloorSet Set;
+    for (int i = 0; i < SlotCount; ++i) {
+        Set.Textures[i].LoadedPixels.fill(static_cast<std::uint8_t>(i));
+        Set.Textures[i].Pixels.fill(static_cast<std::uint8_t>(100 + i));
+        Set.Textures[i].Trailer.fill(static_cast<std::uint8_t>(200 + i % 50));
+        Set.LoadedFlags[i] = static_cast<std::uint8_t>(i);
+        Set.Flags[i] = 255;
+    }
+    const TFloorSet Before = Set;
+
+    Set.RevertTexture(5);
+    EXPECT_EQ(Set.Textures[5].Pixels, Before.Textures[5].LoadedPixels) << "all four levels";
+    EXPECT_EQ(Set.Flags[5], 5);
+    EXPECT_EQ(Set.Textures[5].Trailer, Before.Textures[5].Trailer);
+    EXPECT_EQ(Set.Textures[5].LoadedPixels, Before.Textures[5].LoadedPixels);
+    EXPECT_EQ(Set.LoadedFlags, Before.LoadedFlags);
+    for (int i = 0; i < SlotCount; ++i) {
+        if (i == 5)
+            continue;
+        EXPECT_EQ(Set.Textures[i].Pixels, Before.Textures[i].Pixels) << i;
+        EXPECT_EQ(Set.Flags[i], 255) << i;
+    }
+
+    // Reverting again changes nothing.
+    const TFloorSet Once = Set;
+    Set.RevertTexture(5);
+    EXPECT_TRUE(SameSet(Set, Once));
+}
+
+TEST(RevertTexture, BeforeAnyReadGivesIndexZeroAndFlagZero)
+{
+    TFloorSet Set;
+    Set.Current = 9;
+    Set.Textures[9].Pixels.fill(42);
+    Set.Flags[9] = 3;
+    Set.RevertTexture(9);
+    EXPECT_EQ(Set.Textures[9].Pixels, TSlotPixels{});
+    EXPECT_EQ(Set.Flags[9], 0);
+}
