@@ -14,6 +14,10 @@ inline constexpr int TileSide = 64;
 inline constexpr int PreviewWidth = 64;
 inline constexpr int PreviewHeight = 96;
 
+// A quarter of Sum rounded to the nearest integer, halves to even: the mean
+// of four palette channel values. Sum must be non-negative.
+int AverageOfFourHalfEven(int Sum);
+
 // Rebuilds levels 1..3 from level 0: each level from the one just rebuilt, by
 // averaging 2x2 blocks through the palette and taking the closest entry.
 // Level 0 is never written.
