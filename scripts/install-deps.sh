@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils xdotool xclip imagemagick
   clang libclang-rt-14-dev llvm
   valgrind python3 python3-pil
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
 )
 
 missing=()
