@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The commands of the batch tool vorrel-floors. Each takes arguments that have
+// already been parsed and checked for form, reads every input it needs before
+// it writes anything, and leaves every file as it was when it fails. They work
+// through the same core functions as the editor, so a file or picture made
+// here is byte for byte the one the editor makes from the same data.
+
+enum TExitStatus : int {
+    ExitSuccess = 0,
+    ExitFailure = 1, // an input could not be read or an output could not be written
+    ExitUsage = 2,   // the command line itself is wrong
+};
+
+struct TToolResult {
+    int Status = ExitSuccess;
+    QString Output;  // for standard output
+    QString Message; // one line for standard error: the failure, or a warning on success
+};
+
+// Where a command takes its document and palette from and where an edited
+// document goes. An empty PalettePath means the built-in palette; an empty
+// OutputPath means FloorsPath is rewritten in place.
+struct TDocumentArgs {
+    QString FloorsPath;
+    QString PalettePath;
+    QString OutputPath;
+};
+
+TToolResult RunInfo(const TDocumentArgs &Args);
+TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath);
+TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool WithMips);
+TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath);
+TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath);
+TToolResult RunMirror(const TDocumentArgs &Args, int Slot);
+// No slot means every slot.
+TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);
+// No value prints the flag; a value sets it.
+TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
+
+// Parses a whole command line (Arguments[0] is the program) and runs the
+// command it names. Usage errors come back with ExitUsage.
+TToolResult RunFloorsTool(const QStringList &Arguments);
+
+// The file names that export writes into its folder.
+QString TextureFileName(int Slot);
+QString MipsFileName(int Slot);
