@@ -41,12 +41,17 @@ std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int B
     // all 256 keys gives the nearest entry and, among equals, the lowest index.
     // The largest distance, 3 * 255^2, needs 18 bits: the key fits in 26.
     // A branch-free min reduction over plain arrays is what lets the compiler
-    // turn this exact linear scan into vector code.
+    // turn this exact linear scan into vector code. The differences lie in
+    // -255..255, so they are kept in 16 bits: the squares then become 16-bit
+    // widening multiplies, which plain SSE2 does far more cheaply than 32-bit ones.
+    const auto R = static_cast<std::int16_t>(Red);
+    const auto G = static_cast<std::int16_t>(Green);
+    const auto B = static_cast<std::int16_t>(Blue);
     std::int32_t Best = INT32_MAX;
     for (int i = 0; i < PaletteSize; ++i) {
-        const std::int32_t DR = Red - Palette.Red[i];
-        const std::int32_t DG = Green - Palette.Green[i];
-        const std::int32_t DB = Blue - Palette.Blue[i];
+        const auto DR = static_cast<std::int16_t>(R - Palette.Red[i]);
+        const auto DG = static_cast<std::int16_t>(G - Palette.Green[i]);
+        const auto DB = static_cast<std::int16_t>(B - Palette.Blue[i]);
         const std::int32_t Key = ((DR * DR + DG * DG + DB * DB) << 8) | i;
         Best = Key < Best ? Key : Best;
     }
