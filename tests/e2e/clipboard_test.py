@@ -1,0 +1,103 @@
+"""Copy puts the current texture on the X11 clipboard in an image format that
+another program (xclip) can list and read back, while the editor runs."""
+
+import io
+import os
+import sys
+
+from PIL import Image
+
+import editor_driver as drv
+from open_floors_test import open_floors_by_typing, FILE_NAME
+
+IMAGE_TYPES = ("image/png", "image/bmp")
+
+
+def clipboard_targets():
+    result = drv.run_tool(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                          check=False)
+    if result.returncode != 0:
+        return []
+    return result.stdout.decode(errors="replace").split()
+
+
+def read_clipboard_image(mime):
+    result = drv.run_tool(["xclip", "-selection", "clipboard", "-t", mime, "-o"], check=False)
+    if result.returncode != 0 or not result.stdout:
+        return None, result.stdout
+    try:
+        with Image.open(io.BytesIO(result.stdout)) as img:
+            img.load()
+            return img.copy(), result.stdout
+    except Exception:  # not decodable (yet): report it as unreadable
+        return None, result.stdout
+
+
+def copy_and_check(session, wid, expected, what):
+    """Alt+C, then waits until the clipboard holds `expected` as a picture."""
+    session.key(wid, "alt+c")
+    last = {"reason": "nothing read"}
+
+    def probe():
+        session.ensure_running(f"waiting for {what} on the clipboard")
+        targets = clipboard_targets()
+        offered = [t for t in IMAGE_TYPES if t in targets]
+        if not offered:
+            last["reason"] = f"TARGETS lists no image/png or image/bmp: {targets}"
+            return None
+        mime = offered[0]
+        img, raw = read_clipboard_image(mime)
+        if img is None:
+            last["reason"] = f"{len(raw)} bytes under {mime} do not decode as a picture"
+            return None
+        if mime == "image/png" and not raw.startswith(b"\x89PNG\r\n\x1a\n"):
+            last["reason"] = "data under image/png is not a PNG file"
+            return None
+        if img.size != (drv.TILE, drv.TILE):
+            last["reason"] = f"{mime} picture is {img.size[0]}x{img.size[1]}, expected 64x64"
+            return None
+        bad, examples = drv.compare_images(img.convert("RGB"), expected)
+        if bad:
+            last["reason"] = f"{bad} pixels of the {mime} picture differ: " + "; ".join(examples)
+            return None
+        return mime, targets
+
+    try:
+        mime, targets = drv.poll(what, 20, 0.5, probe)
+    except drv.E2EFailure as e:
+        raise drv.E2EFailure(f"{e}; last check: {last['reason']}")
+    drv.log(f"{what}: clipboard offers {', '.join(t for t in targets if t.startswith('image/'))}; "
+            f"read back a 64x64 picture as {mime}")
+
+
+def solid_tile(colour):
+    return Image.new("RGB", (drv.TILE, drv.TILE), colour)
+
+
+def body(session):
+    wid = session.wait_window(drv.MAIN_TITLE)
+    session.wait_atlas(wid, drv.expected_atlas(lambda slot: None, current=0),
+                       current=0, what="the white start-up atlas")
+
+    # At start slot 0 is all palette index 0.
+    copy_and_check(session, wid, solid_tile(drv.KNOWN_COLOURS[0]), "slot 0 of the empty set")
+
+    # Then a real texture: read the fixture, select slot 10 by a click, copy it.
+    path = os.path.join(session.tmp, "data", FILE_NAME)
+    os.makedirs(os.path.dirname(path))
+    drv.write_fixture_floors(path)
+    open_floors_by_typing(session, wid, path)
+    session.wait_window(f"{drv.MAIN_TITLE} - {FILE_NAME}", timeout=20)
+    ax, ay = session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=0),
+                                current=0, what="the atlas of the file")
+    slot = 10
+    session.click(ax + (slot % 8) * drv.TILE + 37, ay + (slot // 8) * drv.TILE + 29)
+    session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=slot),
+                       current=slot, what=f"the frame around slot {slot}")
+    copy_and_check(session, wid, drv.fixture_tile_image(slot), f"slot {slot} of the file")
+
+    session.quit_and_check_exit(wid)
+
+
+if __name__ == "__main__":
+    sys.exit(drv.main("clipboard", body))
