@@ -11,6 +11,7 @@ import editor_driver as drv
 from open_floors_test import open_floors_by_typing, FILE_NAME
 
 IMAGE_TYPES = ("image/png", "image/bmp")
+SIGNATURES = {"image/png": b"\x89PNG\r\n\x1a\n", "image/bmp": b"BM"}
 
 
 def clipboard_targets():
@@ -45,29 +46,30 @@ def copy_and_check(session, wid, expected, what):
         if not offered:
             last["reason"] = f"TARGETS lists no image/png or image/bmp: {targets}"
             return None
-        mime = offered[0]
-        img, raw = read_clipboard_image(mime)
-        if img is None:
-            last["reason"] = f"{len(raw)} bytes under {mime} do not decode as a picture"
-            return None
-        if mime == "image/png" and not raw.startswith(b"\x89PNG\r\n\x1a\n"):
-            last["reason"] = "data under image/png is not a PNG file"
-            return None
-        if img.size != (drv.TILE, drv.TILE):
-            last["reason"] = f"{mime} picture is {img.size[0]}x{img.size[1]}, expected 64x64"
-            return None
-        bad, examples = drv.compare_images(img.convert("RGB"), expected)
-        if bad:
-            last["reason"] = f"{bad} pixels of the {mime} picture differ: " + "; ".join(examples)
-            return None
-        return mime, targets
+        for mime in offered:
+            img, raw = read_clipboard_image(mime)
+            if img is None:
+                last["reason"] = f"{len(raw)} bytes under {mime} do not decode as a picture"
+                return None
+            signature = SIGNATURES[mime]
+            if not raw.startswith(signature):
+                last["reason"] = f"data under {mime} does not start with {signature!r}"
+                return None
+            if img.size != (drv.TILE, drv.TILE):
+                last["reason"] = f"{mime} picture is {img.size[0]}x{img.size[1]}, expected 64x64"
+                return None
+            bad, examples = drv.compare_images(img.convert("RGB"), expected)
+            if bad:
+                last["reason"] = f"{bad} pixels of the {mime} picture differ: " + "; ".join(examples)
+                return None
+        return offered, targets
 
     try:
-        mime, targets = drv.poll(what, 20, 0.5, probe)
+        read, targets = drv.poll(what, 20, 0.5, probe)
     except drv.E2EFailure as e:
-        raise drv.E2EFailure(f"{e}; last check: {last['reason']}")
+        raise type(e)(f"{e}; last check: {last['reason']}") from None
     drv.log(f"{what}: clipboard offers {', '.join(t for t in targets if t.startswith('image/'))}; "
-            f"read back a 64x64 picture as {mime}")
+            f"read back the 64x64 picture as {' and '.join(read)}")
 
 
 def solid_tile(colour):

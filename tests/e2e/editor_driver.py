@@ -61,6 +61,10 @@ class E2EFailure(Exception):
     pass
 
 
+class Interrupted(E2EFailure):
+    """The test's own deadline passed, or a signal asked it to stop."""
+
+
 def log(message):
     print(f"[e2e {time.strftime('%H:%M:%S')}] {message}", flush=True)
 
@@ -190,13 +194,16 @@ def screenshot_root(path):
 def poll(what, timeout, step, probe):
     """Calls probe() until it returns something other than None, or fails."""
     deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value is not None:
-            return value
-        if time.monotonic() >= deadline:
-            raise E2EFailure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(step)
+    try:
+        while True:
+            value = probe()
+            if value is not None:
+                return value
+            if time.monotonic() >= deadline:
+                raise E2EFailure(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(step)
+    except Interrupted as e:
+        raise Interrupted(f"{e} while waiting for {what}") from None
 
 
 # ---------------------------------------------------------------------------
@@ -275,7 +282,11 @@ class Session:
             found = find_windows(regex)
             return found[0] if found else None
 
-        wid = poll(f"a visible window titled {title!r}", timeout, 0.25, probe)
+        try:
+            wid = poll(f"a visible window titled {title!r}", timeout, 0.25, probe)
+        except E2EFailure as e:
+            titles = sorted({window_title(w) for w in find_windows(".+")})
+            raise type(e)(f"{e}; visible windows with a title: {titles}") from None
         log(f"window {wid} titled {title!r}")
         return wid
 
@@ -367,7 +378,7 @@ class Session:
         try:
             origin = poll(what, timeout, 0.5, probe)
         except E2EFailure as e:
-            raise E2EFailure(f"{e}; last check: {last['reason']}")
+            raise type(e)(f"{e}; last check: {last['reason']}") from None
         log(f"{what}: seen, atlas at screen {origin}")
         return origin
 
@@ -411,10 +422,10 @@ def main(name, body):
             return 1
 
     def on_signal(signum, _frame):
-        raise E2EFailure(f"interrupted by signal {signum}")
+        raise Interrupted(f"interrupted by signal {signum}")
 
     def on_deadline(_signum, _frame):
-        raise E2EFailure(f"gave up after {args.deadline:.0f} s")
+        raise Interrupted(f"gave up after {args.deadline:.0f} s")
 
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGINT, on_signal)
