@@ -1,0 +1,67 @@
+#include "Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+// QFileDialog accepts a save name in a folder that does not exist; this one
+// keeps the dialog open instead, so the command never gets such a path.
+class TFolderCheckingFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool PathMustExist = false;
+
+    void accept() override
+    {
+        const QString Chosen = selectedFiles().value(0);
+        if (PathMustExist && !Chosen.isEmpty()) {
+            const QFileInfo Info(Chosen);
+            if (!Info.isDir() && !Info.absoluteDir().exists()) {
+                QMessageBox::warning(this, windowTitle(),
+                                     tr("The folder %1 does not exist.")
+                                         .arg(QDir::toNativeSeparators(Info.absolutePath())));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
+{
+    TFolderCheckingFileDialog Box(Parent, Dialog.Title, QStringLiteral("."), Dialog.Filter);
+    Box.setWindowModality(Qt::ApplicationModal);
+    Box.setAcceptMode(Dialog.Kind == TFileDialog::TKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    Box.setFileMode(Dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    Box.setOption(QFileDialog::DontConfirmOverwrite, !Dialog.OverwritePrompt);
+    Box.PathMustExist = Dialog.PathMustExist;
+    Box.setDefaultSuffix(Dialog.DefaultSuffix);
+    Box.setViewMode(QFileDialog::Detail);
+    Box.setSizeGripEnabled(true);
+    if (!Dialog.FileName.isEmpty())
+        Box.selectFile(Dialog.FileName);
+    if (Box.exec() != QDialog::Accepted)
+        return false;
+    const QString Chosen = Box.selectedFiles().value(0);
+    if (Chosen.isEmpty())
+        return false;
+    Dialog.FileName = Chosen;
+    return true;
+}
+
+QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                                    const QString &Text, QMessageBox::StandardButtons Buttons,
+                                                    QMessageBox::StandardButton DefaultButton)
+{
+    QMessageBox Box(Icon, Caption, Text, Buttons, Parent);
+    // Paths are shown as they are, never taken for markup.
+    Box.setTextFormat(Qt::PlainText);
+    Box.setDefaultButton(DefaultButton);
+    Box.exec();
+    // Escape and the close button count as the box's escape button, or as none.
+    return Box.clickedButton() ? Box.standardButton(Box.clickedButton()) : QMessageBox::NoButton;
+}

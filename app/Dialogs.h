@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// What a file dialog of the window asks for. The window keeps one of these
+// per dialog, so each dialog remembers the file name chosen in it last.
+struct TFileDialog {
+    enum class TKind { Open, Save };
+
+    QString Title;
+    // Qt's form: "desc (patterns);;desc (patterns)", the first one selected.
+    QString Filter;
+    TKind Kind = TKind::Open;
+    bool FileMustExist = false;
+    bool OverwritePrompt = false;
+    bool PathMustExist = false;
+    // Appended to a typed name that has no suffix; empty means the name is used as typed.
+    QString DefaultSuffix;
+    // Offered when the dialog opens; the chosen path once it was accepted.
+    QString FileName;
+};
+
+// The one place where the window meets the user modally. The window's tests
+// put a scripted implementation here; the program uses TQtDialogs.
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+
+    // Shows the dialog; on acceptance stores the chosen path in Dialog.FileName
+    // and returns true. A cancelled dialog leaves Dialog untouched.
+    virtual bool RunFileDialog(QWidget *Parent, TFileDialog &Dialog) = 0;
+
+    // Shows a modal box and returns the button that closed it. A box closed
+    // with Escape or its close button returns something other than Yes.
+    virtual QMessageBox::StandardButton ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                                    const QString &Text, QMessageBox::StandardButtons Buttons,
+                                                    QMessageBox::StandardButton DefaultButton) = 0;
+};
+
+// Real QFileDialog and QMessageBox, modal to Parent.
+class TQtDialogs final : public TDialogs {
+public:
+    bool RunFileDialog(QWidget *Parent, TFileDialog &Dialog) override;
+    QMessageBox::StandardButton ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                            const QString &Text, QMessageBox::StandardButtons Buttons,
+                                            QMessageBox::StandardButton DefaultButton) override;
+};

@@ -1,0 +1,556 @@
+// The main window: start-up state, selection by clicks, the frame, the flag
+// editor, the caption, and the layout with its menu and dialog settings.
+
+#include "AppFixture.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A level 0 that differs from slot to slot and pixel to pixel.
+void FillPattern(TFloorSet &Set)
+{
+    for (int Slot = 0; Slot < SlotCount; ++Slot)
+        for (int i = 0; i < SlotPixelBytes; ++i)
+            Set.Textures[Slot].Pixels[i] = static_cast<std::uint8_t>((i + Slot * 5) % 254);
+}
+
+bool OnFrame(int X, int Y, int Slot)
+{
+    const int Left = (Slot % 8) * 64, Top = (Slot / 8) * 64;
+    const bool InTile = X >= Left && X <= Left + 63 && Y >= Top && Y <= Top + 63;
+    return InTile && (X == Left || X == Left + 63 || Y == Top || Y == Top + 63);
+}
+
+const QColor Red(255, 0, 0);
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void clickSelectsSlot_data();
+    void clickSelectsSlot();
+    void otherButtonsAndPressesBeyondTheAtlasSelectNothing();
+    void clickOnCurrentTileRequestsNoRepaint();
+    void frameOnTheView_data();
+    void frameOnTheView();
+    void flagEditorFollowsTheSelection();
+    void caption_data();
+    void caption();
+    void captionUntouchedForTheSamePath();
+    void layoutCaptionsAndGeometry();
+    void menuAndShortcuts();
+    void shortcutsReachTheirCommands();
+    void tabOrder();
+    void dialogSettings();
+    void realFileDialogFollowsItsDescription();
+    void realFileDialogRefusesAMissingFolder();
+    void realQuestionBoxEscapeIsNotYes();
+};
+
+void MainWindowTest::startUpState()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+
+    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
+    QCOMPARE(Main.seFlag->value(), 0);
+    QCOMPARE(Main.Document.Current, 0);
+    QVERIFY(Main.Document.FileName.isEmpty());
+
+    QCOMPARE(Main.Atlas.size(), QSize(512, 512));
+    const QImage Atlas = Main.Atlas.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            QCOMPARE(Atlas.pixel(x, y), qRgb(255, 255, 255));
+
+    // Every pixel is index 0, (4, 4, 4); the areas the levels do not cover are black.
+    const QImage Preview = Editor.PreviewShown();
+    QCOMPARE(Preview.size(), QSize(64, 96));
+    const QColor Entry0(4, 4, 4), Black(0, 0, 0);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool Level = y < 64 || (x < 32 && y < 96) || (x < 48 && y < 80) || (x < 56 && y < 72);
+            QCOMPARE(ColorAt(Preview, x, y), Level ? Entry0 : Black);
+        }
+
+    // The view shows the white atlas with the frame around slot 0.
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    const QImage View = Main.pbAtlas->grab().toImage();
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            QCOMPARE(ColorAt(View, x, y), OnFrame(x, y, 0) ? Red : QColor(Qt::white));
+}
+
+void MainWindowTest::clickSelectsSlot_data()
+{
+    QTest::addColumn<QPoint>("Position");
+    QTest::addColumn<int>("Slot");
+    QTest::newRow("top left corner") << QPoint(0, 0) << 0;
+    QTest::newRow("bottom right corner") << QPoint(511, 511) << 63;
+    QTest::newRow("column 2, row 1") << QPoint(130, 70) << 10;
+    QTest::newRow("first pixel of slot 1") << QPoint(64, 0) << 1;
+    QTest::newRow("first pixel of slot 8") << QPoint(0, 64) << 8;
+}
+
+void MainWindowTest::clickSelectsSlot()
+{
+    QFETCH(QPoint, Position);
+    QFETCH(int, Slot);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    for (int i = 0; i < SlotCount; ++i)
+        Main.Document.Flags[i] = static_cast<std::uint8_t>(100 + i);
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Editor.ClickSlot(37);
+    QCOMPARE(Main.Document.Current, 37);
+
+    const int Before = Editor.Repaints();
+    Editor.ClickAtlas(Position.x(), Position.y());
+    QCOMPARE(Main.Document.Current, Slot);
+    QCOMPARE(Main.seFlag->value(), 100 + Slot);
+    QVERIFY(Editor.Repaints() > Before);
+    for (int i = 0; i < SlotCount; ++i)
+        QCOMPARE(Main.Document.Flags[i], 100 + i);
+}
+
+void MainWindowTest::otherButtonsAndPressesBeyondTheAtlasSelectNothing()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Editor.ClickAtlas(200, 200);
+    QCOMPARE(Main.Document.Current, 27);
+
+    const int Before = Editor.Repaints();
+    Editor.ClickAtlas(130, 70, Qt::RightButton);
+    Editor.ClickAtlas(130, 70, Qt::MiddleButton);
+    QCOMPARE(Main.Document.Current, 27);
+
+    // A larger view (a scaled screen) would deliver presses beyond the atlas;
+    // they must never name a slot outside 0..63.
+    for (const QPoint Beyond : {QPoint(512, 10), QPoint(10, 512), QPoint(700, 900), QPoint(-1, 5)}) {
+        Main.pbAtlasMouseDown(Qt::LeftButton, {}, Beyond.x(), Beyond.y());
+        QCOMPARE(Main.Document.Current, 27);
+    }
+    QCOMPARE(Editor.Repaints(), Before);
+}
+
+void MainWindowTest::clickOnCurrentTileRequestsNoRepaint()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Editor.ClickAtlas(130, 70);
+    QCOMPARE(Main.Document.Current, 10);
+
+    const int Repaints = Editor.Repaints();
+    const qint64 Preview = Editor.PreviewKey();
+    Editor.ClickAtlas(190, 127);
+    QTest::mouseDClick(Main.windowHandle(), Qt::LeftButton, {}, Main.pbAtlas->mapTo(&Main, QPoint(129, 64)));
+    QCOMPARE(Main.Document.Current, 10);
+    QCOMPARE(Editor.Repaints(), Repaints);
+    QCOMPARE(Editor.PreviewKey(), Preview);
+}
+
+void MainWindowTest::frameOnTheView_data()
+{
+    QTest::addColumn<int>("Slot");
+    QTest::addColumn<QPoint>("TopLeft");
+    QTest::addColumn<QPoint>("BottomRight");
+    QTest::newRow("slot 63") << 63 << QPoint(448, 448) << QPoint(511, 511);
+    QTest::newRow("slot 9") << 9 << QPoint(64, 64) << QPoint(127, 127);
+}
+
+void MainWindowTest::frameOnTheView()
+{
+    QFETCH(int, Slot);
+    QFETCH(QPoint, TopLeft);
+    QFETCH(QPoint, BottomRight);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    FillPattern(Main.Document);
+    Main.UpdateAtlas();
+    const QImage AtlasBefore = Main.Atlas;
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Editor.ClickSlot(Slot);
+
+    const QImage View = Main.pbAtlas->grab().toImage();
+    QCOMPARE(ColorAt(View, TopLeft.x(), TopLeft.y()), Red);
+    QCOMPARE(ColorAt(View, BottomRight.x(), BottomRight.y()), Red);
+    QCOMPARE(ColorAt(View, BottomRight.x(), TopLeft.y()), Red);
+    QCOMPARE(ColorAt(View, TopLeft.x(), BottomRight.y()), Red);
+    QVERIFY(ColorAt(View, TopLeft.x() + 1, TopLeft.y() + 1) != Red);
+
+    // Everywhere off the ring the view is the atlas, unscaled; the atlas
+    // itself never gets the frame.
+    QCOMPARE(Main.Atlas, AtlasBefore);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (OnFrame(x, y, Slot))
+                QCOMPARE(ColorAt(View, x, y), Red);
+            else
+                QCOMPARE(ColorAt(View, x, y), ColorAt(Main.Atlas, x, y));
+}
+
+void MainWindowTest::flagEditorFollowsTheSelection()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    Main.Document.Flags[2] = 200;
+    Main.Document.Flags[5] = 7;
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+
+    Editor.ClickSlot(2);
+    QCOMPARE(Main.seFlag->value(), 200);
+    Editor.ClickSlot(5);
+    QCOMPARE(Main.seFlag->value(), 7);
+    QCOMPARE(Main.Document.Flags[2], 200);
+    QCOMPARE(Main.Document.Flags[5], 7);
+
+    Main.seFlag->selectAll();
+    QTest::keyClicks(Main.seFlag, u"100"_s);
+    QTest::keyClick(Main.seFlag, Qt::Key_Return);
+    QCOMPARE(Main.Document.Flags[5], 100);
+    QCOMPARE(Main.Document.Flags[2], 200);
+
+    Editor.ClickSlot(2);
+    QCOMPARE(Main.seFlag->value(), 200);
+    Editor.ClickSlot(5);
+    QCOMPARE(Main.seFlag->value(), 100);
+
+    // The editor's own limits keep the byte a plain 0..255.
+    Main.seFlag->selectAll();
+    QTest::keyClicks(Main.seFlag, u"255"_s);
+    QCOMPARE(Main.Document.Flags[5], 255);
+    QTest::keyClick(Main.seFlag, Qt::Key_Up);
+    QCOMPARE(Main.Document.Flags[5], 255);
+    QCOMPARE(Main.seFlag->minimum(), 0);
+    QCOMPARE(Main.seFlag->maximum(), 255);
+    for (int i = 0; i < SlotCount; ++i)
+        if (i != 2 && i != 5)
+            QCOMPARE(Main.Document.Flags[i], 0);
+}
+
+void MainWindowTest::caption_data()
+{
+    QTest::addColumn<QString>("Path");
+    QTest::addColumn<QString>("Caption");
+    QTest::newRow("backslashes") << u"D:\\data\\FLOORS.001"_s << u"Vorrel Floor Editor - FLOORS.001"_s;
+    QTest::newRow("slashes") << u"/tmp/x/FLOORS"_s << u"Vorrel Floor Editor - FLOORS"_s;
+    QTest::newRow("drive only") << u"C:FLOORS.002"_s << u"Vorrel Floor Editor - FLOORS.002"_s;
+    QTest::newRow("bare name") << u"FLOORS.003"_s << u"Vorrel Floor Editor - FLOORS.003"_s;
+    QTest::newRow("empty") << QString() << u"Vorrel Floor Editor"_s;
+}
+
+void MainWindowTest::caption()
+{
+    QFETCH(QString, Path);
+    QFETCH(QString, Caption);
+    TEditor Editor;
+    Editor.Main.SetFileName(u"/somewhere/else"_s);
+    Editor.Main.SetFileName(Path);
+    QCOMPARE(Editor.Main.Document.FileName, Path);
+    QCOMPARE(Editor.Main.windowTitle(), Caption);
+}
+
+void MainWindowTest::captionUntouchedForTheSamePath()
+{
+    TEditor Editor;
+    Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
+    Editor.Main.setWindowTitle(u"kept"_s);
+    Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
+    QCOMPARE(Editor.Main.windowTitle(), u"kept"_s);
+    // Case counts: another spelling is another path.
+    Editor.Main.SetFileName(u"/tmp/x/floors"_s);
+    QCOMPARE(Editor.Main.windowTitle(), u"Vorrel Floor Editor - floors"_s);
+}
+
+void MainWindowTest::layoutCaptionsAndGeometry()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+
+    QCOMPARE(Main.Label1->text(), u"Texture:"_s);
+    QCOMPARE(Main.Label2->text(), u"Flag:"_s);
+    const QList<std::pair<QPushButton *, QString>> Buttons{
+        {Main.btCopy, u"&Copy"_s},     {Main.btPaste, u"&Paste"_s},   {Main.btOpen, u"&Open..."_s},
+        {Main.btSave, u"&Save..."_s},  {Main.btReMip, u"Re-&Mip"_s},  {Main.btMirror, u"M&irror"_s},
+        {Main.btRevert, u"&Revert"_s},
+    };
+    for (const auto &[Button, Text] : Buttons)
+        QCOMPARE(Button->text(), Text);
+
+    // The atlas: a one-pixel plain box around a 512x512 view, 5 pixels in.
+    QCOMPARE(Main.Panel1->frameShape(), QFrame::Box);
+    QCOMPARE(Main.Panel1->frameShadow(), QFrame::Plain);
+    QCOMPARE(Main.Panel1->geometry(), QRect(5, 5, 514, 514));
+    QCOMPARE(Main.pbAtlas->geometry(), QRect(1, 1, 512, 512));
+    QCOMPARE(Main.imgTexture->size(), QSize(64, 96));
+
+    // One column beside the atlas, as wide as its widest control, with the
+    // gaps 5 and 10 between the groups.
+    const int Left = Main.Panel1->geometry().right() + 1 + 5;
+    QCOMPARE(Main.plTexInfo->x(), Left);
+    QCOMPARE(Main.plTexInfo->y(), 5);
+    QVERIFY(Main.imgTexture->geometry().top() >= Main.Label1->geometry().bottom());
+    const QList<std::pair<QWidget *, int>> Column{
+        {Main.btCopy, 5}, {Main.btPaste, 5}, {Main.btOpen, 10}, {Main.btSave, 5}, {Main.btReMip, 10},
+        {Main.btMirror, 5}, {Main.btRevert, 10}, {Main.Label2, 10}, {Main.seFlag, 5},
+    };
+    QWidget *Above = Main.plTexInfo;
+    for (const auto &[Control, Gap] : Column) {
+        QCOMPARE(Control->x(), Left);
+        if (Control != Main.Label2)
+            QCOMPARE(Control->width(), Main.btCopy->width());
+        QCOMPARE(Control->y(), Above->geometry().bottom() + 1 + Gap);
+        Above = Control;
+    }
+    QVERIFY(Main.btCopy->width() >= 64);
+    QVERIFY(Main.btCopy->width() >= Main.btCopy->sizeHint().width());
+    QVERIFY(Main.btOpen->width() >= Main.btOpen->sizeHint().width());
+
+    // The window is exactly the size that encloses its controls and cannot be stretched.
+    QCOMPARE(Main.minimumSize(), Main.maximumSize());
+    QWidget *Central = Main.centralWidget();
+    QCOMPARE(Central->width(), Main.btCopy->geometry().right() + 1 + 5);
+    QCOMPARE(Central->height(), std::max(Main.Panel1->geometry().bottom(), Main.seFlag->geometry().bottom()) + 1 + 5);
+}
+
+void MainWindowTest::menuAndShortcuts()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QCOMPARE(Main.menuBar(), Main.MainMenu1);
+    const QList<QAction *> Top = Main.MainMenu1->actions();
+    QCOMPARE(Top.size(), 2);
+    QCOMPARE(Top[0]->menu(), Main.mFile);
+    QCOMPARE(Top[1]->menu(), Main.mHelp);
+    QCOMPARE(Main.mFile->title(), u"&File"_s);
+    QCOMPARE(Main.mHelp->title(), u"&Help"_s);
+
+    QStringList FileItems;
+    for (QAction *Item : Main.mFile->actions())
+        FileItems << (Item->isSeparator() ? u"-"_s : Item->objectName() + u'=' + Item->text() + u'='
+                                                         + Item->shortcut().toString());
+    QCOMPARE(FileItems, (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
+                                     u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s,
+                                     u"mFileExportPNG=Export &PNG...="_s, u"-"_s,
+                                     u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s,
+                                     u"mFileQuit=&Quit=Ctrl+Q"_s}));
+    QCOMPARE(Main.mHelp->actions(), QList<QAction *>{Main.mHelpAbout});
+    QCOMPARE(Main.mHelpAbout->text(), u"&About..."_s);
+}
+
+void MainWindowTest::shortcutsReachTheirCommands()
+{
+    TEditor Editor;
+    QVERIFY(Editor.ShowActive());
+    const QList<std::pair<QKeyCombination, QString>> Keys{
+        {Qt::CTRL | Qt::Key_O, u"Open FLOORS file"_s},
+        {Qt::CTRL | Qt::Key_S, u"Save FLOORS file"_s},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, u"Save FLOORS file"_s},
+    };
+    for (const auto &[Key, Title] : Keys) {
+        Editor.Script->FileDialogs.clear();
+        QTest::keyClick(&Editor.Main, Key.key(), Key.keyboardModifiers());
+        QCOMPARE(Editor.Script->FileDialogs.size(), 1);
+        QCOMPARE(Editor.Script->FileDialogs[0].Title, Title);
+    }
+    QTest::keyClick(&Editor.Main, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!Editor.Main.isVisible());
+}
+
+void MainWindowTest::tabOrder()
+{
+    TEditor Editor;
+    QVERIFY(Editor.ShowActive());
+    TMain &Main = Editor.Main;
+    Main.btCopy->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Main.btCopy);
+    const QList<QWidget *> Expected{Main.btPaste, Main.btOpen,   Main.btSave,  Main.btReMip,
+                                    Main.btRevert, Main.seFlag, Main.btMirror, Main.btCopy};
+    for (QWidget *Next : Expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Next);
+    }
+    // The frames come first in the chain, though they take no focus themselves.
+    const QList<QWidget *> Order{Main.Panel1, Main.plTexInfo, Main.btCopy,   Main.btPaste, Main.btOpen,
+                                 Main.btSave, Main.btReMip,   Main.btRevert, Main.seFlag,  Main.btMirror};
+    QList<QWidget *> Chain;
+    QWidget *Link = Main.Panel1;
+    do {
+        if (Order.contains(Link))
+            Chain << Link;
+        Link = Link->nextInFocusChain();
+    } while (Link != Main.Panel1);
+    QCOMPARE(Chain, Order);
+}
+
+void MainWindowTest::dialogSettings()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QString Floors = u"FLOORS files (FLOORS FLOORS.*);;All Files (*)"_s;
+    using K = TFileDialog::TKind;
+    struct TExpected {
+        const TFileDialog &Dialog;
+        QString Title, Filter;
+        K Kind;
+        bool MustExist, Overwrite, PathMustExist;
+        QString Suffix;
+    };
+    const TExpected All[] = {
+        {Main.odOpenFloors, u"Open FLOORS file"_s, Floors, K::Open, true, false, false, {}},
+        {Main.sdSaveFloors, u"Save FLOORS file"_s, Floors, K::Save, false, true, true, {}},
+        {Main.sdSavePNG, u"Export PNG"_s, u"PNG Images (*.png)"_s, K::Save, false, true, true, u"png"_s},
+        {Main.odOpenImage, u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true,
+         false, false, {}},
+        {Main.odOpenPAL, u"Open PAL file"_s, u"Palette Files (*.pal)"_s, K::Open, true, false, false, {}},
+    };
+    for (const TExpected &E : All) {
+        QCOMPARE(E.Dialog.Title, E.Title);
+        QCOMPARE(E.Dialog.Filter, E.Filter);
+        QVERIFY(E.Dialog.Kind == E.Kind);
+        QCOMPARE(E.Dialog.FileMustExist, E.MustExist);
+        QCOMPARE(E.Dialog.OverwritePrompt, E.Overwrite);
+        QCOMPARE(E.Dialog.PathMustExist, E.PathMustExist);
+        QCOMPARE(E.Dialog.DefaultSuffix, E.Suffix);
+        QVERIFY(E.Dialog.FileName.isEmpty());
+    }
+}
+
+void MainWindowTest::realFileDialogFollowsItsDescription()
+{
+    TEditor Editor;
+    TQtDialogs Real;
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    const QString Chosen = Folder.filePath(u"atlas"_s);
+
+    TFileDialog Dialog = Editor.Main.sdSavePNG;
+    Dialog.FileName = Chosen;
+    QString Title;
+    QStringList Filters;
+    QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
+    QFileDialog::ViewMode View = QFileDialog::List;
+    bool ConfirmsOverwrite = false;
+    QString Directory;
+    WhenModalShown([&](QWidget *Modal) {
+        auto *Box = qobject_cast<QFileDialog *>(Modal);
+        QVERIFY(Box);
+        Title = Box->windowTitle();
+        Filters = Box->nameFilters();
+        Mode = Box->acceptMode();
+        View = Box->viewMode();
+        ConfirmsOverwrite = !Box->testOption(QFileDialog::DontConfirmOverwrite);
+        Directory = Box->directory().absolutePath();
+        static_cast<QDialog *>(Box)->accept();
+    });
+    QVERIFY(Real.RunFileDialog(&Editor.Main, Dialog));
+    QCOMPARE(Title, u"Export PNG"_s);
+    QCOMPARE(Filters, QStringList{u"PNG Images (*.png)"_s});
+    QCOMPARE(Mode, QFileDialog::AcceptSave);
+    QCOMPARE(View, QFileDialog::Detail);
+    QVERIFY(ConfirmsOverwrite);
+    // The preset path decides the folder; the default suffix completes the name.
+    QCOMPARE(Directory, QDir(Folder.path()).absolutePath());
+    QCOMPARE(Dialog.FileName, Chosen + u".png"_s);
+
+    // Without a preset the dialog starts in the current folder; cancel keeps the name.
+    TFileDialog Open = Editor.Main.odOpenFloors;
+    WhenModalShown([&](QWidget *Modal) {
+        auto *Box = qobject_cast<QFileDialog *>(Modal);
+        QVERIFY(Box);
+        Directory = Box->directory().absolutePath();
+        Filters = Box->nameFilters();
+        QCOMPARE(Box->fileMode(), QFileDialog::ExistingFile);
+        Box->reject();
+    });
+    QVERIFY(!Real.RunFileDialog(&Editor.Main, Open));
+    QCOMPARE(Directory, QDir::currentPath());
+    QCOMPARE(Filters, (QStringList{u"FLOORS files (FLOORS FLOORS.*)"_s, u"All Files (*)"_s}));
+    QVERIFY(Open.FileName.isEmpty());
+}
+
+void MainWindowTest::realFileDialogRefusesAMissingFolder()
+{
+    TEditor Editor;
+    TQtDialogs Real;
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    TFileDialog Dialog = Editor.Main.sdSaveFloors;
+    bool StayedOpen = false;
+    QString Warning;
+    WhenModalShown([&](QWidget *Modal) {
+        auto *Box = qobject_cast<QFileDialog *>(Modal);
+        QVERIFY(Box);
+        Box->selectFile(Folder.filePath(u"missing/FLOORS"_s));
+        WhenModalShown(
+            [&](QWidget *Nested) {
+                Warning = Nested->windowTitle();
+                Nested->close();
+            },
+            Box);
+        static_cast<QDialog *>(Box)->accept();
+        StayedOpen = Box->isVisible();
+        Box->reject();
+    });
+    QVERIFY(!Real.RunFileDialog(&Editor.Main, Dialog));
+    QVERIFY(StayedOpen);
+    QCOMPARE(Warning, u"Save FLOORS file"_s);
+    QVERIFY(Dialog.FileName.isEmpty());
+}
+
+void MainWindowTest::realQuestionBoxEscapeIsNotYes()
+{
+    TEditor Editor;
+    TQtDialogs Real;
+    QString Caption, Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;
+    WhenModalShown([&](QWidget *Modal) {
+        auto *Box = qobject_cast<QMessageBox *>(Modal);
+        QVERIFY(Box);
+        Caption = Box->windowTitle();
+        Text = Box->text();
+        Icon = Box->icon();
+        Buttons = Box->standardButtons();
+        Default = Box->standardButton(Box->defaultButton());
+        QTest::keyClick(Box, Qt::Key_Escape);
+    });
+    const auto Answer = Real.ShowMessage(&Editor.Main, QMessageBox::Question, u"Revert"_s,
+                                         u"Revert to the last loaded data?"_s, QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::Yes);
+    QVERIFY(Answer != QMessageBox::Yes);
+    QCOMPARE(Caption, u"Revert"_s);
+    QCOMPARE(Text, u"Revert to the last loaded data?"_s);
+    QCOMPARE(Icon, QMessageBox::Question);
+    QCOMPARE(Buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(Default, QMessageBox::Yes);
+
+    // Enter takes the default.
+    WhenModalShown([](QWidget *Modal) { QTest::keyClick(Modal, Qt::Key_Return); });
+    QCOMPARE(Real.ShowMessage(&Editor.Main, QMessageBox::Question, u"Revert"_s, u"?"_s,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+             QMessageBox::Yes);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
