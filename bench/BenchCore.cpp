@@ -1,0 +1,303 @@
+// Benchmarks of the core work behind the editor's commands, each beside the
+// baseline it is judged against, measured in the same process and run.
+
+#include "Fixtures.h"
+#include "Imaging.h"
+#include "ScalarClosestColor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TCoreInputs {
+    QTemporaryDir Folder;
+    QString FloorsPath;
+    QString WrittenPath;
+    QString PlainWrittenPath;
+    TPalette Palette;
+    std::unique_ptr<TFloorSet> Set = std::make_unique<TFloorSet>();
+    std::vector<TQuery> Queries;
+    QImage Picture; // as the editor holds it after decoding the PNG file
+};
+
+TCoreInputs *Inputs = nullptr;
+
+void Fail(const char *What)
+{
+    std::fprintf(stderr, "benchmark setup failed: %s\n", What);
+    std::abort();
+}
+
+int OpenOrFail(const QByteArray &Name, int Flags)
+{
+    const int Fd = ::open(Name.constData(), Flags, 0644);
+    if (Fd < 0)
+        Fail("open");
+    return Fd;
+}
+
+// --- FLOORS file ---------------------------------------------------------
+
+void BM_ReadFloors(benchmark::State &State)
+{
+    auto Set = std::make_unique<TFloorSet>();
+    for (auto _ : State) {
+        if (!Set->ReadFloors(Inputs->FloorsPath))
+            Fail("ReadFloors");
+        benchmark::DoNotOptimize(Set->Textures[63].Pixels[0]);
+    }
+}
+
+void BM_PlainRead(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->FloorsPath.toLocal8Bit();
+    std::vector<char> Buffer(FloorsFileBytes);
+    for (auto _ : State) {
+        const int Fd = OpenOrFail(Name, O_RDONLY);
+        std::size_t Got = 0;
+        while (Got < Buffer.size()) {
+            const ssize_t N = ::read(Fd, Buffer.data() + Got, Buffer.size() - Got);
+            if (N <= 0)
+                Fail("read");
+            Got += static_cast<std::size_t>(N);
+        }
+        ::close(Fd);
+        benchmark::DoNotOptimize(Buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_WriteFloors(benchmark::State &State)
+{
+    for (auto _ : State) {
+        if (!Inputs->Set->WriteFloors(Inputs->WrittenPath))
+            Fail("WriteFloors");
+    }
+}
+
+// A new file each time, written whole and flushed to the disk the way the
+// safe write flushes its temporary file (fdatasync), then closed.
+void BM_PlainWriteFlushed(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->PlainWrittenPath.toLocal8Bit();
+    std::vector<std::uint8_t> Image(FloorsFileBytes);
+    Inputs->Set->SerializeTo(Image.data());
+    for (auto _ : State) {
+        State.PauseTiming();
+        ::unlink(Name.constData());
+        State.ResumeTiming();
+        const int Fd = OpenOrFail(Name, O_WRONLY | O_CREAT | O_EXCL);
+        if (::write(Fd, Image.data(), Image.size()) != static_cast<ssize_t>(Image.size()))
+            Fail("write");
+        if (::fdatasync(Fd) != 0)
+            Fail("fdatasync");
+        ::close(Fd);
+    }
+}
+
+// --- Closest-colour search -----------------------------------------------
+
+void BM_FindClosestColor4096(benchmark::State &State)
+{
+    for (auto _ : State) {
+        unsigned Sum = 0;
+        for (const TQuery &Q : Inputs->Queries)
+            Sum += FindClosestColor(Inputs->Palette, Q.Red, Q.Green, Q.Blue);
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void BM_ScalarFindClosestColor4096(benchmark::State &State)
+{
+    for (auto _ : State) {
+        unsigned Sum = 0;
+        for (const TQuery &Q : Inputs->Queries)
+            Sum += ScalarFindClosestColor(Inputs->Palette, Q.Red, Q.Green, Q.Blue);
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+// --- Texture processing and drawing --------------------------------------
+
+void BM_ImportQuantize(benchmark::State &State)
+{
+    TSlotPixels Pixels{};
+    for (auto _ : State) {
+        QuantizePictureIntoLevel0(Pixels, Inputs->Picture, Inputs->Palette);
+        benchmark::DoNotOptimize(Pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RebuildMipLevels(benchmark::State &State)
+{
+    TSlotPixels Pixels = Inputs->Set->Textures[5].Pixels;
+    for (auto _ : State) {
+        RebuildMipLevels(Pixels, Inputs->Palette);
+        benchmark::DoNotOptimize(Pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MirrorLevel0(benchmark::State &State)
+{
+    TSlotPixels Pixels = Inputs->Set->Textures[5].Pixels;
+    for (auto _ : State) {
+        MirrorLevel0(Pixels);
+        benchmark::DoNotOptimize(Pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DrawAtlas(benchmark::State &State)
+{
+    QImage Atlas = MakeBlankAtlas();
+    for (auto _ : State) {
+        DrawAtlas(Atlas, *Inputs->Set, Inputs->Palette);
+        benchmark::DoNotOptimize(Atlas.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MemcpyAtlasBytes(benchmark::State &State)
+{
+    constexpr std::size_t Bytes = AtlasSide * AtlasSide * 3; // 786432
+    std::vector<std::uint8_t> Source(Bytes, 0x5a);
+    std::vector<std::uint8_t> Target(Bytes);
+    for (auto _ : State) {
+        std::memcpy(Target.data(), Source.data(), Bytes);
+        benchmark::DoNotOptimize(Target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DrawPreview(benchmark::State &State)
+{
+    QImage Preview;
+    for (auto _ : State) {
+        DrawPreview(Preview, Inputs->Set->Textures[5].Pixels, Inputs->Palette);
+        benchmark::DoNotOptimize(Preview.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RenderTexture(benchmark::State &State)
+{
+    for (auto _ : State) {
+        QImage Texture = RenderTexture(Inputs->Set->Textures[5].Pixels, Inputs->Palette);
+        benchmark::DoNotOptimize(Texture.constBits());
+    }
+}
+
+// Wall-clock time throughout: the user waits for the disk as much as the CPU.
+BENCHMARK(BM_ReadFloors)->UseRealTime();
+BENCHMARK(BM_PlainRead)->UseRealTime();
+BENCHMARK(BM_WriteFloors)->UseRealTime();
+BENCHMARK(BM_PlainWriteFlushed)->UseRealTime();
+BENCHMARK(BM_FindClosestColor4096)->UseRealTime();
+BENCHMARK(BM_ScalarFindClosestColor4096)->UseRealTime();
+BENCHMARK(BM_ImportQuantize)->UseRealTime();
+BENCHMARK(BM_RebuildMipLevels)->UseRealTime();
+BENCHMARK(BM_MirrorLevel0)->UseRealTime();
+BENCHMARK(BM_DrawAtlas)->UseRealTime();
+BENCHMARK(BM_MemcpyAtlasBytes)->UseRealTime();
+BENCHMARK(BM_DrawPreview)->UseRealTime();
+BENCHMARK(BM_RenderTexture)->UseRealTime();
+
+void PrepareInputs()
+{
+    Inputs = new TCoreInputs;
+    if (!Inputs->Folder.isValid())
+        Fail("temporary folder");
+    const QDir Folder(Inputs->Folder.path());
+    Inputs->FloorsPath = Folder.filePath(QStringLiteral("FLOORS.bench"));
+    Inputs->WrittenPath = Folder.filePath(QStringLiteral("FLOORS.written"));
+    Inputs->PlainWrittenPath = Folder.filePath(QStringLiteral("plain.written"));
+    ResetPalette(Inputs->Palette);
+    FillFloorSet(*Inputs->Set);
+
+    std::vector<std::uint8_t> Image(FloorsFileBytes);
+    Inputs->Set->SerializeTo(Image.data());
+    WriteWholeFile(Inputs->FloorsPath, Image.data(), Image.size());
+
+    // The vector search must give the scalar copy's answers, query for query.
+    Inputs->Queries = MakeQueries(Inputs->Palette);
+    for (const TQuery &Q : Inputs->Queries) {
+        if (FindClosestColor(Inputs->Palette, Q.Red, Q.Green, Q.Blue)
+            != ScalarFindClosestColor(Inputs->Palette, Q.Red, Q.Green, Q.Blue))
+            Fail("FindClosestColor and its scalar copy disagree");
+    }
+
+    // The picture goes through a PNG file, as an imported picture would.
+    const QString PicturePath = Folder.filePath(QStringLiteral("picture.png"));
+    if (!MakeImportPicture().save(PicturePath, "PNG"))
+        Fail("save picture");
+    Inputs->Picture = ReadPictureFile(PicturePath);
+    if (Inputs->Picture.isNull())
+        Fail("read picture");
+}
+
+// Writes what the Python Imaging Library baseline needs into Folder: the
+// picture as PNG, the palette as 768 bytes of 8-bit red, green, blue, and the
+// editor's own quantisation of the picture so that the answers can be compared.
+void WriteFixtures(const QString &Folder)
+{
+    const QDir Dir(Folder);
+    if (!Dir.exists() && !QDir().mkpath(Folder))
+        Fail("fixture folder");
+    if (!Inputs->Picture.save(Dir.filePath(QStringLiteral("picture.png")), "PNG"))
+        Fail("save fixture picture");
+    std::uint8_t Rgb[PaletteFileBytes];
+    for (int i = 0; i < PaletteSize; ++i) {
+        Rgb[3 * i] = Inputs->Palette.Red[i];
+        Rgb[3 * i + 1] = Inputs->Palette.Green[i];
+        Rgb[3 * i + 2] = Inputs->Palette.Blue[i];
+    }
+    WriteWholeFile(Dir.filePath(QStringLiteral("palette.rgb")), Rgb, sizeof Rgb);
+    TSlotPixels Pixels{};
+    QuantizePictureIntoLevel0(Pixels, Inputs->Picture, Inputs->Palette);
+    WriteWholeFile(Dir.filePath(QStringLiteral("level0.bin")), Pixels.data(), TileSide * TileSide);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Qt's image classes want an application object; no window is made.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication Application(argc, argv);
+
+    PrepareInputs();
+
+    // --vorrel_fixtures=DIR: write the Python baseline's inputs and stop.
+    const std::string FixtureFlag = "--vorrel_fixtures=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], FixtureFlag.c_str(), FixtureFlag.size()) == 0) {
+            WriteFixtures(QString::fromLocal8Bit(argv[i] + FixtureFlag.size()));
+            return 0;
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Inputs;
+    return 0;
+}

@@ -1,0 +1,196 @@
+// Each window command as the user triggers it, on the offscreen platform,
+// with its dialogs answered by a script: the figure is the command's own work
+// plus the repaint it asks for, i.e. everything but the time the user spends
+// in a dialog.
+
+#include "Fixtures.h"
+#include "Imaging.h"
+#include "Main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void Fail(const QString &What)
+{
+    std::fprintf(stderr, "window benchmark: %s\n", qPrintable(What));
+    std::abort();
+}
+
+// Answers every file dialog with the path scripted for its title and every
+// box with Yes; an error box means the benchmark measures the wrong thing.
+class TScriptedDialogs final : public TDialogs {
+public:
+    std::map<QString, QString> PathByTitle;
+
+    bool RunFileDialog(QWidget *, TFileDialog &Dialog) override
+    {
+        const auto Found = PathByTitle.find(Dialog.Title);
+        if (Found == PathByTitle.end())
+            Fail(u"no scripted answer for the dialog "_s + Dialog.Title);
+        Dialog.FileName = Found->second;
+        return true;
+    }
+
+    QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &,
+                                            const QString &Text, QMessageBox::StandardButtons,
+                                            QMessageBox::StandardButton) override
+    {
+        if (Icon == QMessageBox::Critical)
+            Fail(u"the command reported an error: "_s + Text);
+        return QMessageBox::Yes;
+    }
+};
+
+QTemporaryDir *Folder = nullptr;
+TMain *Main = nullptr;
+
+// The repaint a command asks for happens through the event loop; running it
+// here puts the painting of the atlas view and the preview into the figure.
+void FinishCommand()
+{
+    QCoreApplication::processEvents();
+}
+
+void BM_CommandOpen(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->mFileOpen->trigger();
+        FinishCommand();
+    }
+}
+
+void BM_CommandMirror(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->btMirror->click();
+        FinishCommand();
+    }
+}
+
+void BM_CommandReMip(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->btReMip->click();
+        FinishCommand();
+    }
+}
+
+void BM_CommandImport(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->btOpen->click(); // the picture file is read and decoded inside
+        FinishCommand();
+    }
+}
+
+void BM_CommandRevert(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->btRevert->click();
+        FinishCommand();
+    }
+}
+
+void BM_CommandOpenPALFile(benchmark::State &State)
+{
+    for (auto _ : State) {
+        Main->mFileOpenPALFile->trigger();
+        FinishCommand();
+    }
+}
+
+// A left click on a tile, alternating between two slots so that every click
+// really changes the selection.
+void BM_CommandSelectSlot(benchmark::State &State)
+{
+    bool Far = false;
+    for (auto _ : State) {
+        Far = !Far;
+        QTest::mouseClick(Main->pbAtlas, Qt::LeftButton, {}, Far ? QPoint(330, 200) : QPoint(10, 10));
+        FinishCommand();
+    }
+    if (Main->Document.Current != 0 && Main->Document.Current != 29)
+        Fail(u"the clicks did not select the slots they aimed at"_s);
+}
+
+BENCHMARK(BM_CommandOpen);
+BENCHMARK(BM_CommandMirror);
+BENCHMARK(BM_CommandReMip);
+BENCHMARK(BM_CommandImport);
+BENCHMARK(BM_CommandRevert);
+BENCHMARK(BM_CommandOpenPALFile);
+BENCHMARK(BM_CommandSelectSlot);
+
+void PrepareWindow()
+{
+    Folder = new QTemporaryDir;
+    if (!Folder->isValid())
+        Fail(u"temporary folder"_s);
+    const QDir Dir(Folder->path());
+
+    auto Set = std::make_unique<TFloorSet>();
+    FillFloorSet(*Set);
+    std::vector<std::uint8_t> Image(FloorsFileBytes);
+    Set->SerializeTo(Image.data());
+    const QString FloorsPath = Dir.filePath(u"FLOORS.bench"_s);
+    WriteWholeFile(FloorsPath, Image.data(), Image.size());
+
+    const QString PicturePath = Dir.filePath(u"picture.png"_s);
+    if (!MakeImportPicture().save(PicturePath, "PNG"))
+        Fail(u"save picture"_s);
+
+    // A .pal file of 6-bit values: the default palette, slightly shifted so
+    // that loading it changes the colours drawn.
+    std::uint8_t Pal[PaletteFileBytes];
+    for (int i = 0; i < PaletteSize; ++i)
+        for (int c = 0; c < 3; ++c)
+            Pal[3 * i + c] = static_cast<std::uint8_t>(((DefaultPalette[i][c] >> 2) + 1) & 63);
+    const QString PalPath = Dir.filePath(u"bench.pal"_s);
+    WriteWholeFile(PalPath, Pal, sizeof Pal);
+
+    auto Dialogs = std::make_unique<TScriptedDialogs>();
+    Dialogs->PathByTitle = {
+        {u"Open FLOORS file"_s, FloorsPath},
+        {u"Open image file"_s, PicturePath},
+        {u"Open PAL file"_s, PalPath},
+    };
+    Main = new TMain(std::move(Dialogs));
+    Main->show();
+    if (!QTest::qWaitForWindowExposed(Main))
+        Fail(u"the window was never exposed"_s);
+    // Start from a loaded document, as a user would.
+    Main->mFileOpen->trigger();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication Application(argc, argv);
+    PrepareWindow();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Main;
+    delete Folder;
+    return 0;
+}

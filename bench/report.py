@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table: each figure beside its baseline, the ratio and the goal.
+
+Inputs are the JSON files that scripts/bench.sh collects: Google Benchmark
+output (median aggregates of repeated, interleaved runs), the PIL timing and
+the start-up measurement. Missing inputs give rows marked "not measured".
+"""
+import argparse
+import json
+import sys
+from pathlib import Path
+
+# Which clock a row is judged by. CPU time of the benchmark thread is the work's
+# own cost and holds steady while other jobs share the two cores; wall time is
+# used where waiting is part of the work (the flushed write, start-up).
+CPU = "cpu_time"
+WALL = "real_time"
+
+
+def load_medians(paths):
+    medians = {}
+    for path in paths:
+        if not path or not Path(path).exists():
+            continue
+        for bench in json.loads(Path(path).read_text())["benchmarks"]:
+            if bench.get("aggregate_name") != "median":
+                continue
+            name = bench["run_name"].removesuffix("/real_time")
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench["time_unit"]]
+            medians[name] = {CPU: bench[CPU] * scale, WALL: bench[WALL] * scale}
+    return medians
+
+
+def fmt_time(seconds):
+    if seconds is None:
+        return "—"
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.3f} ms"
+    return f"{seconds * 1e6:.1f} µs"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--core")
+    parser.add_argument("--window")
+    parser.add_argument("--pil")
+    parser.add_argument("--startup")
+    parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
+    args = parser.parse_args()
+
+    medians = load_medians([args.core, args.window])
+    pil = json.loads(Path(args.pil).read_text()) if args.pil and Path(args.pil).exists() else None
+    startup = json.loads(Path(args.startup).read_text()) if args.startup and Path(args.startup).exists() else None
+
+    rows = []  # work, figure, baseline, ratio text, goal text, verdict, clock
+
+    def get(name, clock):
+        entry = medians.get(name)
+        return entry[clock] if entry else None
+
+    def ratio_row(work, name, base_name, limit, clock, base_label=None, base_value=None):
+        figure = get(name, clock)
+        base = base_value if base_value is not None else get(base_name, clock)
+        if figure is None or base is None:
+            rows.append((work, fmt_time(figure), fmt_time(base), "—", f"≤ {limit}×", "not measured", clock))
+            return
+        ratio = figure / base
+        label = base_label or base_name
+        rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({label})", f"{ratio:.2f}×",
+                     f"≤ {limit}×", "PASS" if ratio <= limit else "MISS", clock))
+
+    def speedup_row(work, name, base_name, at_least, clock):
+        figure = get(name, clock)
+        base = get(base_name, clock)
+        if figure is None or base is None:
+            rows.append((work, fmt_time(figure), fmt_time(base), "—", f"≥ {at_least}× faster", "not measured", clock))
+            return
+        speedup = base / figure
+        rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({base_name})", f"{speedup:.2f}× faster",
+                     f"≥ {at_least}× faster", "PASS" if speedup >= at_least else "MISS", clock))
+
+    def limit_row(work, name, limit_seconds, clock):
+        figure = get(name, clock)
+        if figure is None:
+            rows.append((work, "—", "—", "—", f"< {fmt_time(limit_seconds)}", "not measured", clock))
+            return
+        frame = 1 / 60
+        rows.append((work, fmt_time(figure), f"{fmt_time(frame)} (one frame)", f"{figure / frame:.3f} frame",
+                     f"< {fmt_time(limit_seconds)}", "PASS" if figure < limit_seconds else "MISS", clock))
+
+    ratio_row("ReadFloors, 352320 bytes, page cache warm", "BM_ReadFloors", "BM_PlainRead", 2.0, CPU)
+    ratio_row("WriteFloors, safe replace + fdatasync", "BM_WriteFloors", "BM_PlainWriteFlushed", 1.5, WALL)
+    speedup_row("FindClosestColor, 4096 queries", "BM_FindClosestColor4096", "BM_ScalarFindClosestColor4096", 4.0, CPU)
+
+    quantize = get("BM_ImportQuantize", CPU)
+    if pil is None or quantize is None:
+        rows.append(("picture import 64×64, decoding excluded", fmt_time(quantize), "—", "—",
+                     "faster than PIL", "not measured", CPU))
+    else:
+        fresh = pil["fresh_palette_median_ns"] * 1e-9
+        reused = pil["reused_palette_median_ns"] * 1e-9
+        rows.append(("picture import 64×64, decoding excluded", fmt_time(quantize),
+                     f"{fmt_time(fresh)} (PIL quantize, new palette object)", f"{quantize / fresh:.3f}×",
+                     "< 1×", "PASS" if quantize < fresh else "MISS", CPU))
+        rows.append(("  same, PIL's cache kept on its palette object", fmt_time(quantize),
+                     f"{fmt_time(reused)} (PIL quantize, palette reused)", f"{quantize / reused:.1f}×",
+                     "(for information)", "—", CPU))
+
+    limit_row("mip rebuild of one slot", "BM_RebuildMipLevels", 0.2e-3, CPU)
+    ratio_row("atlas drawing 512×512", "BM_DrawAtlas", "BM_MemcpyAtlasBytes", 8.0, CPU,
+              base_label="memcpy 786432 bytes")
+
+    commands = sorted(n for n in medians if n.startswith("BM_Command"))
+    for name in commands:
+        limit_row("window: " + name.removeprefix("BM_Command"), name, 2e-3, CPU)
+    if not commands:
+        rows.append(("window commands", "—", "—", "—", "< 2 ms each", "not measured", CPU))
+
+    if startup is None:
+        rows.append(("start-up to first paint", "—", "—", "—", "≤ 1.3× time, ≤ 1.2× memory", "not measured", WALL))
+    else:
+        editor, bare = startup["editor"], startup["bare"]
+        t_ratio = editor["median_s"] / bare["median_s"]
+        m_ratio = editor["peak_rss_kib"] / bare["peak_rss_kib"]
+        rows.append(("start-up: process start to first paint", fmt_time(editor["median_s"]),
+                     f"{fmt_time(bare['median_s'])} (bare Qt window)", f"{t_ratio:.2f}×", "≤ 1.3×",
+                     "PASS" if t_ratio <= 1.3 else "MISS", WALL))
+        rows.append(("start-up: peak resident memory", f"{editor['peak_rss_kib'] / 1024:.1f} MiB",
+                     f"{bare['peak_rss_kib'] / 1024:.1f} MiB (bare Qt window)", f"{m_ratio:.2f}×", "≤ 1.2×",
+                     "PASS" if m_ratio <= 1.2 else "MISS", "peak RSS"))
+
+    headers = ("Work", "Median", "Baseline (median, same run)", "Ratio", "Goal", "Result", "Clock")
+    clock_names = {CPU: "CPU", WALL: "wall"}
+    rows = [r[:6] + (clock_names.get(r[6], r[6]),) for r in rows]
+    if args.markdown:
+        print("| " + " | ".join(headers) + " |")
+        print("|" + "---|" * len(headers))
+        for row in rows:
+            print("| " + " | ".join(row) + " |")
+    else:
+        widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(headers)]
+        line = "  ".join(h.ljust(w) for h, w in zip(headers, widths))
+        print(line)
+        print("-" * len(line))
+        for row in rows:
+            print("  ".join(c.ljust(w) for c, w in zip(row, widths)))
+    misses = sum(1 for r in rows if r[5] == "MISS")
+    print(f"\n{misses} goal(s) missed." if misses else "\nEvery measured goal holds.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
