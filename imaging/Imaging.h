@@ -35,10 +35,13 @@ void QuantizePictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const
 QImage MakeBlankAtlas();
 
 // Draws level 0 of every slot into Atlas (512x512, Format_BGR888), tile i at
-// ((i mod 8) * 64, (i div 8) * 64).
+// ((i mod 8) * 64, (i div 8) * 64). An Atlas of another size or format is
+// replaced by a new one first.
 void DrawAtlas(QImage &Atlas, const TFloorSet &Set, const TPalette &Palette);
 
-// Draws the four levels of one slot into a 64x96 preview on black.
+// Draws the four levels of one slot into a 64x96 preview on black: level 0 at
+// (0, 0), levels 1, 2, 3 at (0, 64), (32, 64), (48, 64). A Preview that is not
+// a 64x96 Format_BGR888 image (a null one, at first) is replaced by one.
 void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Palette);
 
 // A new 64x64 24-bit image of level 0 of one slot.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int White23 = 23; // (252, 252, 252), nearest to white in the default palette
