@@ -1,0 +1,433 @@
+// Save texture, Export PNG, Copy, Paste, Open picture, Mirror and Re-Mip,
+// through the real window with scripted dialogs and the offscreen clipboard.
+
+#include "AppFixture.h"
+
+#include "Imaging.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The lowest default palette entry that has the same colour as Index.
+int LowestSameColour(int Index)
+{
+    for (int i = 0; i < 256; ++i)
+        if (DefaultPalette[i] == DefaultPalette[Index])
+            return i;
+    return Index;
+}
+
+QImage Rgb(const QImage &Image)
+{
+    return Image.convertToFormat(QImage::Format_RGB32);
+}
+
+TSlotPixels Level0(const TMain &Main, int Slot)
+{
+    return Main.Document.Textures[Slot].Pixels;
+}
+
+} // namespace
+
+class ImageCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void saveTextureOffersItsName();
+    void exportOffersTheNameSaveLeft();
+    void exportRightAfterStartIsWhite();
+    void exportedTilesEqualSavedTextures();
+    void saveErrors_data();
+    void saveErrors();
+
+    void copyThenPasteKeepsTheLowestIndex();
+    void pasteWithoutAnImage();
+    void pasteOfAnUndecodableImage();
+
+    void openPictureTakesItsTopLeftCorner();
+    void openPictureThatCannotBeRead_data();
+    void openPictureThatCannotBeRead();
+    void openPictureCancelled();
+
+    void mirrorFlipsAndRebuilds();
+    void reMipRebuildsWithoutTouchingTheAtlas();
+
+private:
+    std::unique_ptr<QTemporaryDir> Folder;
+    QString PathOf(const QString &Name) const { return Folder->filePath(Name); }
+    // Opens a FLOORS file made from Bytes through File ▸ Open.
+    void OpenFloors(TEditor &Editor, const QByteArray &Bytes);
+};
+
+void ImageCommandsTest::init()
+{
+    Folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(Folder->isValid());
+}
+
+void ImageCommandsTest::OpenFloors(TEditor &Editor, const QByteArray &Bytes)
+{
+    QVERIFY(WriteFile(PathOf(u"FLOORS"_s), Bytes));
+    Editor.Script->FileAnswers << PathOf(u"FLOORS"_s);
+    Editor.Main.mFileOpen->trigger();
+    QVERIFY(DocumentEquals(Editor.Main.Document, Bytes));
+}
+
+void ImageCommandsTest::saveTextureOffersItsName()
+{
+    TEditor Editor;
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(12);
+    QTest::mouseClick(Editor.Main.btSave, Qt::LeftButton);
+    QCOMPARE(Editor.Script->FileDialogs.size(), 1);
+    const TFileDialog &Shown = Editor.Script->FileDialogs[0];
+    QCOMPARE(Shown.Title, u"Export PNG"_s);
+    QCOMPARE(Shown.FileName, u"Tex12.png"_s);
+    QVERIFY(Shown.Kind == TFileDialog::TKind::Save);
+    QCOMPARE(Shown.DefaultSuffix, u"png"_s);
+    QVERIFY(Shown.OverwritePrompt);
+    QVERIFY(QDir(Folder->path()).isEmpty());
+    QVERIFY(!QFile::exists(u"Tex12.png"_s));
+}
+
+void ImageCommandsTest::exportOffersTheNameSaveLeft()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QVERIFY(Editor.ShowActive());
+
+    // Nothing to offer before any use.
+    Main.mFileExportPNG->trigger();
+    QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
+
+    Editor.ClickSlot(3);
+    QTest::mouseClick(Main.btSave, Qt::LeftButton);
+    Main.mFileExportPNG->trigger();
+    QCOMPARE(Editor.Script->FileDialogs[2].Title, u"Export PNG"_s);
+    QCOMPARE(Editor.Script->FileDialogs[2].FileName, u"Tex3.png"_s);
+
+    // After a Save that went through, the path chosen is what Export offers.
+    const QString Chosen = PathOf(u"mine.png"_s);
+    Editor.Script->FileAnswers << Chosen << std::nullopt;
+    QTest::mouseClick(Main.btSave, Qt::LeftButton);
+    Main.mFileExportPNG->trigger();
+    QCOMPARE(Editor.Script->FileDialogs[4].FileName, Chosen);
+    QVERIFY(QFile::exists(Chosen));
+    QVERIFY(Editor.Script->Messages.isEmpty());
+}
+
+void ImageCommandsTest::exportRightAfterStartIsWhite()
+{
+    TEditor Editor;
+    const QString Path = PathOf(u"atlas.png"_s);
+    Editor.Script->FileAnswers << Path;
+    Editor.Main.mFileExportPNG->trigger();
+    QVERIFY(Editor.Script->Messages.isEmpty());
+    const QImage Written(Path);
+    QCOMPARE(Written.size(), QSize(512, 512));
+    const QImage Pixels = Rgb(Written);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            QCOMPARE(Pixels.pixel(x, y), qRgb(255, 255, 255));
+}
+
+void ImageCommandsTest::exportedTilesEqualSavedTextures()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    OpenFloors(Editor, MakeFloorsBytes(21));
+    QVERIFY(Editor.ShowActive());
+    // Export with slot 9 current: its tile must come out without the frame.
+    Editor.ClickSlot(9);
+    Editor.Script->FileAnswers << PathOf(u"atlas.png"_s);
+    Main.mFileExportPNG->trigger();
+    const QImage Atlas = Rgb(QImage(PathOf(u"atlas.png"_s)));
+    QCOMPARE(Atlas.size(), QSize(512, 512));
+
+    for (const int Slot : {0, 9, 27, 63}) {
+        Editor.ClickSlot(Slot);
+        const QString Path = PathOf(u"tex%1.png"_s.arg(Slot));
+        Editor.Script->FileAnswers << Path;
+        QTest::mouseClick(Main.btSave, Qt::LeftButton);
+        const QImage Texture = Rgb(QImage(Path));
+        QCOMPARE(Texture.size(), QSize(64, 64));
+        QCOMPARE(Texture, Atlas.copy((Slot % 8) * 64, (Slot / 8) * 64, 64, 64));
+        const int Index = Main.Document.Textures[Slot].Pixels[3 * 64 + 5];
+        QCOMPARE(ColorAt(Texture, 5, 3), DefaultColor(Index));
+    }
+    QVERIFY(Editor.Script->Messages.isEmpty());
+}
+
+void ImageCommandsTest::saveErrors_data()
+{
+    QTest::addColumn<bool>("Texture");
+    QTest::addColumn<QString>("Prefix");
+    QTest::newRow("save texture") << true << u"Failed to save "_s;
+    QTest::newRow("export atlas") << false << u"Error saving "_s;
+}
+
+void ImageCommandsTest::saveErrors()
+{
+    QFETCH(bool, Texture);
+    QFETCH(QString, Prefix);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QString Missing = PathOf(u"missing/out.png"_s);
+    // A name that is a folder cannot be replaced by a picture either.
+    const QString Taken = PathOf(u"taken.png"_s);
+    QVERIFY(QDir(Folder->path()).mkdir(u"taken.png"_s));
+    for (const QString &Path : {Missing, Taken}) {
+        Editor.Script->Messages.clear();
+        Editor.Script->FileAnswers << Path;
+        if (Texture)
+            QTest::mouseClick(Main.btSave, Qt::LeftButton);
+        else
+            Main.mFileExportPNG->trigger();
+        QCOMPARE(Editor.Script->Messages.size(), 1);
+        QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
+        QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
+        QCOMPARE(Editor.Script->Messages[0].Text, Prefix + Path);
+    }
+    QVERIFY(!QFileInfo::exists(Missing));
+    QVERIFY(QFileInfo(Taken).isDir());
+    QCOMPARE(QDir(Folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{u"taken.png"_s});
+}
+
+void ImageCommandsTest::copyThenPasteKeepsTheLowestIndex()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QByteArray Bytes = MakeFloorsBytes(22);
+    // Slot 7's level 0 holds every index 0..255, each 16 times.
+    for (int i = 0; i < 4096; ++i)
+        Bytes[FlagBytes + 7 * SlotRecordBytes + i] = static_cast<char>(i % 256);
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(7);
+
+    QTest::mouseClick(Main.btCopy, Qt::LeftButton);
+    const QImage Copied = QGuiApplication::clipboard()->image();
+    QCOMPARE(Copied.size(), QSize(64, 64));
+    QCOMPARE(ColorAt(Copied, 1, 2), DefaultColor(129));
+
+    const int Repaints = Editor.Repaints();
+    QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+    QVERIFY(Editor.Script->Messages.isEmpty());
+
+    const TSlotPixels Pasted = Level0(Main, 7);
+    for (int i = 0; i < 4096; ++i)
+        QCOMPARE(int(Pasted[i]), LowestSameColour(i % 256));
+    QCOMPARE(int(Pasted[255]), 254);
+    QCOMPARE(int(Pasted[128]), 2);
+    QCOMPARE(int(Pasted[27]), 25);
+    QCOMPARE(int(Pasted[254]), 254);
+
+    // Levels 1..3 are rebuilt from the pasted level 0, and both views follow.
+    TSlotPixels Rebuilt = Pasted;
+    RebuildMipLevels(Rebuilt, Main.Palette);
+    QCOMPARE(Pasted, Rebuilt);
+    QVERIFY(Editor.Repaints() > Repaints);
+    QCOMPARE(Rgb(Main.Atlas.copy(7 * 64, 0, 64, 64)), Rgb(Copied));
+    // Revert still has the data as read.
+    for (int i = 0; i < SlotPixelBytes; ++i)
+        QCOMPARE(Main.Document.Textures[7].LoadedPixels[i], FilePixel(Bytes, 7, i));
+    for (int Slot = 0; Slot < SlotCount; ++Slot)
+        if (Slot != 7)
+            QCOMPARE(Main.Document.Textures[Slot].Pixels, Main.Document.Textures[Slot].LoadedPixels);
+}
+
+void ImageCommandsTest::pasteWithoutAnImage()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    OpenFloors(Editor, MakeFloorsBytes(23));
+    const TFloorSet Before = Main.Document;
+    const int Repaints = Editor.Repaints();
+    for (const bool Empty : {false, true}) {
+        Editor.Script->Messages.clear();
+        if (Empty)
+            QGuiApplication::clipboard()->clear();
+        else
+            QGuiApplication::clipboard()->setText(u"not a picture"_s);
+        QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+        QCOMPARE(Editor.Script->Messages.size(), 1);
+        const auto &Box = Editor.Script->Messages[0];
+        QCOMPARE(Box.Text, u"No image in the clipboard"_s);
+        QCOMPARE(Box.Icon, QMessageBox::NoIcon);
+        QCOMPARE(Box.Caption, QCoreApplication::applicationName());
+        QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
+    QCOMPARE(Editor.Repaints(), Repaints);
+}
+
+void ImageCommandsTest::pasteOfAnUndecodableImage()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    OpenFloors(Editor, MakeFloorsBytes(24));
+    const TFloorSet Before = Main.Document;
+    const int Repaints = Editor.Repaints();
+    auto *Mime = new QMimeData;
+    Mime->setData(u"application/x-qt-image"_s, QByteArray("definitely not pixels"));
+    QGuiApplication::clipboard()->setMimeData(Mime);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+
+    QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+    QCOMPARE(Editor.Script->Messages.size(), 1);
+    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
+    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
+    QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to paste the image"_s);
+    QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
+    QCOMPARE(Editor.Repaints(), Repaints);
+}
+
+void ImageCommandsTest::openPictureTakesItsTopLeftCorner()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(20);
+    // Greys 0..23 are the lowest entries of their colours; beyond the corner, red.
+    QImage Picture(200, 150, QImage::Format_RGB32);
+    Picture.fill(QColor(255, 0, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            Picture.setPixelColor(x, y, DefaultColor((x + 3 * y) % 24));
+    const QString Path = PathOf(u"picture.png"_s);
+    QVERIFY(Picture.save(Path));
+
+    Editor.Script->FileAnswers << Path;
+    const int Repaints = Editor.Repaints();
+    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QCOMPARE(Editor.Script->FileDialogs[0].Title, u"Open image file"_s);
+    QVERIFY(Editor.Script->Messages.isEmpty());
+    const TSlotPixels Imported = Level0(Main, 20);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            QCOMPARE(int(Imported[y * 64 + x]), (x + 3 * y) % 24);
+    TSlotPixels Rebuilt = Imported;
+    RebuildMipLevels(Rebuilt, Main.Palette);
+    QCOMPARE(Imported, Rebuilt);
+    QVERIFY(Editor.Repaints() > Repaints);
+    QCOMPARE(ColorAt(Main.Atlas, 4 * 64 + 5, 2 * 64 + 1), DefaultColor(8));
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 5, 1), DefaultColor(8));
+    // The open dialog keeps the picture chosen last.
+    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QCOMPARE(Editor.Script->FileDialogs[1].FileName, Path);
+}
+
+void ImageCommandsTest::openPictureThatCannotBeRead_data()
+{
+    QTest::addColumn<QByteArray>("Content");
+    QImage Picture(200, 150, QImage::Format_RGB32);
+    Picture.fill(QColor(10, 200, 30));
+    QByteArray Png;
+    {
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        Picture.save(&Buffer, "PNG");
+    }
+    QTest::newRow("text under a picture name") << QByteArray("this is not a picture\n");
+    QTest::newRow("PNG cut in its header") << Png.left(30);
+    QTest::newRow("PNG cut in its pixels") << Png.left(Png.size() / 2);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void ImageCommandsTest::openPictureThatCannotBeRead()
+{
+    QFETCH(QByteArray, Content);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    OpenFloors(Editor, MakeFloorsBytes(25));
+    const TFloorSet Before = Main.Document;
+    const QImage Atlas = Main.Atlas;
+    const int Repaints = Editor.Repaints();
+    const QString Path = PathOf(u"broken.png"_s);
+    QVERIFY(WriteFile(Path, Content));
+
+    Editor.Script->FileAnswers << Path;
+    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QCOMPARE(Editor.Script->Messages.size(), 1);
+    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
+    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
+    QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to open the image file "_s + Path);
+    QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
+    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Editor.Repaints(), Repaints);
+}
+
+void ImageCommandsTest::openPictureCancelled()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const int Repaints = Editor.Repaints();
+    const qint64 Preview = Editor.PreviewKey();
+    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QCOMPARE(Editor.Script->FileDialogs.size(), 1);
+    QCOMPARE(Editor.Repaints(), Repaints);
+    QCOMPARE(Editor.PreviewKey(), Preview);
+    QVERIFY(DocumentEquals(Main.Document, QByteArray(FloorsFileBytes, '\0')));
+}
+
+void ImageCommandsTest::mirrorFlipsAndRebuilds()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QByteArray Bytes = MakeFloorsBytes(26);
+    char *Slot5 = Bytes.data() + FlagBytes + 5 * SlotRecordBytes;
+    std::fill(Slot5, Slot5 + 4096, '\0');
+    Slot5[10 * 64 + 0] = 7;
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(5);
+    const int Repaints = Editor.Repaints();
+
+    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
+    const TSlotPixels Mirrored = Level0(Main, 5);
+    QCOMPARE(int(Mirrored[10 * 64 + 63]), 7);
+    QCOMPARE(int(Mirrored[10 * 64 + 0]), 0);
+    TSlotPixels Rebuilt = Mirrored;
+    RebuildMipLevels(Rebuilt, Main.Palette);
+    QCOMPARE(Mirrored, Rebuilt);
+    QVERIFY(Editor.Repaints() > Repaints);
+    QCOMPARE(ColorAt(Main.Atlas, 5 * 64 + 63, 10), DefaultColor(7));
+    QCOMPARE(ColorAt(Main.Atlas, 5 * 64, 10), DefaultColor(0));
+
+    // Twice gives back the level 0 that was read.
+    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
+    const TSlotPixels Twice = Level0(Main, 5);
+    QVERIFY(std::equal(Twice.begin(), Twice.begin() + 4096, Slot5));
+}
+
+void ImageCommandsTest::reMipRebuildsWithoutTouchingTheAtlas()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    OpenFloors(Editor, MakeFloorsBytes(27));
+    const TSlotPixels Read = Level0(Main, 0);
+    const QImage Atlas = Main.Atlas;
+    const int Repaints = Editor.Repaints();
+    const qint64 Preview = Editor.PreviewKey();
+
+    QTest::mouseClick(Main.btReMip, Qt::LeftButton);
+    TSlotPixels Expected = Read;
+    RebuildMipLevels(Expected, Main.Palette);
+    QVERIFY(Expected != Read);
+    QCOMPARE(Level0(Main, 0), Expected);
+    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Editor.Repaints(), Repaints);
+    QVERIFY(Editor.PreviewKey() != Preview);
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
+}
+
+QTEST_MAIN(ImageCommandsTest)
+#include "ImageCommandsTest.moc"
