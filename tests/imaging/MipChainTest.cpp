@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -23,6 +24,21 @@ void ExpectSmallLevelsAll(const TSlotPixels &Pixels, int Index)
     }
 }
 
+// The given greys as entries 0, 1, 2...; every other entry pure blue, far
+// from any grey.
+TPalette GreysOverBlue(std::initializer_list<int> Greys)
+{
+    TPalette Palette;
+    for (int i = 0; i < PaletteSize; ++i)
+        Palette.Blue[i] = 252;
+    int i = 0;
+    for (int Grey : Greys) {
+        Palette.Red[i] = Palette.Green[i] = Palette.Blue[i] = static_cast<std::uint8_t>(Grey);
+        ++i;
+    }
+    return Palette;
+}
+
 TEST(AverageOfFourHalfEven, RoundsQuartersToNearestAndHalvesToEven)
 {
     struct TCase {
@@ -40,15 +56,7 @@ TEST(AverageOfFourHalfEven, RoundsQuartersToNearestAndHalvesToEven)
 
 TEST(RebuildMipLevels, CheckerboardAveragingToMidGreyPicksIndexTwoOnEveryLevel)
 {
-    TPalette Palette;
-    for (int i = 0; i < PaletteSize; ++i) {
-        Palette.Red[i] = 0;
-        Palette.Green[i] = 0;
-        Palette.Blue[i] = 252;
-    }
-    const int Greys[4] = {0, 252, 124, 132};
-    for (int i = 0; i < 4; ++i)
-        Palette.Red[i] = Palette.Green[i] = Palette.Blue[i] = static_cast<std::uint8_t>(Greys[i]);
+    const TPalette Palette = GreysOverBlue({0, 252, 124, 132});
 
     TSlotPixels Pixels{};
     for (int y = 0; y < 64; ++y)
@@ -68,15 +76,7 @@ TEST(RebuildMipLevels, EachLevelComesFromTheQuantisedLevelAbove)
     // checkerboard quadrant averages to 220.5 straight from level 0 (nearest
     // 224, index 4), but level 1 has already quantised that quadrant to 100,
     // so level 2 sees (100 + 3 * 252) / 4 = 214, nearest 212: index 3.
-    TPalette Palette;
-    for (int i = 0; i < PaletteSize; ++i) {
-        Palette.Red[i] = 0;
-        Palette.Green[i] = 0;
-        Palette.Blue[i] = 252;
-    }
-    const int Greys[5] = {0, 252, 100, 212, 224};
-    for (int i = 0; i < 5; ++i)
-        Palette.Red[i] = Palette.Green[i] = Palette.Blue[i] = static_cast<std::uint8_t>(Greys[i]);
+    const TPalette Palette = GreysOverBlue({0, 252, 100, 212, 224});
 
     TSlotPixels Pixels{};
     for (int y = 0; y < 64; ++y)
