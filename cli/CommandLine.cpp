@@ -189,8 +189,9 @@ TToolResult RunCommand(const TCommandSpec &Command, const QStringList &Arguments
         Document.PalettePath = Parser.value(PaletteOption);
     if (Command.TakesOutput)
         Document.OutputPath = Parser.value(OutputOption);
-    if (Document.FloorsPath.isEmpty())
-        return UsageError(Name, u"FLOORS is an empty file name"_s);
+    for (int i = 0; i < Positional.size(); ++i)
+        if (Positional[i].isEmpty())
+            return UsageError(Name, Latin(Command.Arguments[i].Name) + u" is empty"_s);
 
     // Slot and flag numbers are checked before any file is opened.
     std::optional<int> Slot;

@@ -246,9 +246,13 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
     // A folder that is not there yet is made, and taken away again if the
     // export fails, so that a failure leaves the file system as it was.
     QStringList Created;
-    for (QFileInfo Missing(QDir::cleanPath(FolderInfo.absoluteFilePath())); !Missing.exists();
-         Missing = QFileInfo(Missing.absolutePath()))
-        Created.prepend(Missing.absoluteFilePath());
+    for (QString Missing = QDir::cleanPath(FolderInfo.absoluteFilePath()); !QFileInfo::exists(Missing);) {
+        Created.prepend(Missing);
+        const QString Parent = QFileInfo(Missing).absolutePath();
+        if (Parent == Missing)
+            break;
+        Missing = Parent;
+    }
     if (!Created.isEmpty() && !QDir().mkpath(Folder)) {
         for (auto It = Created.crbegin(); It != Created.crend(); ++It)
             QDir().rmdir(*It);

@@ -531,6 +531,8 @@ const TFailureCase UsageCases[] = {
     {"OutputOnExport", L({"export-atlas", "FLOORS", "a.png", "--output", "x"}), 2, L({"output"})},
     {"PaletteWithoutValue", L({"import", "FLOORS", "3", "picture.png", "--palette"}), 2, L({"palette"})},
     {"OutputTwice", L({"remip", "FLOORS", "all", "-o", "a", "-o", "b"}), 2, L({"--output given more than once"})},
+    {"EmptyFolder", L({"export", "FLOORS", ""}), 2, L({"DIR is empty"})},
+    {"EmptyOutput", L({"mirror", "FLOORS", "1", "--output="}), 2, L({"--output needs a file name"})},
     // A bad slot is reported even when the files are bad too: nothing is opened first.
     {"SlotBeforeFiles", L({"import", "missing", "70", "missing.png"}), 2, L({"slot '70'"})},
 };
