@@ -1,0 +1,67 @@
+// Any bytes as a picture file, through Qt's readers into a texture slot, the
+// road of the Open... button: reading fails cleanly or gives a picture whose
+// top-left corner is quantised into level 0 and rebuilt into levels 1 to 3.
+#include "FuzzSupport.h"
+#include "Imaging.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Qt finds its image format plugins through the application object.
+    static QCoreApplication App(*argc, *argv);
+    // Every damaged input makes a reader complain; the complaints are expected
+    // and would only drown libFuzzer's own report.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
+{
+    // No extension: the reader is chosen by content, so every format Qt knows
+    // is in play, not just the one a name would pick.
+    static const QString Path = FuzzFilePath("picture");
+    static const TPalette Palette = [] {
+        TPalette Default;
+        ResetPalette(Default);
+        return Default;
+    }();
+
+    WriteFuzzFile(Path, Data, Size);
+    const QImage Picture = ReadPictureFile(Path);
+    if (Picture.isNull())
+        return 0;
+    FuzzRequire(Picture.width() > 0 && Picture.height() > 0, "a picture without pixels was accepted");
+
+    TSlotPixels Pixels;
+    for (int i = 0; i < SlotPixelBytes; ++i)
+        Pixels[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    const TSlotPixels Before = Pixels;
+    QuantizePictureIntoLevel0(Pixels, Picture, Palette);
+    FuzzRequire(std::memcmp(Pixels.data() + 4096, Before.data() + 4096, SlotPixelBytes - 4096) == 0,
+                "import wrote past level 0");
+    const std::uint8_t White = FindClosestColor(Palette, 255, 255, 255);
+    for (int y = 0; y < TileSide; ++y)
+        for (int x = 0; x < TileSide; ++x)
+            if (x >= Picture.width() || y >= Picture.height())
+                FuzzRequire(Pixels[y * TileSide + x] == White, "a position outside the picture is not white");
+
+    // Corners of the part that was read: the palette entry nearest to the
+    // colour the picture itself reports there.
+    const int Right = std::min(Picture.width(), TileSide) - 1;
+    const int Bottom = std::min(Picture.height(), TileSide) - 1;
+    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{Right, 0}, std::pair{0, Bottom}, std::pair{Right, Bottom}}) {
+        const QRgb Colour = Picture.pixel(x, y);
+        FuzzRequire(Pixels[y * TileSide + x] == FindClosestColor(Palette, qRed(Colour), qGreen(Colour), qBlue(Colour)),
+                    "an imported pixel is not the entry nearest to the picture's colour");
+    }
+
+    const TSlotPixels Quantised = Pixels;
+    RebuildMipLevels(Pixels, Palette);
+    FuzzRequire(std::memcmp(Pixels.data(), Quantised.data(), 4096) == 0, "the rebuild changed level 0");
+    return 0;
+}

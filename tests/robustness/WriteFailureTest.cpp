@@ -1,0 +1,233 @@
+// Every save of the window against a file system that refuses it: the command
+// shows its error box, the file that was there keeps every byte, no temporary
+// file is left behind, and nothing the window holds changes.
+#include "AppFixture.h"
+#include "RobustnessSupport.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class TWriter { Floors, Texture, Atlas };
+enum class TFault { None, MissingFolder, ReadOnlyFolder, ReadOnlyFile, TargetIsFolder, FullDisk };
+
+// Small enough that every file these commands write runs into it: the test
+// without the fault checks that each written file is larger.
+constexpr rlim_t FullDiskBytes = 4096;
+constexpr int Slot = 5;
+
+QString TargetName(TWriter Writer)
+{
+    switch (Writer) {
+    case TWriter::Floors: return u"FLOORS"_s;
+    case TWriter::Texture: return u"Tex5.png"_s;
+    case TWriter::Atlas: return u"atlas.png"_s;
+    }
+    return {};
+}
+
+QString ErrorText(TWriter Writer, const QString &Path)
+{
+    switch (Writer) {
+    case TWriter::Floors: return u"Error saving data to "_s + Path;
+    case TWriter::Texture: return u"Failed to save "_s + Path;
+    case TWriter::Atlas: return u"Error saving "_s + Path;
+    }
+    return {};
+}
+
+// Random pixels compress badly, so even one texture makes a PNG of several kilobytes.
+QByteArray NoisyFloors()
+{
+    std::mt19937 Random(20261215);
+    QByteArray Bytes(FloorsFileBytes, '\0');
+    for (char &Byte : Bytes)
+        Byte = static_cast<char>(Random() & 0xff);
+    return Bytes;
+}
+
+// Everything a save could disturb in the window.
+struct TSnapshot {
+    QByteArray Image;
+    QByteArray Loaded;
+    QString FileName;
+    int Current = -1;
+    QImage Atlas;
+    TPalette Palette;
+    QString Caption;
+
+    static TSnapshot Of(const TMain &Main)
+    {
+        TSnapshot Shot;
+        Shot.Image.resize(FloorsFileBytes);
+        Main.Document.SerializeTo(reinterpret_cast<std::uint8_t *>(Shot.Image.data()));
+        Shot.Loaded.append(reinterpret_cast<const char *>(Main.Document.LoadedFlags.data()), FlagBytes);
+        for (const TFloorTexture &Texture : Main.Document.Textures)
+            Shot.Loaded.append(reinterpret_cast<const char *>(Texture.LoadedPixels.data()), SlotPixelBytes);
+        Shot.FileName = Main.Document.FileName;
+        Shot.Current = Main.Document.Current;
+        Shot.Atlas = Main.Atlas.copy();
+        Shot.Palette = Main.Palette;
+        Shot.Caption = Main.windowTitle();
+        return Shot;
+    }
+    bool operator==(const TSnapshot &Other) const
+    {
+        return Image == Other.Image && Loaded == Other.Loaded && FileName == Other.FileName
+               && Current == Other.Current && Atlas == Other.Atlas && Palette == Other.Palette
+               && Caption == Other.Caption;
+    }
+};
+
+bool MakeFolder(const QString &Path)
+{
+    return QDir().mkpath(Path) && TUnprivileged::GiveToNobody(Path);
+}
+
+bool PutFile(const QString &Path, const QByteArray &Bytes)
+{
+    return WriteFile(Path, Bytes) && TUnprivileged::GiveToNobody(Path);
+}
+
+} // namespace
+
+class WriteFailureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedSaveKeepsFileAndDocument_data();
+    void failedSaveKeepsFileAndDocument();
+};
+
+void WriteFailureTest::failedSaveKeepsFileAndDocument_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<int>("fault");
+    const std::pair<TWriter, const char *> Writers[] = {
+        {TWriter::Floors, "FLOORS save"}, {TWriter::Texture, "texture PNG"}, {TWriter::Atlas, "atlas PNG"}};
+    const std::pair<TFault, const char *> Faults[] = {
+        {TFault::None, "no fault"},
+        {TFault::MissingFolder, "folder does not exist"},
+        {TFault::ReadOnlyFolder, "read-only folder"},
+        {TFault::ReadOnlyFile, "read-only target file"},
+        {TFault::TargetIsFolder, "target is a folder"},
+        {TFault::FullDisk, "disk full"},
+    };
+    for (const auto &[Writer, WriterName] : Writers)
+        for (const auto &[Fault, FaultName] : Faults)
+            QTest::addRow("%s, %s", WriterName, FaultName) << int(Writer) << int(Fault);
+}
+
+void WriteFailureTest::failedSaveKeepsFileAndDocument()
+{
+    QFETCH(int, writer);
+    QFETCH(int, fault);
+    const auto Writer = TWriter(writer);
+    const auto Fault = TFault(fault);
+
+    QTemporaryDir Root;
+    QVERIFY(Root.isValid());
+    // "nobody" must be able to reach the files below.
+    QVERIFY(SetMode(Root.path(), 0755));
+
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QString Source = Root.filePath(u"source/FLOORS"_s);
+    QVERIFY(QDir().mkpath(Root.filePath(u"source"_s)));
+    QVERIFY(WriteFile(Source, NoisyFloors()));
+    Main.LoadFloors(Source);
+    Main.SelectTexture(Slot);
+    QVERIFY(Editor.Script->Messages.isEmpty());
+
+    const QByteArray Previous = "the previous file, which no failed save may touch\n"_ba.repeated(20);
+    QString Folder = Root.filePath(u"out"_s);
+    switch (Fault) {
+    case TFault::MissingFolder:
+        Folder = Root.filePath(u"no such folder"_s);
+        break;
+    case TFault::TargetIsFolder:
+        QVERIFY(MakeFolder(Folder));
+        QVERIFY(MakeFolder(Folder + u'/' + TargetName(Writer)));
+        QVERIFY(PutFile(Folder + u'/' + TargetName(Writer) + u"/inside"_s, Previous));
+        break;
+    default:
+        QVERIFY(MakeFolder(Folder));
+        QVERIFY(PutFile(Folder + u'/' + TargetName(Writer), Previous));
+        break;
+    }
+    const QString Target = Folder + u'/' + TargetName(Writer);
+    if (Fault == TFault::ReadOnlyFolder)
+        QVERIFY(SetMode(Folder, 0555));
+    if (Fault == TFault::ReadOnlyFile)
+        QVERIFY(SetMode(Target, 0444));
+    // Without root's rights the temporary folder could not be removed afterwards.
+    const auto Unlock = qScopeGuard([&] { SetMode(Folder, 0755); });
+
+    const QString Watched = Fault == TFault::MissingFolder ? Root.path() : Folder;
+    const QStringList EntriesBefore = FolderEntries(Watched);
+    const TSnapshot Before = TSnapshot::Of(Main);
+    Editor.Script->FileAnswers = {Target};
+    {
+        TUnprivileged AsUser;
+        QVERIFY2(AsUser.Active(), "cannot act as the user nobody, so permission bits would not count");
+        std::optional<TFileSizeLimit> Disk;
+        if (Fault == TFault::FullDisk) {
+            Disk.emplace(FullDiskBytes);
+            QVERIFY(Disk->Applied);
+        }
+        switch (Writer) {
+        case TWriter::Floors: Main.mFileSaveAsClick(); break;
+        case TWriter::Texture: Main.btSaveClick(); break;
+        case TWriter::Atlas: Main.mFileExportPNGClick(); break;
+        }
+    }
+    QCOMPARE(Editor.Script->FileDialogs.size(), 1);
+    QCOMPARE(FolderEntries(Watched), EntriesBefore);
+
+    if (Fault == TFault::None) {
+        QVERIFY(Editor.Script->Messages.isEmpty());
+        const QByteArray Written = ReadFile(Target);
+        QVERIFY(Written != Previous);
+        QVERIFY2(Written.size() > qsizetype(FullDiskBytes), "the disk-full case would not run out of room");
+        if (Writer == TWriter::Floors) {
+            QCOMPARE(Written, Before.Image);
+            QCOMPARE(Main.Document.FileName, Target);
+        } else {
+            QVERIFY(!QImage::fromData(Written, "PNG").isNull());
+            QVERIFY(TSnapshot::Of(Main) == Before);
+        }
+        return;
+    }
+
+    QCOMPARE(Editor.Script->Messages.size(), 1);
+    const TScriptedDialogs::TMessage &Box = Editor.Script->Messages.first();
+    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QCOMPARE(Box.Caption, u"Error"_s);
+    QCOMPARE(Box.Text, ErrorText(Writer, Target));
+    QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    switch (Fault) {
+    case TFault::MissingFolder:
+        QVERIFY(!QFileInfo::exists(Folder));
+        break;
+    case TFault::TargetIsFolder:
+        QVERIFY(QFileInfo(Target).isDir());
+        QCOMPARE(FolderEntries(Target), QStringList{u"inside"_s});
+        QCOMPARE(ReadFile(Target + u"/inside"_s), Previous);
+        break;
+    default:
+        QCOMPARE(ReadFile(Target), Previous);
+        break;
+    }
+    QVERIFY(TSnapshot::Of(Main) == Before);
+}
+
+QTEST_MAIN(WriteFailureTest)
+#include "WriteFailureTest.moc"
