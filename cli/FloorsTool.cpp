@@ -146,6 +146,23 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
     return Result;
 }
 
+// The shape of every command that changes the document: read the document
+// and the palette, let Edit read what else it needs and change the set in
+// memory, check the target, and only then write, once.
+template <typename TEdit>
+TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
+{
+    TDocument Document;
+    TPalette Palette;
+    if (auto Error = ReadInputs(Args, Document, Palette))
+        return Failure(*Error);
+    if (auto Error = Edit(Document.Set, Palette))
+        return Failure(*Error);
+    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
+        return Failure(*Error);
+    return SaveDocument(Args, Document);
+}
+
 bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 {
     TSlotPixels Rebuilt = Pixels;
@@ -290,91 +307,71 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
 
 TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath)
 {
-    TDocument Document;
-    TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    QImage Picture;
-    if (auto Error = ReadPicture(PicturePath, Picture))
-        return Failure(*Error);
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
-
-    // The editor's Open picture into a slot.
-    TSlotPixels &Pixels = Document.Set.Textures[Slot].Pixels;
-    QuantizePictureIntoLevel0(Pixels, Picture, Palette);
-    RebuildMipLevels(Pixels, Palette);
-    return SaveDocument(Args, Document);
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+        QImage Picture;
+        if (auto Error = ReadPicture(PicturePath, Picture))
+            return Error;
+        // The editor's Open picture into a slot.
+        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
+        QuantizePictureIntoLevel0(Pixels, Picture, Palette);
+        RebuildMipLevels(Pixels, Palette);
+        return std::nullopt;
+    });
 }
 
 TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
 {
-    TDocument Document;
-    TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    QImage Atlas;
-    if (auto Error = ReadPicture(AtlasPath, Atlas))
-        return Failure(*Error);
-    if (Atlas.width() != AtlasSide || Atlas.height() != AtlasSide)
-        return Failure(u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
-                           .arg(Atlas.width())
-                           .arg(Atlas.height())
-                           .arg(AtlasSide));
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
-
-    // Each tile goes through the editor's import, as if it had been opened
-    // as a picture of its own into its slot.
-    for (int i = 0; i < SlotCount; ++i) {
-        const QImage Tile = Atlas.copy((i % 8) * TileSide, (i / 8) * TileSide, TileSide, TileSide);
-        TSlotPixels &Pixels = Document.Set.Textures[i].Pixels;
-        QuantizePictureIntoLevel0(Pixels, Tile, Palette);
-        RebuildMipLevels(Pixels, Palette);
-    }
-    return SaveDocument(Args, Document);
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+        QImage Atlas;
+        if (auto Error = ReadPicture(AtlasPath, Atlas))
+            return Error;
+        if (Atlas.width() != AtlasSide || Atlas.height() != AtlasSide)
+            return u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
+                .arg(Atlas.width())
+                .arg(Atlas.height())
+                .arg(AtlasSide);
+        // Each tile goes through the editor's import, as if it had been opened
+        // as a picture of its own into its slot.
+        for (int i = 0; i < SlotCount; ++i) {
+            const QImage Tile = Atlas.copy((i % 8) * TileSide, (i / 8) * TileSide, TileSide, TileSide);
+            TSlotPixels &Pixels = Set.Textures[i].Pixels;
+            QuantizePictureIntoLevel0(Pixels, Tile, Palette);
+            RebuildMipLevels(Pixels, Palette);
+        }
+        return std::nullopt;
+    });
 }
 
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
-    TDocument Document;
-    TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
-
-    TSlotPixels &Pixels = Document.Set.Textures[Slot].Pixels;
-    MirrorLevel0(Pixels);
-    RebuildMipLevels(Pixels, Palette);
-    return SaveDocument(Args, Document);
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
+        MirrorLevel0(Pixels);
+        RebuildMipLevels(Pixels, Palette);
+        return std::nullopt;
+    });
 }
 
 TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
 {
-    TDocument Document;
-    TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
-
-    for (int i = 0; i < SlotCount; ++i)
-        if (!Slot || *Slot == i)
-            RebuildMipLevels(Document.Set.Textures[i].Pixels, Palette);
-    return SaveDocument(Args, Document);
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+        for (int i = 0; i < SlotCount; ++i)
+            if (!Slot || *Slot == i)
+                RebuildMipLevels(Set.Textures[i].Pixels, Palette);
+        return std::nullopt;
+    });
 }
 
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value)
 {
-    TDocument Document;
-    if (auto Error = ReadDocument(Args.FloorsPath, Document))
-        return Failure(*Error);
-    if (!Value)
+    if (!Value) {
+        TDocument Document;
+        if (auto Error = ReadDocument(Args.FloorsPath, Document))
+            return Failure(*Error);
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
-
-    Document.Set.Flags[Slot] = static_cast<std::uint8_t>(*Value);
-    return SaveDocument(Args, Document);
+    }
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &) -> std::optional<QString> {
+        Set.Flags[Slot] = static_cast<std::uint8_t>(*Value);
+        return std::nullopt;
+    });
 }
