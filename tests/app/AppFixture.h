@@ -85,6 +85,17 @@ struct TEditor {
     }
 };
 
+// The last box shown must be the error box with Text: caption "Error", error icon, OK only.
+inline void CheckLastErrorBox(const TScriptedDialogs &Script, const QString &Text)
+{
+    QVERIFY(!Script.Messages.isEmpty());
+    const TScriptedDialogs::TMessage &Box = Script.Messages.last();
+    QCOMPARE(Box.Caption, QStringLiteral("Error"));
+    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(Box.Text, Text);
+}
+
 // Colour of default palette entry Index.
 inline QColor DefaultColor(int Index)
 {

@@ -207,11 +207,7 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
 
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    const auto &Box = Editor.Script->Messages[0];
-    QCOMPARE(Box.Caption, u"Error"_s);
-    QCOMPARE(Box.Text, u"Error loading data from "_s + Bad);
-    QCOMPARE(Box.Icon, QMessageBox::Critical);
-    QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + Bad);
 
     QCOMPARE(Main.Document.FileName, Good);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
@@ -315,9 +311,7 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
     Main.mFileSaveAs->trigger();
 
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-    QCOMPARE(Editor.Script->Messages[0].Text, u"Error saving data to "_s + Missing);
-    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
+    CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Missing);
     QCOMPARE(Main.Document.FileName, Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
     QVERIFY(!QFileInfo::exists(Missing));
@@ -329,7 +323,7 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
     Editor.Script->FileAnswers << Taken;
     Main.mFileSaveAs->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 2);
-    QCOMPARE(Editor.Script->Messages[1].Text, u"Error saving data to "_s + Taken);
+    CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Taken);
     QVERIFY(QFileInfo(Taken).isDir());
     QCOMPARE(Main.Document.FileName, Path);
 }
@@ -473,9 +467,7 @@ void FileCommandsTest::palette()
     ResetPalette(Expected);
     if (Fails) {
         QCOMPARE(Editor.Script->Messages.size(), 1);
-        QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-        QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to load palette data"_s);
-        QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
+        CheckLastErrorBox(*Editor.Script, u"Failed to load palette data"_s);
     } else {
         QVERIFY(Editor.Script->Messages.isEmpty());
         for (int i = 0; i < 256; ++i) {

@@ -192,9 +192,7 @@ void ImageCommandsTest::saveErrors()
         else
             Main.mFileExportPNG->trigger();
         QCOMPARE(Editor.Script->Messages.size(), 1);
-        QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-        QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-        QCOMPARE(Editor.Script->Messages[0].Text, Prefix + Path);
+        CheckLastErrorBox(*Editor.Script, Prefix + Path);
     }
     QVERIFY(!QFileInfo::exists(Missing));
     QVERIFY(QFileInfo(Taken).isDir());
@@ -283,9 +281,7 @@ void ImageCommandsTest::pasteOfAnUndecodableImage()
 
     QTest::mouseClick(Main.btPaste, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-    QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to paste the image"_s);
+    CheckLastErrorBox(*Editor.Script, u"Failed to paste the image"_s);
     QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
     QCOMPARE(Editor.Repaints(), Repaints);
 }
@@ -357,9 +353,7 @@ void ImageCommandsTest::openPictureThatCannotBeRead()
     Editor.Script->FileAnswers << Path;
     QTest::mouseClick(Main.btOpen, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-    QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to open the image file "_s + Path);
+    CheckLastErrorBox(*Editor.Script, u"Failed to open the image file "_s + Path);
     QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
     QCOMPARE(Main.Atlas, Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
