@@ -145,7 +145,14 @@ def main():
         for row in rows:
             print("  ".join(c.ljust(w) for c, w in zip(row, widths)))
     misses = sum(1 for r in rows if r[5] == "MISS")
-    print(f"\n{misses} goal(s) missed." if misses else "\nEvery measured goal holds.")
+    unmeasured = sum(1 for r in rows if r[5] == "not measured")
+    if not args.markdown:
+        print(f"\n{misses} goal(s) missed." if misses else "\nEvery measured goal holds.")
+    # A missing figure means a benchmark did not run: that is a failure of the
+    # suite, unlike a missed goal, which is a finding.
+    if unmeasured:
+        print(f"{unmeasured} row(s) not measured.", file=sys.stderr)
+        return 1
     return 0
 
 

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkgconf
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool xclip imagemagick
+  xvfb xauth x11-utils xdotool xclip imagemagick libxdamage-dev
   clang libclang-rt-14-dev llvm
   valgrind python3 python3-pil
   desktop-file-utils appstream dpkg-dev file librsvg2-bin

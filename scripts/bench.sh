@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs them, and prints each figure beside the
+# baseline measured in the same run, with the ratio and the goal.
+#
+#   bash scripts/bench.sh            full run (a few minutes): medians of repeated,
+#                                    interleaved runs; results in build-bench/bench-results/
+#   bash scripts/bench.sh --smoke    seconds: proves that everything still builds and
+#                                    starts, using the existing build tree ($BUILD_DIR,
+#                                    default build/); its figures mean nothing
+#
+# Environment: BENCH_REPETITIONS (default 15), STARTUP_RUNS (default 21).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then
+  smoke=1
+fi
+
+targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_window vorrel_startup_probe vorrel-floor-editor)
+if [ $smoke -eq 1 ]; then
+  build_dir=${BUILD_DIR:-build}
+  [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" >/dev/null
+  repetitions=2                  # the least that gives a median
+  min_time=0.001
+  startup_runs=1
+  pil_samples=40
+else
+  bash scripts/install-deps.sh
+  build_dir=build-bench
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORREL_BUILD_TESTS=OFF >/dev/null
+  repetitions=${BENCH_REPETITIONS:-15}
+  min_time=0.1
+  startup_runs=${STARTUP_RUNS:-21}
+  pil_samples=2000
+fi
+cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
+
+results=$build_dir/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+python=/usr/bin/python3          # Debian's python3-pil belongs to the system interpreter
+[ -x "$python" ] || python=python3
+
+# Repetitions of all benchmarks are interleaved at random, so that a change in the
+# machine's load falls on figures and baselines alike; the table uses medians.
+gbench=(--benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time"
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+        --benchmark_out_format=json)
+export QT_QPA_PLATFORM=offscreen
+
+# Runs a benchmark program with its console output in a log, shown if it fails.
+run_logged() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "failed: $*" >&2
+    exit 1
+  fi
+}
+
+echo "== core benchmarks"
+run_logged "$results/fixtures.log" "$build_dir/bench/vorrel_bench_core" --vorrel_fixtures="$results/pil-inputs"
+run_logged "$results/core.log" "$build_dir/bench/vorrel_bench_core" "${gbench[@]}" --benchmark_out="$results/core.json"
+
+echo "== window commands (offscreen, scripted dialogs)"
+run_logged "$results/window.log" "$build_dir/bench/vorrel_bench_window" "${gbench[@]}" --benchmark_out="$results/window.json"
+
+echo "== Python Imaging Library baseline"
+"$python" bench/pil_quantize.py "$results/pil-inputs" "$pil_samples" >"$results/pil.json"
+
+echo "== start-up (xcb on a private Xvfb)"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build_dir/bench/vorrel_startup_probe" "$startup_runs" \
+  editor="$PWD/$build_dir/app/vorrel-floor-editor" bare="$PWD/$build_dir/bench/vorrel_bare_window" \
+  >"$results/startup.json" 2>"$results/startup.log" || { cat "$results/startup.log" >&2; exit 1; }
+
+echo
+report=(python3 bench/report.py --core "$results/core.json" --window "$results/window.json"
+        --pil "$results/pil.json" --startup "$results/startup.json")
+"${report[@]}" | tee "$results/table.txt"
+"${report[@]}" --markdown >"$results/table.md"
+echo
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Results: $results/"
