@@ -3,6 +3,11 @@
 Every check talks to the program only the way a user or another X11 program
 would: window titles, key presses, mouse clicks, screenshots and the clipboard.
 Nothing here knows how the editor is built inside.
+
+Run the scripts under a server that does not reset when its last client
+leaves, e.g. xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -noreset":
+otherwise a reset triggered by a short-lived xdotool call can drop the
+editor's connection while it is being set up.
 """
 
 import argparse
@@ -222,7 +227,24 @@ class Session:
 
     # -- process -----------------------------------------------------------
 
+    def wait_for_display(self):
+        """The X server must take connections before the editor tries one."""
+        last = {"error": ""}
+
+        def probe():
+            result = run_tool(["xdpyinfo"], check=False)
+            if result.returncode == 0:
+                return True
+            last["error"] = result.stderr.decode(errors="replace").strip()
+            return None
+
+        try:
+            poll(f"the X server on {os.environ.get('DISPLAY')}", 20, 0.25, probe)
+        except E2EFailure as e:
+            raise type(e)(f"{e}; xdpyinfo says: {last['error']}") from None
+
     def start(self):
+        self.wait_for_display()
         env = dict(os.environ)
         env["QT_QPA_PLATFORM"] = "xcb"
         # Pixel checks assume the atlas is drawn 1:1 on the screen.
@@ -416,7 +438,7 @@ def main(name, body):
     if not os.environ.get("DISPLAY"):
         print(f"FAIL {name}: DISPLAY is not set; run under xvfb-run", flush=True)
         return 1
-    for tool in ("xdotool", "xclip", "import"):
+    for tool in ("xdotool", "xclip", "import", "xdpyinfo"):
         if shutil.which(tool) is None:
             print(f"FAIL {name}: {tool} is not installed (scripts/install-deps.sh)", flush=True)
             return 1
