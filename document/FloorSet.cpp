@@ -1,5 +1,7 @@
 #include "FloorSet.h"
 
+#include "SaveTarget.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -62,6 +64,8 @@ bool TFloorSet::ReadFloors(const QString &Path)
 
 bool TFloorSet::WriteFloors(const QString &Path) const
 {
+    if (!IsReplaceableFile(Path))
+        return false;
     std::vector<std::uint8_t> Image(FloorsFileBytes);
     SerializeTo(Image.data());
 

@@ -1,5 +1,7 @@
 #include "Imaging.h"
 
+#include "SaveTarget.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -21,7 +23,7 @@ QImage ReadPictureFile(const QString &Path)
 
 bool WritePngFile(const QImage &Image, const QString &Path)
 {
-    if (Image.isNull())
+    if (Image.isNull() || !IsReplaceableFile(Path))
         return false;
     // A 24-bit form: the file shows exactly these colours, fully opaque.
     const QImage Opaque = Image.convertToFormat(QImage::Format_RGB888);

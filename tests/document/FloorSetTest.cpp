@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
     QTemporaryDir Dir;
     QString PathOf(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
     // Files left in the folder besides the ones a test made itself.
-    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden); }
 };
 
 } // namespace
@@ -165,6 +166,11 @@ TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
     EXPECT_FALSE(Set.WriteFloors(PathOf("no such folder/FLOORS")));
     EXPECT_FALSE(Set.WriteFloors(Dir.path())) << "a folder as the target";
 
+    // Saving over a FIFO or device would swap it for a plain file.
+    ASSERT_EQ(mkfifo(PathOf("fifo").toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(Set.WriteFloors(PathOf("fifo")));
+    EXPECT_FALSE(QFileInfo(PathOf("fifo")).isFile());
+
     // A folder that cannot be written: the old file must survive untouched.
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("locked")));
     const QString Locked = PathOf("locked/FLOORS");
@@ -177,7 +183,7 @@ TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
     }
     chmod(PathOf("locked").toLocal8Bit().constData(), 0700);
     EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FLOORS")});
-    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("in"), QStringLiteral("locked")}));
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("fifo"), QStringLiteral("in"), QStringLiteral("locked")}));
 }
 
 TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)

@@ -27,7 +27,7 @@ protected:
         return File.fileName();
     }
 
-    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot); }
 };
 
 QImage RandomImage(int Width, int Height, unsigned Seed)
@@ -172,9 +172,13 @@ TEST_F(PictureFiles, FailedWriteReportsFalseAndLeavesNothingBehind)
     const QImage Image = RandomImage(64, 64, 15);
     const QString Existing = WriteBytes(u"existing.png"_s, QByteArrayLiteral("earlier content"));
     ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder.png"_s));
+    const QString Fifo = PathOf(u"fifo.png"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
 
     EXPECT_FALSE(WritePngFile(Image, PathOf(u"missing-folder/out.png"_s)));
     EXPECT_FALSE(WritePngFile(Image, PathOf(u"folder.png"_s)));
+    EXPECT_FALSE(WritePngFile(Image, Fifo)) << "a FIFO must not be replaced by a plain file";
+    EXPECT_FALSE(QFileInfo(Fifo).isFile());
     EXPECT_FALSE(WritePngFile(Image, QString()));
     EXPECT_FALSE(WritePngFile(QImage(), Existing));
 
@@ -183,7 +187,7 @@ TEST_F(PictureFiles, FailedWriteReportsFalseAndLeavesNothingBehind)
     EXPECT_EQ(File.readAll(), QByteArrayLiteral("earlier content"));
     QStringList Left = Entries();
     Left.sort();
-    EXPECT_EQ(Left, (QStringList{u"existing.png"_s, u"folder.png"_s}));
+    EXPECT_EQ(Left, (QStringList{u"existing.png"_s, u"fifo.png"_s, u"folder.png"_s}));
     EXPECT_TRUE(QDir(PathOf(u"folder.png"_s)).isEmpty());
 }
 
