@@ -81,7 +81,54 @@ void BM_PlainRead(benchmark::State &State)
     }
 }
 
-void BM_WriteFloors(benchmark::State &State)
+// Both writes of a pair do the same work on the disk: the first pair makes a
+// new file (the previous one is removed outside the timing), the second
+// replaces a file that exists, which includes freeing the old file's blocks.
+// The plain writes flush the way the safe write flushes its temporary file
+// (fdatasync).
+
+void PlainWriteFlushed(const QByteArray &Name, const std::vector<std::uint8_t> &Image, int OpenFlags)
+{
+    const int Fd = OpenOrFail(Name, O_WRONLY | OpenFlags);
+    if (::write(Fd, Image.data(), Image.size()) != static_cast<ssize_t>(Image.size()))
+        Fail("write");
+    if (::fdatasync(Fd) != 0)
+        Fail("fdatasync");
+    ::close(Fd);
+}
+
+std::vector<std::uint8_t> FileImage()
+{
+    std::vector<std::uint8_t> Image(FloorsFileBytes);
+    Inputs->Set->SerializeTo(Image.data());
+    return Image;
+}
+
+void BM_WriteFloorsNewFile(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->WrittenPath.toLocal8Bit();
+    for (auto _ : State) {
+        State.PauseTiming();
+        ::unlink(Name.constData());
+        State.ResumeTiming();
+        if (!Inputs->Set->WriteFloors(Inputs->WrittenPath))
+            Fail("WriteFloors");
+    }
+}
+
+void BM_PlainWriteNewFile(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->PlainWrittenPath.toLocal8Bit();
+    const std::vector<std::uint8_t> Image = FileImage();
+    for (auto _ : State) {
+        State.PauseTiming();
+        ::unlink(Name.constData());
+        State.ResumeTiming();
+        PlainWriteFlushed(Name, Image, O_CREAT | O_EXCL);
+    }
+}
+
+void BM_WriteFloorsReplace(benchmark::State &State)
 {
     for (auto _ : State) {
         if (!Inputs->Set->WriteFloors(Inputs->WrittenPath))
@@ -89,24 +136,13 @@ void BM_WriteFloors(benchmark::State &State)
     }
 }
 
-// A new file each time, written whole and flushed to the disk the way the
-// safe write flushes its temporary file (fdatasync), then closed.
-void BM_PlainWriteFlushed(benchmark::State &State)
+void BM_PlainRewrite(benchmark::State &State)
 {
     const QByteArray Name = Inputs->PlainWrittenPath.toLocal8Bit();
-    std::vector<std::uint8_t> Image(FloorsFileBytes);
-    Inputs->Set->SerializeTo(Image.data());
-    for (auto _ : State) {
-        State.PauseTiming();
-        ::unlink(Name.constData());
-        State.ResumeTiming();
-        const int Fd = OpenOrFail(Name, O_WRONLY | O_CREAT | O_EXCL);
-        if (::write(Fd, Image.data(), Image.size()) != static_cast<ssize_t>(Image.size()))
-            Fail("write");
-        if (::fdatasync(Fd) != 0)
-            Fail("fdatasync");
-        ::close(Fd);
-    }
+    const std::vector<std::uint8_t> Image = FileImage();
+    PlainWriteFlushed(Name, Image, O_CREAT | O_TRUNC);
+    for (auto _ : State)
+        PlainWriteFlushed(Name, Image, O_TRUNC);
 }
 
 // --- Closest-colour search -----------------------------------------------
@@ -206,8 +242,10 @@ void BM_RenderTexture(benchmark::State &State)
 // Wall-clock time throughout: the user waits for the disk as much as the CPU.
 BENCHMARK(BM_ReadFloors)->UseRealTime();
 BENCHMARK(BM_PlainRead)->UseRealTime();
-BENCHMARK(BM_WriteFloors)->UseRealTime();
-BENCHMARK(BM_PlainWriteFlushed)->UseRealTime();
+BENCHMARK(BM_WriteFloorsNewFile)->UseRealTime();
+BENCHMARK(BM_PlainWriteNewFile)->UseRealTime();
+BENCHMARK(BM_WriteFloorsReplace)->UseRealTime();
+BENCHMARK(BM_PlainRewrite)->UseRealTime();
 BENCHMARK(BM_FindClosestColor4096)->UseRealTime();
 BENCHMARK(BM_ScalarFindClosestColor4096)->UseRealTime();
 BENCHMARK(BM_ImportQuantize)->UseRealTime();

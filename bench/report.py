@@ -89,7 +89,9 @@ def main():
                      f"< {fmt_time(limit_seconds)}", "PASS" if figure < limit_seconds else "MISS", clock))
 
     ratio_row("ReadFloors, 352320 bytes, page cache warm", "BM_ReadFloors", "BM_PlainRead", 2.0, CPU)
-    ratio_row("WriteFloors, safe replace + fdatasync", "BM_WriteFloors", "BM_PlainWriteFlushed", 1.5, WALL)
+    ratio_row("WriteFloors to a new file, fdatasync", "BM_WriteFloorsNewFile", "BM_PlainWriteNewFile", 1.5, WALL)
+    ratio_row("WriteFloors over an existing file", "BM_WriteFloorsReplace", "BM_PlainRewrite", 1.5, WALL,
+              base_label="plain O_TRUNC rewrite + fdatasync")
     speedup_row("FindClosestColor, 4096 queries", "BM_FindClosestColor4096", "BM_ScalarFindClosestColor4096", 4.0, CPU)
 
     quantize = get("BM_ImportQuantize", CPU)
