@@ -11,12 +11,14 @@
 #include <optional>
 #include <random>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 enum class TWriter { Floors, Texture, Atlas };
-enum class TFault { None, MissingFolder, ReadOnlyFolder, ReadOnlyFile, TargetIsFolder, FullDisk };
+enum class TFault { None, MissingFolder, ReadOnlyFolder, ReadOnlyFile, TargetIsFolder, TargetIsFifo, FullDisk };
 
 // Small enough that every file these commands write runs into it: the test
 // without the fault checks that each written file is larger.
@@ -118,6 +120,7 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument_data()
         {TFault::ReadOnlyFolder, "read-only folder"},
         {TFault::ReadOnlyFile, "read-only target file"},
         {TFault::TargetIsFolder, "target is a folder"},
+        {TFault::TargetIsFifo, "target is a FIFO"},
         {TFault::FullDisk, "disk full"},
     };
     for (const auto &[Writer, WriterName] : Writers)
@@ -156,6 +159,11 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         QVERIFY(MakeFolder(Folder));
         QVERIFY(MakeFolder(Folder + u'/' + TargetName(Writer)));
         QVERIFY(PutFile(Folder + u'/' + TargetName(Writer) + u"/inside"_s, Previous));
+        break;
+    case TFault::TargetIsFifo:
+        // Replaced by a plain file, a FIFO would stop being one without a word.
+        QVERIFY(MakeFolder(Folder));
+        QCOMPARE(mkfifo(QFile::encodeName(Folder + u'/' + TargetName(Writer)).constData(), 0666), 0);
         break;
     default:
         QVERIFY(MakeFolder(Folder));
@@ -222,6 +230,12 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         QCOMPARE(FolderEntries(Target), QStringList{u"inside"_s});
         QCOMPARE(ReadFile(Target + u"/inside"_s), Previous);
         break;
+    case TFault::TargetIsFifo: {
+        struct stat Status {};
+        QCOMPARE(stat(QFile::encodeName(Target).constData(), &Status), 0);
+        QVERIFY(S_ISFIFO(Status.st_mode));
+        break;
+    }
     default:
         QCOMPARE(ReadFile(Target), Previous);
         break;
