@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-// The closest-colour search exactly as the palette library writes it, built
-// in a source file of its own with the vectorisers off: the baseline against
-// which the real search's vector code is measured.
+// The closest-colour search built from the palette library's own source file
+// with the vectorisers off (see CMakeLists.txt): the baseline against which
+// the real search's vector code is measured. Being the same source, it cannot
+// drift from the search it stands for.
 std::uint8_t ScalarFindClosestColor(const TPalette &Palette, int Red, int Green, int Blue);

@@ -149,7 +149,9 @@ def main():
     misses = sum(1 for r in rows if r[5] == "MISS")
     unmeasured = sum(1 for r in rows if r[5] == "not measured")
     if not args.markdown:
-        print(f"\n{misses} goal(s) missed." if misses else "\nEvery measured goal holds.")
+        print("\nMedians. CPU: CPU time of the benchmark thread; wall: elapsed time; ratios are"
+              " figure / baseline, both from this run.")
+        print(f"{misses} goal(s) missed." if misses else "Every measured goal holds.")
     # A missing figure means a benchmark did not run: that is a failure of the
     # suite, unlike a missed goal, which is a finding.
     if unmeasured:
