@@ -130,6 +130,15 @@ def main():
         rows.append(("start-up: peak resident memory", f"{editor['peak_rss_kib'] / 1024:.1f} MiB",
                      f"{bare['peak_rss_kib'] / 1024:.1f} MiB (bare Qt window)", f"{m_ratio:.2f}×", "≤ 1.2×",
                      "PASS" if m_ratio <= 1.2 else "MISS", "peak RSS"))
+        text = startup.get("bare_text")
+        if text:
+            rows.append(("  bare window with one text button", fmt_time(text["median_s"]),
+                         f"{fmt_time(bare['median_s'])} (bare Qt window)",
+                         f"{text['median_s'] / bare['median_s']:.2f}×", "(for information)", "—", WALL))
+            rows.append(("  its peak resident memory", f"{text['peak_rss_kib'] / 1024:.1f} MiB",
+                         f"{bare['peak_rss_kib'] / 1024:.1f} MiB (bare Qt window)",
+                         f"{text['peak_rss_kib'] / bare['peak_rss_kib']:.2f}×", "(for information)", "—",
+                         "peak RSS"))
 
     headers = ("Work", "Median", "Baseline (median, same run)", "Ratio", "Goal", "Result", "Clock")
     clock_names = {CPU: "CPU", WALL: "wall"}

@@ -17,7 +17,8 @@ if [ "${1:-}" = "--smoke" ]; then
   smoke=1
 fi
 
-targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_window vorrel_startup_probe vorrel-floor-editor)
+targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_window vorrel_bare_text_window vorrel_startup_probe
+         vorrel-floor-editor)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
   [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" >/dev/null
@@ -74,6 +75,7 @@ echo "== start-up (xcb on a private Xvfb)"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/bench/vorrel_startup_probe" "$startup_runs" \
   editor="$PWD/$build_dir/app/vorrel-floor-editor" bare="$PWD/$build_dir/bench/vorrel_bare_window" \
+  bare_text="$PWD/$build_dir/bench/vorrel_bare_text_window" \
   >"$results/startup.json" 2>"$results/startup.log" || { cat "$results/startup.log" >&2; exit 1; }
 
 echo
