@@ -239,22 +239,23 @@ void BM_RenderTexture(benchmark::State &State)
     }
 }
 
-// Wall-clock time throughout: the user waits for the disk as much as the CPU.
-BENCHMARK(BM_ReadFloors)->UseRealTime();
-BENCHMARK(BM_PlainRead)->UseRealTime();
-BENCHMARK(BM_WriteFloorsNewFile)->UseRealTime();
-BENCHMARK(BM_PlainWriteNewFile)->UseRealTime();
-BENCHMARK(BM_WriteFloorsReplace)->UseRealTime();
-BENCHMARK(BM_PlainRewrite)->UseRealTime();
-BENCHMARK(BM_FindClosestColor4096)->UseRealTime();
-BENCHMARK(BM_ScalarFindClosestColor4096)->UseRealTime();
-BENCHMARK(BM_ImportQuantize)->UseRealTime();
-BENCHMARK(BM_RebuildMipLevels)->UseRealTime();
-BENCHMARK(BM_MirrorLevel0)->UseRealTime();
-BENCHMARK(BM_DrawAtlas)->UseRealTime();
-BENCHMARK(BM_MemcpyAtlasBytes)->UseRealTime();
-BENCHMARK(BM_DrawPreview)->UseRealTime();
-BENCHMARK(BM_RenderTexture)->UseRealTime();
+// CPU time of the whole process, so that work Qt hands to its worker threads
+// counts too; wall-clock time is recorded beside it for the disk writes.
+BENCHMARK(BM_ReadFloors)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainRead)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WriteFloorsNewFile)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainWriteNewFile)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_WriteFloorsReplace)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainRewrite)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FindClosestColor4096)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ScalarFindClosestColor4096)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ImportQuantize)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RebuildMipLevels)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MirrorLevel0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DrawAtlas)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MemcpyAtlasBytes)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DrawPreview)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RenderTexture)->MeasureProcessCPUTime()->UseRealTime();
 
 void PrepareInputs()
 {

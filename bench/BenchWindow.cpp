@@ -126,13 +126,15 @@ void BM_CommandSelectSlot(benchmark::State &State)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 
-BENCHMARK(BM_CommandOpen);
-BENCHMARK(BM_CommandMirror);
-BENCHMARK(BM_CommandReMip);
-BENCHMARK(BM_CommandImport);
-BENCHMARK(BM_CommandRevert);
-BENCHMARK(BM_CommandOpenPALFile);
-BENCHMARK(BM_CommandSelectSlot);
+// CPU time of the whole process: Qt converts and paints large images partly on
+// worker threads, which a per-thread clock would miss.
+BENCHMARK(BM_CommandOpen)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandMirror)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandReMip)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandImport)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandRevert)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandOpenPALFile)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandSelectSlot)->MeasureProcessCPUTime();
 
 void PrepareWindow()
 {

@@ -10,9 +10,10 @@ import json
 import sys
 from pathlib import Path
 
-# Which clock a row is judged by. CPU time of the benchmark thread is the work's
-# own cost and holds steady while other jobs share the two cores; wall time is
-# used where waiting is part of the work (the flushed write, start-up).
+# Which clock a row is judged by. CPU time of the benchmark process (all its
+# threads) is the work's own cost and holds steady while other jobs share the
+# cores; wall time is used where waiting is part of the work (the flushed
+# writes, start-up).
 CPU = "cpu_time"
 WALL = "real_time"
 
@@ -25,7 +26,7 @@ def load_medians(paths):
         for bench in json.loads(Path(path).read_text())["benchmarks"]:
             if bench.get("aggregate_name") != "median":
                 continue
-            name = bench["run_name"].removesuffix("/real_time")
+            name = bench["run_name"].removesuffix("/real_time").removesuffix("/process_time")
             scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench["time_unit"]]
             medians[name] = {CPU: bench[CPU] * scale, WALL: bench[WALL] * scale}
     return medians
@@ -158,8 +159,8 @@ def main():
     misses = sum(1 for r in rows if r[5] == "MISS")
     unmeasured = sum(1 for r in rows if r[5] == "not measured")
     if not args.markdown:
-        print("\nMedians. CPU: CPU time of the benchmark thread; wall: elapsed time; ratios are"
-              " figure / baseline, both from this run.")
+        print("\nMedians. CPU: CPU time of the benchmark process, all threads; wall: elapsed time;"
+              " ratios are figure / baseline, both from this run.")
         print(f"{misses} goal(s) missed." if misses else "Every measured goal holds.")
     # A missing figure means a benchmark did not run: that is a failure of the
     # suite, unlike a missed goal, which is a finding.
