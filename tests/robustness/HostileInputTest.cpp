@@ -225,10 +225,9 @@ void HostileInputTest::floorsFile()
         QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
         return;
     }
-    QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-    QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-    QCOMPARE(Editor.Script->Messages[0].Text, u"Error loading data from "_s + Path);
+    VerifyOneErrorBox(*Editor.Script, u"Error loading data from "_s + Path);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(SameSlots(Main.Document, Before));
     QCOMPARE(Main.Document.FileName, Before.FileName);
     QCOMPARE(Main.windowTitle(), Caption);
@@ -293,10 +292,9 @@ void HostileInputTest::paletteFile()
             Expected.Blue[i] = static_cast<std::uint8_t>(Content[3 * i + 2] << 2);
         }
     } else {
-        QCOMPARE(Editor.Script->Messages.size(), 1);
-        QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-        QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-        QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to load palette data"_s);
+        VerifyOneErrorBox(*Editor.Script, u"Failed to load palette data"_s);
+        if (QTest::currentTestFailed())
+            return;
     }
     QVERIFY(Main.Palette == Expected);
     QVERIFY(SameSlots(Main.Document, Before));
@@ -405,10 +403,9 @@ void HostileInputTest::pictureFile()
     QCOMPARE(Main.Document.FileName, Before.FileName);
 
     if (Failed) {
-        QCOMPARE(Editor.Script->Messages.size(), 1);
-        QCOMPARE(Editor.Script->Messages[0].Icon, QMessageBox::Critical);
-        QCOMPARE(Editor.Script->Messages[0].Caption, u"Error"_s);
-        QCOMPARE(Editor.Script->Messages[0].Text, u"Failed to open the image file "_s + Path);
+        VerifyOneErrorBox(*Editor.Script, u"Failed to open the image file "_s + Path);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(Main.Document.Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
         QCOMPARE(Main.Atlas, AtlasBefore);
         return;

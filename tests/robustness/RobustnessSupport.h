@@ -3,6 +3,8 @@
 // Shared by the robustness tests: ways to make the file system refuse a write
 // for real, and a guard against commands that would block forever.
 
+#include "AppFixture.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -146,4 +148,16 @@ inline QStringList FolderEntries(const QString &Path)
 inline bool SetMode(const QString &Path, mode_t Mode)
 {
     return chmod(QFile::encodeName(Path).constData(), Mode) == 0;
+}
+
+// The command showed exactly one box, an error box with this text and one OK
+// button. Check QTest::currentTestFailed() after it.
+inline void VerifyOneErrorBox(const TScriptedDialogs &Script, const QString &Text)
+{
+    QCOMPARE(Script.Messages.size(), 1);
+    const TScriptedDialogs::TMessage &Box = Script.Messages.first();
+    QCOMPARE(Box.Icon, QMessageBox::Critical);
+    QCOMPARE(Box.Caption, QStringLiteral("Error"));
+    QCOMPARE(Box.Text, Text);
+    QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }

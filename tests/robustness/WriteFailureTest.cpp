@@ -214,12 +214,9 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         return;
     }
 
-    QCOMPARE(Editor.Script->Messages.size(), 1);
-    const TScriptedDialogs::TMessage &Box = Editor.Script->Messages.first();
-    QCOMPARE(Box.Icon, QMessageBox::Critical);
-    QCOMPARE(Box.Caption, u"Error"_s);
-    QCOMPARE(Box.Text, ErrorText(Writer, Target));
-    QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    VerifyOneErrorBox(*Editor.Script, ErrorText(Writer, Target));
+    if (QTest::currentTestFailed())
+        return;
 
     switch (Fault) {
     case TFault::MissingFolder:
