@@ -3,12 +3,16 @@
 #include "SaveTarget.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void TFloorSet::RevertTexture(int Index)
 {
@@ -41,24 +45,38 @@ void TFloorSet::LoadFromImage(const std::uint8_t *Image)
 
 bool TFloorSet::ReadFloors(const QString &Path)
 {
-    // Only regular files: opening a FIFO or a device could block or never end.
-    if (!QFileInfo(Path).isFile())
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0)
         return false;
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
+    // Only a regular file that holds a whole document is read: a device or a
+    // short file fails before any byte is read.
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size < FloorsFileBytes) {
+        ::close(Fd);
         return false;
-
-    // The file is read whole before anything in the set changes, so a short or
-    // unreadable file cannot leave a mixture of two documents behind.
-    std::vector<std::uint8_t> Image(FloorsFileBytes);
-    qint64 Got = 0;
-    while (Got < FloorsFileBytes) {
-        const qint64 N = File.read(reinterpret_cast<char *>(Image.data()) + Got, FloorsFileBytes - Got);
-        if (N <= 0)
-            return false;
-        Got += N;
     }
-    LoadFromImage(Image.data());
+
+    // The file is staged whole before anything in the set changes, so a file
+    // cut short while it is read cannot leave a mixture of two documents. The
+    // staging buffer is kept between reads: a fresh one would be faulted in
+    // and zeroed page by page on every open.
+    thread_local std::unique_ptr<std::uint8_t[]> Staging;
+    if (!Staging)
+        Staging.reset(new std::uint8_t[FloorsFileBytes]);
+    std::size_t Got = 0;
+    while (Got < FloorsFileBytes) {
+        const ssize_t N = ::read(Fd, Staging.get() + Got, FloorsFileBytes - Got);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            break;
+        Got += static_cast<std::size_t>(N);
+    }
+    ::close(Fd);
+    if (Got < FloorsFileBytes)
+        return false;
+    LoadFromImage(Staging.get());
     return true;
 }
 

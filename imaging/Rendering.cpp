@@ -1,35 +1,47 @@
 #include "Imaging.h"
 
+#include <bit>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "pixel words are stored as blue, green, red bytes");
 
 namespace {
 
-// The palette interleaved as pixel bytes (blue, green, red), taken afresh on
-// every drawing so that each pixel is a single 3-byte copy.
+static_assert(TileSide % 8 == 0 && MipLevels[MipLevelCount - 1].Side % 8 == 0, "levels are drawn 8 pixels at a time");
+
+// The palette as 64-bit words whose low three bytes are the pixel bytes (blue,
+// green, red), taken afresh on every drawing.
 struct TPixelTable {
-    std::uint8_t Bytes[PaletteSize * 3];
+    std::uint64_t Words[PaletteSize];
 
     explicit TPixelTable(const TPalette &Palette)
     {
-        for (int i = 0; i < PaletteSize; ++i) {
-            Bytes[3 * i] = Palette.Blue[i];
-            Bytes[3 * i + 1] = Palette.Green[i];
-            Bytes[3 * i + 2] = Palette.Red[i];
-        }
+        for (int i = 0; i < PaletteSize; ++i)
+            Words[i] = Palette.Blue[i] | (Palette.Green[i] << 8) | (static_cast<std::uint32_t>(Palette.Red[i]) << 16);
     }
-
-    void Copy(uchar *Target, std::uint8_t Index) const { std::memcpy(Target, Bytes + 3 * Index, 3); }
 };
 
 // Draws a square level of Side pixels with its top-left corner at (Left, Top)
-// of a Format_BGR888 image that is known to contain it.
+// of a Format_BGR888 image that is known to contain it. Eight pixels at a time
+// are packed into exactly 24 bytes and stored as three words: every level side
+// is a multiple of 8, so nothing is written outside the level.
 void DrawLevel(QImage &Image, int Left, int Top, const std::uint8_t *Level, int Side, const TPixelTable &Table)
 {
+    const std::uint64_t *T = Table.Words;
     for (int y = 0; y < Side; ++y) {
         uchar *Row = Image.scanLine(Top + y) + 3 * Left;
         const std::uint8_t *Source = Level + y * Side;
-        for (int x = 0; x < Side; ++x)
-            Table.Copy(Row + 3 * x, Source[x]);
+        for (int x = 0; x < Side; x += 8, Row += 24) {
+            const std::uint64_t P0 = T[Source[x]], P1 = T[Source[x + 1]], P2 = T[Source[x + 2]],
+                                P3 = T[Source[x + 3]], P4 = T[Source[x + 4]], P5 = T[Source[x + 5]],
+                                P6 = T[Source[x + 6]], P7 = T[Source[x + 7]];
+            const std::uint64_t First = P0 | P1 << 24 | P2 << 48;
+            const std::uint64_t Second = P2 >> 16 | P3 << 8 | P4 << 32 | P5 << 56;
+            const std::uint64_t Third = P5 >> 8 | P6 << 16 | P7 << 40;
+            std::memcpy(Row, &First, 8);
+            std::memcpy(Row + 8, &Second, 8);
+            std::memcpy(Row + 16, &Third, 8);
+        }
     }
 }
 

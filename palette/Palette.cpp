@@ -35,6 +35,11 @@ bool LoadPalette(TPalette &Palette, const QString &Path)
     return true;
 }
 
+// Built for AVX2 machines as well as for the baseline x86-64: the loader picks
+// the best one the CPU runs, once, when the program starts.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int Blue)
 {
     // Each candidate is packed as (distance << 8) | index, so one minimum over
@@ -42,8 +47,8 @@ std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int B
     // The largest distance, 3 * 255^2, needs 18 bits: the key fits in 26.
     // A branch-free min reduction over plain arrays is what lets the compiler
     // turn this exact linear scan into vector code. The differences lie in
-    // -255..255, so they are kept in 16 bits: the squares then become 16-bit
-    // widening multiplies, which plain SSE2 does far more cheaply than 32-bit ones.
+    // -255..255 and each square in 0..65025, so both stay in 16 bits and only
+    // the sum is widened: plain 16-bit multiplies instead of widening ones.
     const auto R = static_cast<std::int16_t>(Red);
     const auto G = static_cast<std::int16_t>(Green);
     const auto B = static_cast<std::int16_t>(Blue);
@@ -52,7 +57,10 @@ std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int B
         const auto DR = static_cast<std::int16_t>(R - Palette.Red[i]);
         const auto DG = static_cast<std::int16_t>(G - Palette.Green[i]);
         const auto DB = static_cast<std::int16_t>(B - Palette.Blue[i]);
-        const std::int32_t Key = ((DR * DR + DG * DG + DB * DB) << 8) | i;
+        const auto SR = static_cast<std::uint16_t>(DR * DR);
+        const auto SG = static_cast<std::uint16_t>(DG * DG);
+        const auto SB = static_cast<std::uint16_t>(DB * DB);
+        const std::int32_t Key = ((SR + SG + SB) << 8) | i;
         Best = Key < Best ? Key : Best;
     }
     return static_cast<std::uint8_t>(Best & 0xFF);
