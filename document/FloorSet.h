@@ -40,6 +40,8 @@ struct TFloorTexture {
     TSlotPixels Pixels{};
     TSlotPixels LoadedPixels{}; // as last read; the source of Revert
     std::array<std::uint8_t, TrailerBytes> Trailer{};
+
+    friend bool operator==(const TFloorTexture &, const TFloorTexture &) = default;
 };
 
 // The whole document, a plain value: zero-filled at construction, which is
@@ -65,4 +67,6 @@ struct TFloorSet {
     // The 352320 bytes of the file image, and the inverse for complete images.
     void SerializeTo(std::uint8_t *Out) const;
     void LoadFromImage(const std::uint8_t *Image);
+
+    friend bool operator==(const TFloorSet &, const TFloorSet &) = default;
 };

@@ -31,19 +31,6 @@ TFloorSet PatternedSet()
     return Set;
 }
 
-bool SameSet(const TFloorSet &A, const TFloorSet &B)
-{
-    if (A.FileName != B.FileName || A.Current != B.Current || A.Flags != B.Flags || A.LoadedFlags != B.LoadedFlags)
-        return false;
-    for (int i = 0; i < SlotCount; ++i) {
-        const TFloorTexture &X = A.Textures[i];
-        const TFloorTexture &Y = B.Textures[i];
-        if (X.Pixels != Y.Pixels || X.LoadedPixels != Y.LoadedPixels || X.Trailer != Y.Trailer)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
@@ -59,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     FuzzRequire(Read == (Size >= static_cast<std::size_t>(FloorsFileBytes)),
                 "ReadFloors must succeed exactly for files of 352320 bytes or more");
     if (!Read) {
-        FuzzRequire(SameSet(Set, Before), "a failed read changed the set");
+        FuzzRequire(Set == Before, "a failed read changed the set");
         return 0;
     }
 

@@ -38,19 +38,6 @@ QByteArray ReadBytes(const QString &Path)
     return File.readAll();
 }
 
-bool SameSet(const TFloorSet &A, const TFloorSet &B)
-{
-    if (A.Flags != B.Flags || A.LoadedFlags != B.LoadedFlags)
-        return false;
-    for (int i = 0; i < SlotCount; ++i) {
-        const TFloorTexture &X = A.Textures[i];
-        const TFloorTexture &Y = B.Textures[i];
-        if (X.Pixels != Y.Pixels || X.LoadedPixels != Y.LoadedPixels || X.Trailer != Y.Trailer)
-            return false;
-    }
-    return true;
-}
-
 class FloorSetFiles : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -139,14 +126,14 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
             WriteBytes(Path, Other.left(C.Size));
         TFloorSet Set = Before;
         EXPECT_FALSE(Set.ReadFloors(Path));
-        EXPECT_TRUE(SameSet(Set, Before));
+        EXPECT_TRUE(Set == Before);
         EXPECT_EQ(Set.FileName, Before.FileName);
         EXPECT_EQ(Set.Current, Before.Current);
     }
 
     TFloorSet Set = Before;
     EXPECT_FALSE(Set.ReadFloors(Dir.path())) << "a folder is not a FLOORS file";
-    EXPECT_TRUE(SameSet(Set, Before));
+    EXPECT_TRUE(Set == Before);
 }
 
 TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
@@ -195,7 +182,7 @@ TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)
     Set.Flags[0] = 9;
     const TFloorSet Before = Set;
     ASSERT_TRUE(Set.WriteFloors(PathOf("FLOORS")));
-    EXPECT_TRUE(SameSet(Set, Before));
+    EXPECT_TRUE(Set == Before);
     const QByteArray Written = ReadBytes(PathOf("FLOORS"));
     ASSERT_EQ(Written.size(), FloorsFileBytes);
     EXPECT_EQ(static_cast<std::uint8_t>(Written[0]), 9);
@@ -230,7 +217,7 @@ TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
     // Reverting again changes nothing.
     const TFloorSet Once = Set;
     Set.RevertTexture(5);
-    EXPECT_TRUE(SameSet(Set, Once));
+    EXPECT_TRUE(Set == Once);
 }
 
 TEST(RevertTexture, BeforeAnyReadGivesIndexZeroAndFlagZero)

@@ -112,15 +112,10 @@ long PeakKilobytes()
     return Usage.ru_maxrss;
 }
 
+// The document's data; the selection and the file name are checked on their own.
 bool SameSlots(const TFloorSet &A, const TFloorSet &B)
 {
-    if (A.Flags != B.Flags || A.LoadedFlags != B.LoadedFlags)
-        return false;
-    for (int i = 0; i < SlotCount; ++i)
-        if (A.Textures[i].Pixels != B.Textures[i].Pixels || A.Textures[i].LoadedPixels != B.Textures[i].LoadedPixels
-            || A.Textures[i].Trailer != B.Textures[i].Trailer)
-            return false;
-    return true;
+    return A.Flags == B.Flags && A.LoadedFlags == B.LoadedFlags && A.Textures == B.Textures;
 }
 
 TPalette DefaultOne()
