@@ -53,9 +53,9 @@ QString DescribeUnwritable(const QString &Path)
     return Path + u": could not be written"_s;
 }
 
-// The core writers replace their target with a new regular file. That must
-// not happen to a device or a pipe (as root, /dev/null would be replaced), so
-// such targets are turned down before anything is written.
+// The core writers refuse a target that is a device, a pipe or a folder; the
+// tool checks first so that it can say why, and so that a command writing
+// several files fails before it has written any of them.
 std::optional<QString> CheckOutputTarget(const QString &Path)
 {
     const QFileInfo Info(Path);
