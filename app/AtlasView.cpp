@@ -1,5 +1,7 @@
 #include "AtlasView.h"
 
+#include "Imaging.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,7 +10,7 @@
 TAtlasView::TAtlasView(QWidget *Parent)
     : QWidget(Parent)
 {
-    setFixedSize(512, 512);
+    setFixedSize(AtlasSide, AtlasSide);
     // Every pixel is painted from the atlas, so the background need not be.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
