@@ -1,4 +1,5 @@
 #include "FloorsTool.h"
+#include "FolderForm.h"
 
 #include "FloorSet.h"
 
@@ -229,6 +230,37 @@ TToolResult RunCommand(const TCommandSpec &Command, const QStringList &Arguments
     return RunFlag(Document, *Slot, Value);
 }
 
+// unpack and pack, parsed on their own until they join the table above.
+TToolResult RunFolderCommand(const QString &Name, const QStringList &Arguments)
+{
+    const bool Unpack = Name == u"unpack"_s;
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription(
+        Unpack ? u"Writes FLOORS as the folder DIR: Tex<N>.png, Mips<N>.png, palette.pal and floors.json."_s
+               : u"Builds FLOORS from a folder that unpack wrote."_s);
+    const QCommandLineOption Help = Parser.addHelpOption();
+    const QCommandLineOption PaletteOption({u"p"_s, u"palette"_s}, u"The palette."_s, u"FILE.pal"_s);
+    const QCommandLineOption FitOption(u"fit"_s, u"Scale pictures to 64x64."_s);
+    const QCommandLineOption DitherOption(u"dither"_s, u"Dither pictures."_s);
+    Parser.addOption(PaletteOption);
+    if (!Unpack)
+        Parser.addOptions({FitOption, DitherOption});
+    Parser.addPositionalArgument(Unpack ? u"FLOORS"_s : u"DIR"_s, QString());
+    Parser.addPositionalArgument(Unpack ? u"DIR"_s : u"FLOORS"_s, QString());
+    if (!Parser.parse(QStringList{ProgramName} + Arguments))
+        return UsageError(Name, Parser.errorText());
+    if (Parser.isSet(Help))
+        return {ExitSuccess, HelpText(Parser, ProgramName + u' ' + Name + u" [options] "_s
+                                                  + (Unpack ? u"FLOORS DIR"_s : u"DIR FLOORS"_s)), {}};
+    const QStringList Positional = Parser.positionalArguments();
+    if (Positional.size() != 2)
+        return UsageError(Name, Positional.size() < 2 ? u"missing argument"_s : u"unexpected argument"_s);
+    if (Unpack)
+        return RunUnpack(Positional[0], Parser.value(PaletteOption), Positional[1]);
+    return RunPack(Positional[0], Positional[1], Parser.value(PaletteOption),
+                   {.Fit = Parser.isSet(FitOption), .Dither = Parser.isSet(DitherOption)});
+}
+
 } // namespace
 
 TToolResult RunFloorsTool(const QStringList &Arguments)
@@ -254,6 +286,8 @@ TToolResult RunFloorsTool(const QStringList &Arguments)
     const QStringList Positional = Parser.positionalArguments();
     if (Positional.isEmpty())
         return UsageError({}, u"no command given"_s);
+    if (Positional[0] == u"unpack"_s || Positional[0] == u"pack"_s)
+        return RunFolderCommand(Positional[0], Positional.mid(1));
     for (const TCommandSpec &Command : Commands)
         if (Positional[0] == Latin(Command.Name))
             return RunCommand(Command, Positional.mid(1));
