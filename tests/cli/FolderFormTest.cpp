@@ -8,6 +8,7 @@
 #include "IndexedPng.h"
 #include "Palette.h"
 #include "ScaleAndDither.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,21 +36,6 @@ struct TRun {
     QString Out;
     QString Err;
 };
-
-QByteArray ReadBytes(const QString &Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
-}
-
-void WriteBytes(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
-    ASSERT_EQ(File.write(Bytes), Bytes.size());
-}
 
 // A file whose every byte is random: levels 1-3 match no rebuild, and flags
 // and trailers take every value.
@@ -112,7 +98,7 @@ public:
     {
         ASSERT_TRUE(Dir.isValid());
         ResetPalette(Default);
-        WriteBytes(Path("FLOORS"), RandomFloors(1));
+        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(1)));
     }
 
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
@@ -172,7 +158,7 @@ public:
 
     void WriteManifest(const QJsonObject &Root) const
     {
-        WriteBytes(Path("folder/floors.json"), QJsonDocument(Root).toJson());
+        ASSERT_TRUE(WriteBytes(Path("folder/floors.json"), QJsonDocument(Root).toJson()));
     }
 
     // Changes one key of one slot's block in floors.json.
@@ -215,11 +201,11 @@ TEST_P(FolderRoundTrip, UnpackThenPackGivesTheSameBytes)
 {
     const TRoundTrip &Case = GetParam();
     const QByteArray Original = Case.Floors();
-    WriteBytes(Path("FLOORS"), Original);
+    ASSERT_TRUE(WriteBytes(Path("FLOORS"), Original));
     QStringList Options;
     TPalette Palette = Default;
     if (Case.Palette) {
-        WriteBytes(Path("given.pal"), Case.Palette());
+        ASSERT_TRUE(WriteBytes(Path("given.pal"), Case.Palette()));
         ASSERT_TRUE(LoadPalette(Palette, Path("given.pal")));
         Options = {u"--palette"_s, u"given.pal"_s};
     }
@@ -249,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FolderForm, UnpackWritesTheDocumentedLayout)
 {
-    WriteBytes(Path("FLOORS"), PositionalFloors());
+    ASSERT_TRUE(WriteBytes(Path("FLOORS"), PositionalFloors()));
     Unpack();
     const TFloorSet Set = ReadSet(Path("FLOORS"));
     const TSlotPixels &Pixels = Set.Textures[9].Pixels;
@@ -426,7 +412,7 @@ class PackRefuses : public FolderForm, public ::testing::WithParamInterface<TBad
 TEST_P(PackRefuses, BadInputWithOneLineAndTouchesNothing)
 {
     Unpack();
-    WriteBytes(Path("PACKED"), "the old file");
+    ASSERT_TRUE(WriteBytes(Path("PACKED"), "the old file"));
     GetParam().Spoil(*this);
     const auto Before = Snapshot();
     const TRun Result = Run(QStringList{u"pack"_s, u"folder"_s, u"PACKED"_s} + GetParam().Extra);
@@ -468,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadInput{"MissingPicture", [](const FolderForm &T) { QFile::remove(T.Path("folder/Tex3.png")); }, {},
                   "folder/Tex3.png: does not exist"},
         TBadInput{"UnreadablePicture",
-                  [](const FolderForm &T) { WriteBytes(T.Path("folder/Mips4.png"), "not a picture"); },
+                  [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/Mips4.png"), "not a picture")); },
                   {}, "folder/Mips4.png: is not a picture"},
         TBadInput{"PictureIsAFolder",
                   [](const FolderForm &T) {
@@ -476,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QDir().mkdir(T.Path("folder/Tex5.png"));
                   },
                   {}, "folder/Tex5.png: is a folder"},
-        TBadInput{"NotJson", [](const FolderForm &T) { WriteBytes(T.Path("folder/floors.json"), "{\"format\": "); },
+        TBadInput{"NotJson", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/floors.json"), "{\"format\": ")); },
                   {}, "folder/floors.json: not valid JSON"},
         TBadInput{"ManifestMissing", [](const FolderForm &T) { QFile::remove(T.Path("folder/floors.json")); }, {},
                   "folder/floors.json: does not exist"},
@@ -513,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadInput{"HashMissing", [](const FolderForm &T) { T.EditSlot(11, u"mips"_s, QJsonValue::Undefined); }, {},
                   "slot 11: mips: missing"},
         TBadInput{"PaletteShort",
-                  [](const FolderForm &T) { WriteBytes(T.Path("folder/palette.pal"), QByteArray(700, 'a')); }, {},
+                  [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/palette.pal"), QByteArray(700, 'a'))); }, {},
                   "folder/palette.pal: too short: 700 bytes"},
         TBadInput{"GivenPaletteMissing", [](const FolderForm &) {}, {u"--palette"_s, u"none.pal"_s},
                   "none.pal: does not exist"},
@@ -551,12 +537,12 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFolder{"FolderNotEmpty",
                    [](const FolderForm &T) {
                        QDir().mkdir(T.Path("folder"));
-                       WriteBytes(T.Path("folder/.keep"), "");
+                       ASSERT_TRUE(WriteBytes(T.Path("folder/.keep"), ""));
                    },
                    2, "folder: is not empty"},
-        TBadFolder{"FolderIsAFile", [](const FolderForm &T) { WriteBytes(T.Path("folder"), "x"); }, 2,
+        TBadFolder{"FolderIsAFile", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder"), "x")); }, 2,
                    "folder: is not a folder"},
-        TBadFolder{"FloorsTooShort", [](const FolderForm &T) { WriteBytes(T.Path("FLOORS"), QByteArray(1000, 0)); },
+        TBadFolder{"FloorsTooShort", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("FLOORS"), QByteArray(1000, 0))); },
                    1, "FLOORS: too short: 1000 bytes"},
         TBadFolder{"FloorsMissing", [](const FolderForm &T) { QFile::remove(T.Path("FLOORS")); }, 1,
                    "FLOORS: does not exist"}),
