@@ -337,7 +337,7 @@ std::optional<QString> FindStrayPicture(const QString &Folder)
 void QuantizeBlock(const QImage &Picture, int X, int Y, int Side, const TPalette &Palette, std::uint8_t *Out)
 {
     const QRect Inside = QRect(X, Y, Side, Side) & Picture.rect();
-    const QImage Block = Inside.topLeft() == QPoint(X, Y) ? Picture.copy(Inside) : QImage();
+    const QImage Block = !Inside.isEmpty() && Inside.topLeft() == QPoint(X, Y) ? Picture.copy(Inside) : QImage();
     TSlotPixels Scratch;
     QuantizePictureIntoLevel0(Scratch, Block, Palette);
     for (int y = 0; y < Side; ++y)

@@ -233,6 +233,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return RandomFloors(7).left(PaletteFileBytes + 10); }}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+TEST_F(FolderForm, LongerFileIsUnpackedUpToItsDataWithAWarning)
+{
+    QByteArray Longer = RandomFloors(12);
+    Longer.append(100, 'x');
+    ASSERT_TRUE(WriteBytes(Path("FLOORS"), Longer));
+    const TRun Result = Run({u"unpack"_s, u"FLOORS"_s, u"folder"_s});
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+    EXPECT_TRUE(Result.Err.contains(u"warning: the last 100 bytes"_s)) << Result.Err.toStdString();
+    Pack();
+    EXPECT_EQ(ReadBytes(Path("PACKED")), Longer.left(FloorsFileBytes));
+}
+
 TEST_F(FolderForm, UnpackWritesTheDocumentedLayout)
 {
     ASSERT_TRUE(WriteBytes(Path("FLOORS"), PositionalFloors()));
