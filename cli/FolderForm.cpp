@@ -377,8 +377,10 @@ void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &L
 
 } // namespace
 
-TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &Folder)
+TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &FolderArgument)
 {
+    // "out/" names the folder out, not a place inside it.
+    const QString Folder = QDir::cleanPath(FolderArgument);
     const QFileInfo Target(Folder);
     if (Target.exists() && !Target.isDir())
         return {ExitUsage, {}, u"unpack: "_s + Folder + u": is not a folder; unpack makes a new folder"_s};

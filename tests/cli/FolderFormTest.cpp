@@ -563,12 +563,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FolderForm, UnpackFillsAnEmptyFolderAndMakesNoOtherEntry)
 {
     ASSERT_TRUE(QDir().mkdir(Path("folder")));
-    Unpack();
+    // Named with a trailing slash, as a shell completes it.
+    const TRun Result = Run({u"unpack"_s, u"FLOORS"_s, u"folder/"_s});
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
     EXPECT_EQ(QDir(Path("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
               2 * SlotCount + 2);
     // No staging folder is left beside it.
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({u"FLOORS"_s, u"folder"_s}));
+    const TRun Packed = Run({u"pack"_s, u"folder/"_s, u"PACKED"_s});
+    ASSERT_EQ(Packed.Exit, 0) << Packed.Err.toStdString();
+    EXPECT_EQ(ReadBytes(Path("PACKED")), ReadBytes(Path("FLOORS")));
 }
 
 } // namespace
