@@ -19,20 +19,35 @@ QString KindOfNonRegular(const QFileInfo &Info)
     return Info.isDir() ? u"a folder, not a file"_s : u"not a regular file"_s;
 }
 
+// Why Path cannot be opened for reading as a regular file, from the file
+// system's own view of it; empty when nothing speaks against it.
+QString WhyNotARegularFile(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    if (!Info.exists())
+        return Info.isSymLink() ? u"a link to something that does not exist"_s : u"does not exist"_s;
+    if (!Info.isFile())
+        return KindOfNonRegular(Info);
+    return {};
+}
+
 #ifdef Q_OS_UNIX
 // Opens Path for File without waiting on a FIFO, and keeps the handle only
-// when it belongs to a regular file: the path may have been swapped for a
-// FIFO or a device since it was checked.
+// when it belongs to a regular file. Checking the handle, not the path, also
+// catches a file swapped for a FIFO since anyone looked, and spares the
+// reader a separate look at the path.
 bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mode, QString *ErrorString)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
     const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (Fd < 0)
-        return FailWith(ErrorString, qt_error_string(errno));
+    if (Fd < 0) {
+        const int Error = errno;
+        return FailWith(ErrorString, Error == ENOENT ? WhyNotARegularFile(Path) : qt_error_string(Error));
+    }
     struct stat Info {};
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
         ::close(Fd);
-        return FailWith(ErrorString, u"not a regular file"_s);
+        return FailWith(ErrorString, S_ISDIR(Info.st_mode) ? u"a folder, not a file"_s : u"not a regular file"_s);
     }
     // From here the file owns the handle and closes it, even if this fails.
     if (!File.open(Fd, Mode, QFileDevice::AutoCloseHandle))
@@ -40,11 +55,14 @@ bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mod
     return true;
 }
 #else
-// Without a way to open a file without waiting, the check of the path before
-// opening is all there is: a file swapped for a FIFO in the instant between
-// the two is not caught.
-bool OpenRegularHandle(QFile &File, const QString &, QIODevice::OpenMode Mode, QString *ErrorString)
+// Without a way to open a file without waiting, the path is checked before it
+// is opened. A file swapped for a FIFO in the instant between the two is not
+// caught.
+bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mode, QString *ErrorString)
 {
+    const QString Reason = WhyNotARegularFile(Path);
+    if (!Reason.isEmpty())
+        return FailWith(ErrorString, Reason);
     if (!File.open(Mode))
         return FailWith(ErrorString, File.errorString());
     return true;
@@ -66,14 +84,6 @@ bool TRegularFile::OpenForReading(QString *ErrorString, QIODevice::OpenMode Extr
 {
     if (FPath.isEmpty())
         return FailWith(ErrorString, u"no file name given"_s);
-    // The path is checked before anything opens it: opening a FIFO waits for a
-    // writer, and reading a device may never end.
-    const QFileInfo Info(FPath);
-    if (!Info.exists())
-        return FailWith(ErrorString, Info.isSymLink() ? u"a link to something that does not exist"_s
-                                                      : u"does not exist"_s);
-    if (!Info.isFile())
-        return FailWith(ErrorString, KindOfNonRegular(Info));
     return OpenRegularHandle(*this, FPath, QIODevice::ReadOnly | Extra, ErrorString);
 }
 

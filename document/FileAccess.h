@@ -15,11 +15,11 @@
 bool FailWith(QString *ErrorString, const QString &Reason);
 
 // A file to read that opens only when it is a regular file, without ever
-// waiting on a FIFO or a device: the path is checked before it is opened, and
-// where the system allows it the opened handle is checked again, so a file
-// swapped for a FIFO in between is refused too. fileName() stays the path
-// however the file was opened, which Qt's picture readers use to pick a
-// format by the name's extension.
+// waiting on a FIFO or a device. Where the system can open a file without
+// waiting, the opened handle is what is checked, so even a file swapped for a
+// FIFO at the last moment is refused; elsewhere the path is checked just
+// before it is opened. fileName() stays the path however the file was opened:
+// Qt's picture readers pick a format by the name's extension.
 class TRegularFile : public QFile {
 public:
     explicit TRegularFile(const QString &Path);

@@ -57,14 +57,11 @@ bool TFloorSet::ReadFloors(const QString &Path, QString *ErrorString)
     // a buffer of the file's own first.
     if (!File.OpenForReading(ErrorString, QIODevice::Unbuffered))
         return false;
-    // A short file fails before any byte is read. A longer one is read: only
-    // its first 352320 bytes are the document.
-    const qint64 Size = File.size();
-    if (Size < FloorsFileBytes)
-        return FailWith(ErrorString, u"too short: %1 bytes, a FLOORS file has %2"_s.arg(Size).arg(FloorsFileBytes));
 
-    // The file is staged whole before anything in the set changes, so a file
-    // cut short while it is read cannot leave a mixture of two documents.
+    // The file is staged whole before anything in the set changes, so a short
+    // file, or one cut short while it is read, cannot leave a mixture of two
+    // documents. A longer file is accepted: only its first 352320 bytes are
+    // the document.
     const std::span<std::uint8_t, FloorsFileBytes> Staging = StagingBuffer();
     qint64 Got = 0;
     while (Got < FloorsFileBytes) {
@@ -72,8 +69,7 @@ bool TFloorSet::ReadFloors(const QString &Path, QString *ErrorString)
         if (N < 0)
             return FailWith(ErrorString, File.errorString());
         if (N == 0)
-            return FailWith(ErrorString,
-                            u"ended after %1 of %2 bytes while being read"_s.arg(Got).arg(FloorsFileBytes));
+            return FailWith(ErrorString, u"too short: %1 bytes, a FLOORS file has %2"_s.arg(Got).arg(FloorsFileBytes));
         Got += N;
     }
     LoadFromImage(Staging);
