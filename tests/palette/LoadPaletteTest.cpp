@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,11 +12,14 @@
 #include <future>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using namespace Qt::StringLiterals;
 
 namespace {
+
+bool MakeFifo(const QString &Path)
+{
+    return QProcess::execute(u"mkfifo"_s, {Path}) == 0;
+}
 
 TPalette Default()
 {
@@ -160,6 +164,37 @@ TEST_F(LoadPaletteFiles, AnUnreadablePathGivesExactlyTheDefaultAndReportsFailure
     }
 }
 
+TEST_F(LoadPaletteFiles, AFailedLoadSaysWhy)
+{
+    const QString Short = Write("short.pal", PatternBytes(PaletteFileBytes - 1, 7));
+    const QString Empty = Write("empty.pal", {});
+    ASSERT_TRUE(QDir().mkpath(PathOf("folder.pal")));
+    ASSERT_TRUE(QFile::link(PathOf("nowhere.pal"), PathOf("dangling.pal")));
+    ASSERT_TRUE(MakeFifo(PathOf("fifo.pal")));
+
+    const struct {
+        const char *Name;
+        QString Path;
+        QStringList Words;
+    } Cases[] = {
+        {"missing", PathOf("missing.pal"), {u"does not exist"_s}},
+        {"767 bytes", Short, {u"too short"_s, u"767 bytes"_s, u"768"_s}},
+        {"0 bytes", Empty, {u"too short"_s, u"0 bytes"_s, u"768"_s}},
+        {"folder", PathOf("folder.pal"), {u"a folder, not a file"_s}},
+        {"dangling link", PathOf("dangling.pal"), {u"link"_s, u"does not exist"_s}},
+        {"fifo", PathOf("fifo.pal"), {u"not a regular file"_s}},
+        {"empty path", QString(), {u"no file name"_s}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TPalette Palette = Stale();
+        QString Reason;
+        EXPECT_FALSE(LoadPalette(Palette, Case.Path, &Reason));
+        for (const QString &Word : Case.Words)
+            EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString();
+    }
+}
+
 TEST_F(LoadPaletteFiles, ALinkToAGoodFileLoadsIt)
 {
     const QByteArray Bytes = PatternBytes(PaletteFileBytes, 13);
@@ -172,20 +207,21 @@ TEST_F(LoadPaletteFiles, ALinkToAGoodFileLoadsIt)
 
 TEST_F(LoadPaletteFiles, AFifoFailsAtOnceInsteadOfWaitingForAWriter)
 {
-    const QByteArray Fifo = PathOf("fifo.pal").toLocal8Bit();
-    ASSERT_EQ(mkfifo(Fifo.constData(), 0600), 0);
+    const QString Fifo = PathOf("fifo.pal");
+    ASSERT_TRUE(MakeFifo(Fifo));
 
     TPalette Palette = Stale();
-    std::future<bool> Loaded = std::async(std::launch::async, [&] { return LoadPalette(Palette, QString::fromLocal8Bit(Fifo)); });
+    std::future<bool> Loaded = std::async(std::launch::async, [&] { return LoadPalette(Palette, Fifo); });
     // Not a speed check: a loader stuck in open() or read() would otherwise
     // hang the suite, so after a generous wait a writer is attached and closed
     // to set it free, and the test fails.
     if (Loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "LoadPalette blocked on a FIFO";
         while (Loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            const int Writer = ::open(Fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (Writer >= 0)
-                ::close(Writer);
+            // Opened for reading and writing, a FIFO never waits for a peer.
+            QFile Writer(Fifo);
+            if (Writer.open(QIODevice::ReadWrite))
+                Writer.close();
         }
     }
     EXPECT_FALSE(Loaded.get());
