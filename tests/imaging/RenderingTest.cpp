@@ -28,7 +28,8 @@ TEST(AtlasGeometry, TilesRunInRowsOfEightAndPointsFindTheirSlot)
     for (int Slot = 0; Slot < SlotCount; ++Slot) {
         const QPoint Origin = TileOrigin(Slot);
         for (const QPoint Corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
-            ASSERT_EQ(SlotAtPoint(Origin.x() + Corner.x(), Origin.y() + Corner.y()), Slot) << Corner.x() << "," << Corner.y();
+            ASSERT_EQ(SlotAtPoint(Origin.x() + Corner.x(), Origin.y() + Corner.y()), Slot)
+                << Corner.x() << "," << Corner.y();
     }
     const QPoint Outside[] = {{-1, 0}, {0, -1}, {512, 0}, {0, 512}, {512, 511}, {-64, -64}, {1000, 1000}};
     for (const QPoint Point : Outside)

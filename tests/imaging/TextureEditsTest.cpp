@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -46,6 +48,11 @@ struct TEditCase {
     // The same change, spelled out from the steps an edit is made of.
     TEdit Expected;
 };
+
+void PrintTo(const TEditCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
 
 class SlotEdits : public ::testing::TestWithParam<TEditCase> {};
 
