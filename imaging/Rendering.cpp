@@ -21,15 +21,14 @@ struct TPixelTable {
     }
 };
 
-// Draws one mip level of a slot with its top-left corner at Origin of a
+// Draws a square level of Side pixels with its top-left corner at Origin of a
 // Format_BGR888 image that is known to contain it. Eight pixels at a time are
 // packed into exactly 24 bytes and stored as three words: every level side is
 // a multiple of 8, so nothing is written outside the level.
-void DrawLevel(QImage &Image, QPoint Origin, const TSlotPixels &Pixels, int Level, const TPixelTable &Table)
+void DrawLevel(QImage &Image, QPoint Origin, std::span<const std::uint8_t> Level, int Side, const TPixelTable &Table)
 {
     const std::uint64_t *T = Table.Words;
-    const int Side = MipLevels[Level].Side;
-    const std::uint8_t *Bytes = LevelBytes(Pixels, Level).data();
+    const std::uint8_t *Bytes = Level.data();
     for (int y = 0; y < Side; ++y) {
         uchar *Row = Image.scanLine(Origin.y() + y) + 3 * Origin.x();
         const std::uint8_t *Source = Bytes + y * Side;
@@ -70,7 +69,7 @@ void DrawAtlas(QImage &Atlas, const TFloorSet &Set, const TPalette &Palette)
         return;
     const TPixelTable Table(Palette);
     for (int i = 0; i < SlotCount; ++i)
-        DrawLevel(Atlas, TileOrigin(i), Set.Textures[i].Pixels, 0, Table);
+        DrawLevel(Atlas, TileOrigin(i), LevelBytes(Set.Textures[i].Pixels, 0), TileSide, Table);
 }
 
 void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Palette)
@@ -84,7 +83,7 @@ void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Pal
     // Level 0 on top; levels 1, 2, 3 side by side below it, top-aligned.
     static constexpr QPoint Origins[MipLevelCount] = {{0, 0}, {0, 64}, {32, 64}, {48, 64}};
     for (int Level = 0; Level < MipLevelCount; ++Level)
-        DrawLevel(Preview, Origins[Level], Pixels, Level, Table);
+        DrawLevel(Preview, Origins[Level], LevelBytes(Pixels, Level), MipLevels[Level].Side, Table);
 }
 
 QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette)
@@ -92,6 +91,6 @@ QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette)
     QImage Texture(TileSide, TileSide, QImage::Format_BGR888);
     if (Texture.isNull())
         return Texture;
-    DrawLevel(Texture, {0, 0}, Pixels, 0, TPixelTable(Palette));
+    DrawLevel(Texture, {0, 0}, LevelBytes(Pixels, 0), TileSide, TPixelTable(Palette));
     return Texture;
 }
