@@ -3,7 +3,7 @@
 # baseline measured in the same run, with the ratio and the goal.
 #
 #   bash scripts/bench.sh            full run (a few minutes): medians of repeated,
-#                                    interleaved runs; results in build-bench/bench-results/
+#                                    interleaved runs; results in build-release/bench-results/
 #   bash scripts/bench.sh --smoke    seconds: proves that everything still builds and
 #                                    starts, using the existing build tree ($BUILD_DIR,
 #                                    default build/); its figures mean nothing
@@ -21,15 +21,15 @@ targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_window vorrel_bare_te
          vorrel-floor-editor)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
-  [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" >/dev/null
+  [ -f "$build_dir/CMakeCache.txt" ] || cmake --preset default -B "$build_dir" >/dev/null
   repetitions=2                  # the least that gives a median
   min_time=0.001
   startup_runs=1
   pil_samples=40
 else
   bash scripts/install-deps.sh
-  build_dir=build-bench
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORREL_BUILD_TESTS=OFF >/dev/null
+  build_dir=build-release
+  cmake --preset release >/dev/null
   repetitions=${BENCH_REPETITIONS:-15}
   min_time=0.1
   startup_runs=${STARTUP_RUNS:-21}
