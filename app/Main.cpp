@@ -31,6 +31,7 @@ TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog:
 
 TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
+    , Ui_TMain()
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
 {
     setupUi(this);

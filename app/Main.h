@@ -17,6 +17,7 @@ class QPainter;
 // calls the core and brings the views up to date.
 class TMain final : public QMainWindow, public Ui_TMain {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMain)
 public:
     // Dialogs and message boxes go through Dialogs; none given means the real ones.
     explicit TMain(std::unique_ptr<TDialogs> Dialogs = nullptr, QWidget *Parent = nullptr);
