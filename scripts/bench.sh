@@ -8,7 +8,7 @@
 #                                    starts, using the existing build tree ($BUILD_DIR,
 #                                    default build/); its figures mean nothing
 #
-# Environment: BENCH_REPETITIONS (default 15), FILE_REPETITIONS (default 60, the file reads
+# Environment: BENCH_REPETITIONS (default 15), FILE_REPETITIONS (default 100, the file reads
 # and writes, whose figures the disk makes noisy), STARTUP_RUNS (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ else
   build_dir=build-release
   cmake --preset release >/dev/null
   repetitions=${BENCH_REPETITIONS:-15}
-  file_repetitions=${FILE_REPETITIONS:-60}
+  file_repetitions=${FILE_REPETITIONS:-100}
   min_time=0.1
   startup_runs=${STARTUP_RUNS:-21}
   pil_samples=2000
