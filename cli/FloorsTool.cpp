@@ -1,6 +1,7 @@
 #include "FloorsTool.h"
 
 #include "FloorSet.h"
+#include "FolderUpdate.h"
 #include "Imaging.h"
 #include "Palette.h"
 
@@ -8,10 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -163,6 +161,63 @@ TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
     return SaveDocument(Args, Document);
 }
 
+struct TPicture {
+    QString Name; // within the export folder
+    QImage Image;
+};
+
+std::optional<QString> CheckExportFolder(const QString &Folder)
+{
+    const QFileInfo Info(Folder);
+    if (Info.exists() && !Info.isDir())
+        return Folder + u": is not a folder"_s;
+    return std::nullopt;
+}
+
+// Every picture export writes, in the order it writes them.
+std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette, bool WithMips)
+{
+    std::vector<TPicture> Pictures;
+    for (int i = 0; i < SlotCount; ++i) {
+        // The editor's Save texture for slot i.
+        Pictures.push_back({TextureFileName(i), RenderTexture(Set.Textures[i].Pixels, Palette)});
+        if (WithMips) {
+            QImage Preview;
+            DrawPreview(Preview, Set.Textures[i].Pixels, Palette);
+            Pictures.push_back({MipsFileName(i), Preview});
+        }
+    }
+    return Pictures;
+}
+
+// Only regular files are replaced; anything else in the way stops the export
+// before a folder is made or a file written.
+std::optional<QString> CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures)
+{
+    const QDir Target(Folder);
+    for (const TPicture &Picture : Pictures) {
+        const QString Path = Target.filePath(Picture.Name);
+        const QFileInfo Info(Path);
+        if (Info.exists() && !Info.isFile())
+            return Path + u": is in the way and is not a regular file"_s;
+    }
+    return std::nullopt;
+}
+
+// Writes every picture beside the folder's files, then puts them all in place
+// at once; a failure at any step leaves the folder as it was, and takes away
+// again a folder that was made for the export.
+std::optional<QString> WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures)
+{
+    TFolderUpdate Update(Folder);
+    if (auto Error = Update.Begin())
+        return Error;
+    for (const TPicture &Picture : Pictures)
+        if (!WritePngFile(Picture.Image, Update.Stage(Picture.Name)))
+            return DescribeUnwritable(Update.TargetPath(Picture.Name));
+    return Update.Commit();
+}
+
 bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 {
     TSlotPixels Rebuilt = Pixels;
@@ -233,75 +288,13 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
     TPalette Palette;
     if (auto Error = ReadInputs(Args, Document, Palette))
         return Failure(*Error);
-
-    const QFileInfo FolderInfo(Folder);
-    if (FolderInfo.exists() && !FolderInfo.isDir())
-        return Failure(Folder + u": is not a folder"_s);
-
-    struct TPicture {
-        QString Name;
-        QImage Image;
-    };
-    std::vector<TPicture> Pictures;
-    for (int i = 0; i < SlotCount; ++i) {
-        // The editor's Save texture for slot i.
-        Pictures.push_back({TextureFileName(i), RenderTexture(Document.Set.Textures[i].Pixels, Palette)});
-        if (WithMips) {
-            QImage Preview;
-            DrawPreview(Preview, Document.Set.Textures[i].Pixels, Palette);
-            Pictures.push_back({MipsFileName(i), Preview});
-        }
-    }
-    const QDir Target(Folder);
-    for (const TPicture &Picture : Pictures) {
-        const QString Path = Target.filePath(Picture.Name);
-        const QFileInfo Info(Path);
-        if (Info.exists() && !Info.isFile())
-            return Failure(Path + u": is in the way and is not a regular file"_s);
-    }
-
-    // A folder that is not there yet is made, and taken away again if the
-    // export fails, so that a failure leaves the file system as it was.
-    QStringList Created;
-    for (QString Missing = QDir::cleanPath(FolderInfo.absoluteFilePath()); !QFileInfo::exists(Missing);) {
-        Created.prepend(Missing);
-        const QString Parent = QFileInfo(Missing).absolutePath();
-        if (Parent == Missing)
-            break;
-        Missing = Parent;
-    }
-    if (!Created.isEmpty() && !QDir().mkpath(Folder)) {
-        for (auto It = Created.crbegin(); It != Created.crend(); ++It)
-            QDir().rmdir(*It);
-        return Failure(Folder + u": the folder could not be created"_s);
-    }
-    auto Undo = [&Created] {
-        for (auto It = Created.crbegin(); It != Created.crend(); ++It)
-            QDir().rmdir(*It);
-    };
-
-    // Every picture is written into a scratch folder inside the target first;
-    // only when all of them are on disk do they replace the old files, by
-    // renames within one folder, which need no further space.
-    auto Staging = std::make_unique<QTemporaryDir>(Target.filePath(u".vorrel-floors-XXXXXX"_s));
-    if (!Staging->isValid()) {
-        Staging.reset();
-        Undo();
-        return Failure(DescribeUnwritable(Target.filePath(Pictures.front().Name)));
-    }
-    for (const TPicture &Picture : Pictures) {
-        if (!WritePngFile(Picture.Image, Staging->filePath(Picture.Name))) {
-            Staging.reset();
-            Undo();
-            return Failure(DescribeUnwritable(Target.filePath(Picture.Name)));
-        }
-    }
-    for (const TPicture &Picture : Pictures) {
-        const QString From = Staging->filePath(Picture.Name);
-        const QString To = Target.filePath(Picture.Name);
-        if (std::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) != 0)
-            return Failure(To + u": could not be replaced"_s);
-    }
+    if (auto Error = CheckExportFolder(Folder))
+        return Failure(*Error);
+    const std::vector<TPicture> Pictures = RenderExport(Document.Set, Palette, WithMips);
+    if (auto Error = CheckExportTargets(Folder, Pictures))
+        return Failure(*Error);
+    if (auto Error = WriteExport(Folder, Pictures))
+        return Failure(*Error);
     return {};
 }
 
