@@ -72,8 +72,10 @@ struct TCommandInfo {
     const char *Summary;
     std::vector<TArgumentInfo> Arguments;
     int Required; // how many of Arguments must be given
-    int Options = 0;
-    TSlotUse Slot = TSlotUse::None;
+    int Options;  // TOptionBits
+    TSlotUse Slot;
+    // Runs the command once its line has passed every check of form; it may
+    // still turn down arguments that only it understands.
     TToolResult (*Run)(const TInvocation &Call);
 };
 
