@@ -3,6 +3,7 @@
 // cannot be made to fail at will: each single move of the final swap.
 
 #include "FolderUpdate.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,21 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray ReadBytes(const QString &Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
-}
-
-void WriteBytes(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
-    ASSERT_EQ(File.write(Bytes), Bytes.size());
-}
-
 class FolderUpdate : public ::testing::Test {
 protected:
     QTemporaryDir Dir;
@@ -40,9 +26,9 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         ASSERT_TRUE(QDir(Dir.path()).mkdir(u"out"_s));
-        WriteBytes(Path("out/a"), "old a");
-        WriteBytes(Path("out/b"), "old b");
-        WriteBytes(Path("out/keep"), "not touched");
+        ASSERT_TRUE(WriteBytes(Path("out/a"), "old a"));
+        ASSERT_TRUE(WriteBytes(Path("out/b"), "old b"));
+        ASSERT_TRUE(WriteBytes(Path("out/keep"), "not touched"));
     }
 
     QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
@@ -65,8 +51,8 @@ protected:
         if (auto Error = Update.Begin())
             return Error;
         for (const char *Name : {"a", "b", "c"}) {
-            const QString Staged = Update.Stage(QString::fromUtf8(Name));
-            WriteBytes(Staged, QByteArray("new ") + Name);
+            if (!WriteBytes(Update.Stage(QString::fromUtf8(Name)), QByteArray("new ") + Name))
+                return u"staging failed"_s;
         }
         return Update.Commit();
     }
@@ -131,7 +117,7 @@ TEST_F(FolderUpdate, AnUpdateThatIsNotCommittedChangesNothing)
     {
         TFolderUpdate Update(Path("made"), FailingRename(0));
         ASSERT_EQ(Update.Begin(), std::nullopt);
-        WriteBytes(Update.Stage(u"a"_s), "new a");
+        ASSERT_TRUE(WriteBytes(Update.Stage(u"a"_s), "new a"));
         EXPECT_EQ(Update.TargetPath(u"a"_s), Path("made/a"));
     }
     EXPECT_EQ(Snapshot(), Before);
