@@ -1,12 +1,13 @@
 #include "FloorsTool.h"
 
+#include "FileAccess.h"
 #include "FloorSet.h"
 #include "FolderUpdate.h"
 #include "Imaging.h"
 #include "Palette.h"
+#include "TextureEdits.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -21,49 +22,10 @@ TToolResult Failure(const QString &Message)
     return {ExitFailure, {}, Message};
 }
 
-// Why a path that should have been read could not be.
-QString DescribeUnreadable(const QString &Path)
+// The one line a failed read or write gives: the file, then the core's reason.
+QString FileError(const QString &Path, const QString &Reason)
 {
-    const QFileInfo Info(Path);
-    if (!Info.exists())
-        return Path + u": does not exist"_s;
-    if (Info.isDir())
-        return Path + u": is a folder, not a file"_s;
-    if (!Info.isFile())
-        return Path + u": is not a regular file"_s;
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return Path + u": cannot be opened: "_s + File.errorString();
-    return Path + u": could not be read"_s;
-}
-
-// Why a path that should have been written could not be.
-QString DescribeUnwritable(const QString &Path)
-{
-    const QFileInfo Info(Path);
-    if (Info.isDir())
-        return Path + u": is a folder, not a file"_s;
-    const QFileInfo Folder(Info.absolutePath());
-    if (!Folder.exists())
-        return Path + u": cannot be written: the folder "_s + Folder.filePath() + u" does not exist"_s;
-    if (!Folder.isDir())
-        return Path + u": cannot be written: "_s + Folder.filePath() + u" is not a folder"_s;
-    return Path + u": could not be written"_s;
-}
-
-// The core writers refuse a target that is a device, a pipe or a folder; the
-// tool checks first so that it can say why, and so that a command writing
-// several files fails before it has written any of them.
-std::optional<QString> CheckOutputTarget(const QString &Path)
-{
-    const QFileInfo Info(Path);
-    if (Info.exists() && !Info.isFile())
-        return Info.isDir() ? Path + u": is a folder, not a file"_s
-                            : Path + u": is not a regular file and cannot be replaced"_s;
-    const QFileInfo Folder(Info.absolutePath());
-    if (!Folder.isDir())
-        return DescribeUnwritable(Path);
-    return std::nullopt;
+    return Path + u": "_s + Reason;
 }
 
 struct TDocument {
@@ -73,13 +35,11 @@ struct TDocument {
 
 std::optional<QString> ReadDocument(const QString &Path, TDocument &Document)
 {
-    if (!Document.Set.ReadFloors(Path)) {
-        const QFileInfo Info(Path);
-        if (Info.isFile() && Info.size() < FloorsFileBytes)
-            return u"%1: too short: %2 bytes, a complete FLOORS file has %3 bytes"_s.arg(Path).arg(Info.size()).arg(
-                FloorsFileBytes);
-        return DescribeUnreadable(Path);
-    }
+    QString Reason;
+    if (!Document.Set.ReadFloors(Path, &Reason))
+        return FileError(Path, Reason);
+    // Only for what info shows and the warning about a dropped tail; the
+    // document itself is what was read.
     Document.FileSize = QFileInfo(Path).size();
     return std::nullopt;
 }
@@ -92,27 +52,19 @@ std::optional<QString> ReadToolPalette(const QString &Path, TPalette &Palette)
         ResetPalette(Palette);
         return std::nullopt;
     }
-    if (LoadPalette(Palette, Path))
-        return std::nullopt;
-    const QFileInfo Info(Path);
-    if (Info.isFile() && Info.size() < PaletteFileBytes)
-        return u"%1: too short: %2 bytes, a palette file has %3 bytes"_s.arg(Path).arg(Info.size()).arg(
-            PaletteFileBytes);
-    return DescribeUnreadable(Path);
+    QString Reason;
+    if (!LoadPalette(Palette, Path, &Reason))
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
 {
-    Picture = ReadPictureFile(Path);
-    if (!Picture.isNull())
-        return std::nullopt;
-    const QFileInfo Info(Path);
-    if (Info.isFile()) {
-        QFile File(Path);
-        if (File.open(QIODevice::ReadOnly))
-            return Path + u": is not a picture that can be read (PNG, JPEG, BMP or GIF)"_s;
-    }
-    return DescribeUnreadable(Path);
+    QString Reason;
+    Picture = ReadPictureFile(Path, &Reason);
+    if (Picture.isNull())
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 // Reads the document and the palette of a command, in that order.
@@ -133,8 +85,9 @@ QString OutputPathOf(const TDocumentArgs &Args)
 TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 {
     const QString Target = OutputPathOf(Args);
-    if (!Document.Set.WriteFloors(Target))
-        return Failure(DescribeUnwritable(Target));
+    QString Reason;
+    if (!Document.Set.WriteFloors(Target, &Reason))
+        return Failure(FileError(Target, Reason));
     TToolResult Result;
     if (Document.FileSize > FloorsFileBytes)
         Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and were not written to %3"_s
@@ -146,7 +99,7 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 
 // The shape of every command that changes the document: read the document
 // and the palette, let Edit read what else it needs and change the set in
-// memory, check the target, and only then write, once.
+// memory, and only then write, once.
 template <typename TEdit>
 TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
 {
@@ -155,8 +108,6 @@ TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
     if (auto Error = ReadInputs(Args, Document, Palette))
         return Failure(*Error);
     if (auto Error = Edit(Document.Set, Palette))
-        return Failure(*Error);
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
         return Failure(*Error);
     return SaveDocument(Args, Document);
 }
@@ -197,9 +148,9 @@ std::optional<QString> CheckExportTargets(const QString &Folder, const std::vect
     const QDir Target(Folder);
     for (const TPicture &Picture : Pictures) {
         const QString Path = Target.filePath(Picture.Name);
-        const QFileInfo Info(Path);
-        if (Info.exists() && !Info.isFile())
-            return Path + u": is in the way and is not a regular file"_s;
+        QString Reason;
+        if (!IsReplaceableFile(Path, &Reason))
+            return FileError(Path, Reason);
     }
     return std::nullopt;
 }
@@ -212,9 +163,11 @@ std::optional<QString> WriteExport(const QString &Folder, const std::vector<TPic
     TFolderUpdate Update(Folder);
     if (auto Error = Update.Begin())
         return Error;
-    for (const TPicture &Picture : Pictures)
-        if (!WritePngFile(Picture.Image, Update.Stage(Picture.Name)))
-            return DescribeUnwritable(Update.TargetPath(Picture.Name));
+    for (const TPicture &Picture : Pictures) {
+        QString Reason;
+        if (!WritePngFile(Picture.Image, Update.Stage(Picture.Name), &Reason))
+            return FileError(Update.TargetPath(Picture.Name), Reason);
+    }
     return Update.Commit();
 }
 
@@ -271,14 +224,13 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     TPalette Palette;
     if (auto Error = ReadInputs(Args, Document, Palette))
         return Failure(*Error);
-    if (auto Error = CheckOutputTarget(PngPath))
-        return Failure(*Error);
 
     // The editor's Export PNG: the atlas drawn from every level 0, then written.
     QImage Atlas = MakeBlankAtlas();
     DrawAtlas(Atlas, Document.Set, Palette);
-    if (!WritePngFile(Atlas, PngPath))
-        return Failure(DescribeUnwritable(PngPath));
+    QString Reason;
+    if (!WritePngFile(Atlas, PngPath, &Reason))
+        return Failure(FileError(PngPath, Reason));
     return {};
 }
 
@@ -305,9 +257,7 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
         if (auto Error = ReadPicture(PicturePath, Picture))
             return Error;
         // The editor's Open picture into a slot.
-        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-        QuantizePictureIntoLevel0(Pixels, Picture, Palette);
-        RebuildMipLevels(Pixels, Palette);
+        ImportIntoSlot(Set, Slot, Picture, Palette);
         return std::nullopt;
     });
 }
@@ -325,12 +275,8 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
                 .arg(AtlasSide);
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
-        for (int i = 0; i < SlotCount; ++i) {
-            const QImage Tile = Atlas.copy((i % 8) * TileSide, (i / 8) * TileSide, TileSide, TileSide);
-            TSlotPixels &Pixels = Set.Textures[i].Pixels;
-            QuantizePictureIntoLevel0(Pixels, Tile, Palette);
-            RebuildMipLevels(Pixels, Palette);
-        }
+        for (int i = 0; i < SlotCount; ++i)
+            ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette);
         return std::nullopt;
     });
 }
@@ -338,9 +284,7 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
-        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-        MirrorLevel0(Pixels);
-        RebuildMipLevels(Pixels, Palette);
+        MirrorSlot(Set, Slot, Palette);
         return std::nullopt;
     });
 }
@@ -350,7 +294,7 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         for (int i = 0; i < SlotCount; ++i)
             if (!Slot || *Slot == i)
-                RebuildMipLevels(Set.Textures[i].Pixels, Palette);
+                ReMipSlot(Set, i, Palette);
         return std::nullopt;
     });
 }
@@ -364,7 +308,7 @@ TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Valu
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
     }
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &) -> std::optional<QString> {
-        Set.Flags[Slot] = static_cast<std::uint8_t>(*Value);
+        SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(*Value));
         return std::nullopt;
     });
 }
