@@ -1,5 +1,6 @@
 #include "FolderForm.h"
 
+#include "FileAccess.h"
 #include "FloorSet.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
@@ -70,31 +71,18 @@ TToolResult Failure(const QString &Message)
     return {ExitFailure, {}, Message};
 }
 
-// Why a path that should have been read could not be.
-QString DescribeUnreadable(const QString &Path)
+// The one line a failed read or write gives: the file, then the core's reason.
+QString FileError(const QString &Path, const QString &Reason)
 {
-    const QFileInfo Info(Path);
-    if (!Info.exists())
-        return Path + u": does not exist"_s;
-    if (Info.isDir())
-        return Path + u": is a folder, not a file"_s;
-    if (!Info.isFile())
-        return Path + u": is not a regular file"_s;
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return Path + u": cannot be opened: "_s + File.errorString();
-    return Path + u": could not be read"_s;
+    return Path + u": "_s + Reason;
 }
 
 std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
 {
-    if (LoadPalette(Palette, Path))
-        return std::nullopt;
-    const QFileInfo Info(Path);
-    if (Info.isFile() && Info.size() < PaletteFileBytes)
-        return u"%1: too short: %2 bytes, a palette file has %3 bytes"_s.arg(Path).arg(Info.size()).arg(
-            PaletteFileBytes);
-    return DescribeUnreadable(Path);
+    QString Reason;
+    if (!LoadPalette(Palette, Path, &Reason))
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 QByteArray PaletteFile(const TPalette &Palette)
@@ -110,16 +98,11 @@ QByteArray PaletteFile(const TPalette &Palette)
 
 std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
 {
-    Picture = ReadPictureFile(Path);
-    if (!Picture.isNull())
-        return std::nullopt;
-    const QFileInfo Info(Path);
-    if (Info.isFile()) {
-        QFile File(Path);
-        if (File.open(QIODevice::ReadOnly))
-            return Path + u": is not a picture that can be read (PNG, JPEG, BMP or GIF)"_s;
-    }
-    return DescribeUnreadable(Path);
+    QString Reason;
+    Picture = ReadPictureFile(Path, &Reason);
+    if (Picture.isNull())
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 bool WriteFile(const QString &Path, const QByteArray &Bytes, QString &Error)
@@ -162,8 +145,8 @@ std::optional<QString> MakeStagingFolder(const QString &Target)
     const QFileInfo Info(Target);
     const QDir Parent(Info.absolutePath());
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
-        const QString Name = u".%1.unpack-%2"_s.arg(Info.fileName())
-                                 .arg(QString::number(QRandomGenerator::global()->generate(), 16));
+        const QString Name =
+            u".%1.unpack-%2"_s.arg(Info.fileName()).arg(QString::number(QRandomGenerator::global()->generate(), 16));
         if (Parent.mkdir(Name))
             return Parent.filePath(Name);
         if (!Parent.exists())
@@ -223,16 +206,13 @@ bool IsHex(const QString &Text, qsizetype Length)
 // applies, the slot and the key.
 std::optional<QString> ReadManifest(const QString &Path, std::array<TSlotEntry, SlotCount> &Entries)
 {
-    QByteArray Bytes;
-    if (QFileInfo(Path).isFile()) {
-        QFile File(Path);
-        if (File.open(QIODevice::ReadOnly))
-            Bytes = File.readAll();
-        if (File.error() != QFileDevice::NoError)
-            return DescribeUnreadable(Path);
-    } else {
-        return DescribeUnreadable(Path);
-    }
+    TRegularFile File(Path);
+    QString Reason;
+    if (!File.OpenForReading(&Reason))
+        return FileError(Path, Reason);
+    const QByteArray Bytes = File.readAll();
+    if (File.error() != QFileDevice::NoError)
+        return FileError(Path, File.errorString());
     QJsonParseError ParseError;
     const QJsonDocument Document = QJsonDocument::fromJson(Bytes, &ParseError);
     if (ParseError.error != QJsonParseError::NoError)
@@ -345,8 +325,8 @@ void QuantizeBlock(const QImage &Picture, int X, int Y, int Side, const TPalette
 }
 
 // Builds one slot's pixels from its two pictures and its manifest entry.
-void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &LevelsPicture,
-               const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options)
+void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &LevelsPicture, const TSlotEntry &Entry,
+               const TPalette &Palette, TImportOptions Options)
 {
     if (Level0Picture.size() == QSize(TileSide, TileSide) && HasPaletteColorTable(Level0Picture, Palette))
         TakeIndices(Level0Picture, 0, 0, TileSide, Pixels.data());
@@ -355,7 +335,7 @@ void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &L
 
     std::array<std::uint8_t, MipsBytes> Levels;
     const bool Exact = LevelsPicture.size() == QSize(LevelsPictureWidth, LevelsPictureHeight)
-                       && HasPaletteColorTable(LevelsPicture, Palette);
+        && HasPaletteColorTable(LevelsPicture, Palette);
     for (int Level = 1; Level < MipLevelCount; ++Level) {
         std::uint8_t *Out = Levels.data() + MipLevels[Level].FirstByte - MipLevels[1].FirstByte;
         if (Exact)
@@ -383,20 +363,14 @@ TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, con
     const QString Folder = QDir::cleanPath(FolderArgument);
     const QFileInfo Target(Folder);
     if (Target.exists() && !Target.isDir())
-        return {ExitUsage, {}, u"unpack: "_s + Folder + u": is not a folder; unpack makes a new folder"_s};
+        return {ExitUsage, {}, Folder + u": is not a folder; unpack makes a new folder"_s};
     if (Target.exists() && !IsEmptyFolder(Folder))
-        return {ExitUsage, {}, u"unpack: "_s + Folder + u": is not empty; unpack makes a new folder or fills an "
-                                                      u"empty one"_s};
+        return {ExitUsage, {}, Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s};
 
     TFloorSet Set;
-    if (!Set.ReadFloors(FloorsPath)) {
-        const QFileInfo Info(FloorsPath);
-        if (Info.isFile() && Info.size() < FloorsFileBytes)
-            return Failure(u"%1: too short: %2 bytes, a complete FLOORS file has %3 bytes"_s.arg(FloorsPath)
-                               .arg(Info.size())
-                               .arg(FloorsFileBytes));
-        return Failure(DescribeUnreadable(FloorsPath));
-    }
+    QString Reason;
+    if (!Set.ReadFloors(FloorsPath, &Reason))
+        return Failure(FileError(FloorsPath, Reason));
     const qint64 FileSize = QFileInfo(FloorsPath).size();
     TPalette Palette;
     if (PalettePath.isEmpty())
@@ -473,14 +447,9 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
         Set.Textures[i].Trailer = Entries[i].Trailer;
     }
 
-    const QFileInfo Target(FloorsPath);
-    if (Target.exists() && !Target.isFile())
-        return Failure(FloorsPath + (Target.isDir() ? u": is a folder, not a file"_s
-                                                    : u": is not a regular file and cannot be replaced"_s));
-    if (!QFileInfo(Target.absolutePath()).isDir())
-        return Failure(FloorsPath + u": cannot be written: the folder "_s + Target.absolutePath()
-                       + u" does not exist"_s);
-    if (!Set.WriteFloors(FloorsPath))
-        return Failure(FloorsPath + u": could not be written"_s);
+    // The only write, and a safe one: a failure leaves FLOORS as it was.
+    QString Reason;
+    if (!Set.WriteFloors(FloorsPath, &Reason))
+        return Failure(FileError(FloorsPath, Reason));
     return {};
 }

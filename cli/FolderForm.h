@@ -24,9 +24,9 @@
 inline constexpr int LevelsPictureWidth = 56;
 inline constexpr int LevelsPictureHeight = 32;
 
-// Writes FLOORS as a new folder. Folder must not exist or be empty (else a
-// usage error that changes nothing); it is written aside and renamed into
-// place whole. An empty PalettePath means the built-in palette.
+// Writes FLOORS as a new folder. Folder must not exist or be empty (else
+// ExitUsage with the reason, and nothing changed); it is written aside and
+// renamed into place whole. An empty PalettePath means the built-in palette.
 TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &Folder);
 
 // Builds FLOORS from a folder that unpack wrote and someone may have edited.

@@ -1,7 +1,8 @@
 #include "IndexedPng.h"
 
+#include "FileAccess.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QImageWriter>
 
 #include <cstring>
@@ -70,9 +71,8 @@ bool WriteIndexedPng(const QImage &Image, const QString &Path, QString *ErrorStr
     };
     if (Image.isNull() || Image.format() != QImage::Format_Indexed8)
         return Fail(u"not an indexed picture"_s);
-    const QFileInfo Info(Path);
-    if (Info.exists() && !Info.isFile())
-        return Fail(u"not a regular file"_s);
+    if (!IsReplaceableFile(Path, ErrorString))
+        return false;
 
     QFile File(Path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))

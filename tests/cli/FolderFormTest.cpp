@@ -151,10 +151,7 @@ public:
         return Entries;
     }
 
-    QJsonObject Manifest() const
-    {
-        return QJsonDocument::fromJson(ReadBytes(Path("folder/floors.json"))).object();
-    }
+    QJsonObject Manifest() const { return QJsonDocument::fromJson(ReadBytes(Path("folder/floors.json"))).object(); }
 
     void WriteManifest(const QJsonObject &Root) const
     {
@@ -221,17 +218,17 @@ TEST_P(FolderRoundTrip, UnpackThenPackGivesTheSameBytes)
     EXPECT_EQ(ReadBytes(Path("PACKED")), Original.left(FloorsFileBytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FolderRoundTrip,
-    ::testing::Values(
-        TRoundTrip{"PositionalBytesDefaultPalette", PositionalFloors, {}},
-        TRoundTrip{"RandomBytesDefaultPalette", [] { return RandomFloors(2); }, {}},
-        TRoundTrip{"RandomBytesSixteenColoursOver256Entries", [] { return RandomFloors(3); },
-                   [] { return PaletteFileWithRepeats(16, 4); }},
-        TRoundTrip{"RandomBytesOneColour", [] { return RandomFloors(5); }, [] { return PaletteFileWithRepeats(1, 6); }},
-        TRoundTrip{"PositionalBytesHighBitsInPaletteFile", PositionalFloors,
-                   [] { return RandomFloors(7).left(PaletteFileBytes + 10); }}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, FolderRoundTrip,
+                         ::testing::Values(TRoundTrip{"PositionalBytesDefaultPalette", PositionalFloors, {}},
+                                           TRoundTrip{"RandomBytesDefaultPalette", [] { return RandomFloors(2); }, {}},
+                                           TRoundTrip{"RandomBytesSixteenColoursOver256Entries",
+                                                      [] { return RandomFloors(3); },
+                                                      [] { return PaletteFileWithRepeats(16, 4); }},
+                                           TRoundTrip{"RandomBytesOneColour", [] { return RandomFloors(5); },
+                                                      [] { return PaletteFileWithRepeats(1, 6); }},
+                                           TRoundTrip{"PositionalBytesHighBitsInPaletteFile", PositionalFloors,
+                                                      [] { return RandomFloors(7).left(PaletteFileBytes + 10); }}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FolderForm, LongerFileIsUnpackedUpToItsDataWithAWarning)
 {
@@ -331,12 +328,12 @@ TEST_P(ReplacedPicture, IsImportedAsTheEditorWouldWithTheOptions)
     EXPECT_EQ(After.Textures[32].Pixels, Before.Textures[32].Pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, ReplacedPicture,
-                         ::testing::Values(TReplacement{"Plain", {}, {}},
-                                           TReplacement{"Fit", {u"--fit"_s}, {.Fit = true, .Dither = false}},
-                                           TReplacement{"Dither", {u"--dither"_s}, {.Fit = false, .Dither = true}},
-                                           TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, {.Fit = true, .Dither = true}}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, ReplacedPicture,
+    ::testing::Values(TReplacement{"Plain", {}, {}}, TReplacement{"Fit", {u"--fit"_s}, {.Fit = true, .Dither = false}},
+                      TReplacement{"Dither", {u"--dither"_s}, {.Fit = false, .Dither = true}},
+                      TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, {.Fit = true, .Dither = true}}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FolderForm, HandMadeLevelsAreKeptEvenWithANewLevel0)
 {
@@ -445,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Root[u"slots"_s] = Slots;
                       T.WriteManifest(Root);
                   },
-                  {}, "folder/floors.json: slot 12: missing"},
+                  {},
+                  "folder/floors.json: slot 12: missing"},
         TBadInput{"ExtraSlot",
                   [](const FolderForm &T) {
                       QJsonObject Root = T.Manifest();
@@ -456,27 +454,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Root[u"slots"_s] = Slots;
                       T.WriteManifest(Root);
                   },
-                  {}, "folder/floors.json: slots[64]: slot: 64 is not a slot number"},
+                  {},
+                  "folder/floors.json: slots[64]: slot: 64 is not a slot number"},
         TBadInput{"SlotTwice",
                   [](const FolderForm &T) { T.EditSlot(3, u"slot"_s, 2); },
-                  {}, "folder/floors.json: slot 2: listed twice"},
+                  {},
+                  "folder/floors.json: slot 2: listed twice"},
         TBadInput{"StrayPicture",
                   [](const FolderForm &T) { QFile::copy(T.Path("folder/Tex1.png"), T.Path("folder/Tex64.png")); },
-                  {}, "folder/Tex64.png: no such slot"},
-        TBadInput{"MissingPicture", [](const FolderForm &T) { QFile::remove(T.Path("folder/Tex3.png")); }, {},
+                  {},
+                  "folder/Tex64.png: no such slot"},
+        TBadInput{"MissingPicture",
+                  [](const FolderForm &T) { QFile::remove(T.Path("folder/Tex3.png")); },
+                  {},
                   "folder/Tex3.png: does not exist"},
         TBadInput{"UnreadablePicture",
                   [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/Mips4.png"), "not a picture")); },
-                  {}, "folder/Mips4.png: is not a picture"},
+                  {},
+                  "folder/Mips4.png: unknown or damaged picture"},
         TBadInput{"PictureIsAFolder",
                   [](const FolderForm &T) {
                       QFile::remove(T.Path("folder/Tex5.png"));
                       QDir().mkdir(T.Path("folder/Tex5.png"));
                   },
-                  {}, "folder/Tex5.png: is a folder"},
-        TBadInput{"NotJson", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/floors.json"), "{\"format\": ")); },
-                  {}, "folder/floors.json: not valid JSON"},
-        TBadInput{"ManifestMissing", [](const FolderForm &T) { QFile::remove(T.Path("folder/floors.json")); }, {},
+                  {},
+                  "folder/Tex5.png: a folder, not a file"},
+        TBadInput{"NotJson",
+                  [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/floors.json"), "{\"format\": ")); },
+                  {},
+                  "folder/floors.json: not valid JSON"},
+        TBadInput{"ManifestMissing",
+                  [](const FolderForm &T) { QFile::remove(T.Path("folder/floors.json")); },
+                  {},
                   "folder/floors.json: does not exist"},
         TBadInput{"OtherFormat",
                   [](const FolderForm &T) {
@@ -484,43 +493,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Root[u"format"_s] = u"something-else"_s;
                       T.WriteManifest(Root);
                   },
-                  {}, "folder/floors.json: format: \"something-else\""},
+                  {},
+                  "folder/floors.json: format: \"something-else\""},
         TBadInput{"OtherVersion",
                   [](const FolderForm &T) {
                       QJsonObject Root = T.Manifest();
                       Root[u"version"_s] = 2;
                       T.WriteManifest(Root);
                   },
-                  {}, "folder/floors.json: version: 2 is not supported"},
-        TBadInput{"FlagTooLarge", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, 256); }, {},
+                  {},
+                  "folder/floors.json: version: 2 is not supported"},
+        TBadInput{"FlagTooLarge",
+                  [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, 256); },
+                  {},
                   "folder/floors.json: slot 9: flag: 256 is not a whole number from 0 to 255"},
-        TBadInput{"FlagNegative", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, -1); }, {},
-                  "slot 9: flag: -1"},
-        TBadInput{"FlagFraction", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, 1.5); }, {},
-                  "slot 9: flag: 1.5"},
-        TBadInput{"FlagAsText", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, u"7"_s); }, {},
-                  "slot 9: flag: \"7\""},
-        TBadInput{"FlagMissing", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, QJsonValue::Undefined); }, {},
+        TBadInput{"FlagNegative", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, -1); }, {}, "slot 9: flag: -1"},
+        TBadInput{"FlagFraction", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, 1.5); }, {}, "slot 9: flag: 1.5"},
+        TBadInput{
+            "FlagAsText", [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, u"7"_s); }, {}, "slot 9: flag: \"7\""},
+        TBadInput{"FlagMissing",
+                  [](const FolderForm &T) { T.EditSlot(9, u"flag"_s, QJsonValue::Undefined); },
+                  {},
                   "slot 9: flag: missing"},
-        TBadInput{"TrailerShort", [](const FolderForm &T) { T.EditSlot(10, u"trailer"_s, u"0"_s.repeated(127)); },
-                  {}, "folder/floors.json: slot 10: trailer: not 128 hex digits"},
-        TBadInput{"TrailerNotHex", [](const FolderForm &T) { T.EditSlot(10, u"trailer"_s, u"g"_s.repeated(128)); },
-                  {}, "slot 10: trailer: not 128 hex digits"},
-        TBadInput{"UnknownKey", [](const FolderForm &T) { T.EditSlot(11, u"flags"_s, 3); }, {},
+        TBadInput{"TrailerShort",
+                  [](const FolderForm &T) { T.EditSlot(10, u"trailer"_s, u"0"_s.repeated(127)); },
+                  {},
+                  "folder/floors.json: slot 10: trailer: not 128 hex digits"},
+        TBadInput{"TrailerNotHex",
+                  [](const FolderForm &T) { T.EditSlot(10, u"trailer"_s, u"g"_s.repeated(128)); },
+                  {},
+                  "slot 10: trailer: not 128 hex digits"},
+        TBadInput{"UnknownKey",
+                  [](const FolderForm &T) { T.EditSlot(11, u"flags"_s, 3); },
+                  {},
                   "slot 11: unknown key \"flags\""},
-        TBadInput{"HashMissing", [](const FolderForm &T) { T.EditSlot(11, u"mips"_s, QJsonValue::Undefined); }, {},
+        TBadInput{"HashMissing",
+                  [](const FolderForm &T) { T.EditSlot(11, u"mips"_s, QJsonValue::Undefined); },
+                  {},
                   "slot 11: mips: missing"},
-        TBadInput{"PaletteShort",
-                  [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/palette.pal"), QByteArray(700, 'a'))); }, {},
-                  "folder/palette.pal: too short: 700 bytes"},
-        TBadInput{"GivenPaletteMissing", [](const FolderForm &) {}, {u"--palette"_s, u"none.pal"_s},
+        TBadInput{
+            "PaletteShort",
+            [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder/palette.pal"), QByteArray(700, 'a'))); },
+            {},
+            "folder/palette.pal: too short: 700 bytes"},
+        TBadInput{"GivenPaletteMissing",
+                  [](const FolderForm &) {},
+                  {u"--palette"_s, u"none.pal"_s},
                   "none.pal: does not exist"},
         TBadInput{"TargetIsAFolder",
                   [](const FolderForm &T) {
                       QFile::remove(T.Path("PACKED"));
                       QDir().mkdir(T.Path("PACKED"));
                   },
-                  {}, "PACKED: is a folder"}),
+                  {},
+                  "PACKED: a folder, not a file"}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 struct TBadFolder {
@@ -554,8 +580,9 @@ INSTANTIATE_TEST_SUITE_P(
                    2, "folder: is not empty"},
         TBadFolder{"FolderIsAFile", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("folder"), "x")); }, 2,
                    "folder: is not a folder"},
-        TBadFolder{"FloorsTooShort", [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("FLOORS"), QByteArray(1000, 0))); },
-                   1, "FLOORS: too short: 1000 bytes"},
+        TBadFolder{"FloorsTooShort",
+                   [](const FolderForm &T) { ASSERT_TRUE(WriteBytes(T.Path("FLOORS"), QByteArray(1000, 0))); }, 1,
+                   "FLOORS: too short: 1000 bytes"},
         TBadFolder{"FloorsMissing", [](const FolderForm &T) { QFile::remove(T.Path("FLOORS")); }, 1,
                    "FLOORS: does not exist"}),
     [](const auto &Info) { return std::string(Info.param.Name); });
@@ -574,6 +601,85 @@ TEST_F(FolderForm, UnpackFillsAnEmptyFolderAndMakesNoOtherEntry)
     const TRun Packed = Run({u"pack"_s, u"folder/"_s, u"PACKED"_s});
     ASSERT_EQ(Packed.Exit, 0) << Packed.Err.toStdString();
     EXPECT_EQ(ReadBytes(Path("PACKED")), ReadBytes(Path("FLOORS")));
+}
+
+// ---- import options --------------------------------------------------------
+
+struct TImportCase {
+    const char *Name;
+    QStringList Options;
+    TImportOptions Import;
+};
+
+class ImportWithOptions : public FolderForm, public ::testing::WithParamInterface<TImportCase> {};
+
+TEST_P(ImportWithOptions, IsTheImportOfThoseOptionsThenReMip)
+{
+    ASSERT_TRUE(RandomPicture(100, 70, 13).save(Path("picture.png")));
+    const TFloorSet Before = ReadSet(Path("FLOORS"));
+    const TRun Result = Run(QStringList{u"import"_s, u"FLOORS"_s, u"5"_s, u"picture.png"_s, u"-o"_s, u"OUT"_s}
+                            + GetParam().Options);
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+
+    TFloorSet Expected = Before;
+    ImportPictureIntoLevel0(Expected.Textures[5].Pixels, ReadPictureFile(Path("picture.png")), Default,
+                            GetParam().Import);
+    RebuildMipLevels(Expected.Textures[5].Pixels, Default);
+    const TFloorSet After = ReadSet(Path("OUT"));
+    EXPECT_EQ(After.Textures[5].Pixels, Expected.Textures[5].Pixels);
+    EXPECT_EQ(After.Flags, Before.Flags);
+    for (int i = 0; i < SlotCount; ++i) {
+        if (i != 5) {
+            EXPECT_EQ(After.Textures[i].Pixels, Before.Textures[i].Pixels) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ImportWithOptions,
+                         ::testing::Values(TImportCase{"Fit", {u"--fit"_s}, {.Fit = true, .Dither = false}},
+                                           TImportCase{"Dither", {u"--dither"_s}, {.Fit = false, .Dither = true}},
+                                           TImportCase{
+                                               "Both", {u"--dither"_s, u"--fit"_s}, {.Fit = true, .Dither = true}}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(FolderForm, ImportAtlasDithersEachTileOnItsOwn)
+{
+    const QImage Atlas = RandomPicture(512, 512, 14);
+    ASSERT_TRUE(Atlas.save(Path("atlas.png")));
+    const TRun Result = Run({u"import-atlas"_s, u"FLOORS"_s, u"atlas.png"_s, u"--dither"_s});
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+    const TFloorSet After = ReadSet(Path("FLOORS"));
+    for (int i : {0, 9, 63}) {
+        TSlotPixels Expected{};
+        DitherPictureIntoLevel0(Expected, Atlas.copy((i % 8) * 64, (i / 8) * 64, 64, 64), Default);
+        RebuildMipLevels(Expected, Default);
+        EXPECT_EQ(After.Textures[i].Pixels, Expected) << i;
+    }
+}
+
+TEST_F(FolderForm, OptionsGoOnlyWhereTheyMeanSomething)
+{
+    ASSERT_TRUE(RandomPicture(512, 512, 15).save(Path("atlas.png")));
+    const auto Before = Snapshot();
+    // A whole atlas scaled into each tile would make no sense.
+    EXPECT_EQ(Run({u"import-atlas"_s, u"FLOORS"_s, u"atlas.png"_s, u"--fit"_s}).Exit, 2);
+    EXPECT_EQ(Run({u"unpack"_s, u"FLOORS"_s, u"folder"_s, u"--dither"_s}).Exit, 2);
+    EXPECT_EQ(Run({u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--fit"_s}).Exit, 2);
+    EXPECT_EQ(Snapshot(), Before);
+
+    const TRun Pack = Run({u"pack"_s, u"--help"_s});
+    EXPECT_EQ(Pack.Exit, 0);
+    EXPECT_TRUE(Pack.Out.startsWith(u"Usage: vorrel-floors pack [options] DIR FLOORS"_s)) << Pack.Out.toStdString();
+    EXPECT_TRUE(Pack.Out.contains(u"--fit"_s) && Pack.Out.contains(u"--dither"_s) && Pack.Out.contains(u"--palette"_s));
+    const TRun Unpack = Run({u"unpack"_s, u"--help"_s});
+    EXPECT_TRUE(Unpack.Out.startsWith(u"Usage: vorrel-floors unpack [options] FLOORS DIR"_s))
+        << Unpack.Out.toStdString();
+    EXPECT_FALSE(Unpack.Out.contains(u"--dither"_s));
+    const TRun Import = Run({u"import"_s, u"--help"_s});
+    EXPECT_TRUE(Import.Out.contains(u"--fit"_s) && Import.Out.contains(u"--dither"_s));
+    const TRun Overall = Run({u"--help"_s});
+    EXPECT_TRUE(Overall.Out.contains(u"\n  unpack [options] FLOORS DIR"_s)) << Overall.Out.toStdString();
+    EXPECT_TRUE(Overall.Out.contains(u"\n  pack [options] DIR FLOORS"_s));
 }
 
 } // namespace

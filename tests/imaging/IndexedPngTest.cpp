@@ -1,5 +1,5 @@
-#include "ImagingTestSupport.h"
 #include "IndexedPng.h"
+#include "ImagingTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,8 +78,8 @@ TEST(WriteIndexedPng, FileIsAnEightBitPalettePngWithAllEntries)
     EXPECT_EQ(Bytes[25], 3); // colour type: palette
     const qsizetype Plte = Bytes.indexOf("PLTE");
     ASSERT_GT(Plte, 4);
-    const auto Length = (uchar(Bytes[Plte - 4]) << 24) | (uchar(Bytes[Plte - 3]) << 16)
-                        | (uchar(Bytes[Plte - 2]) << 8) | uchar(Bytes[Plte - 1]);
+    const auto Length = (uchar(Bytes[Plte - 4]) << 24) | (uchar(Bytes[Plte - 3]) << 16) | (uchar(Bytes[Plte - 2]) << 8)
+        | uchar(Bytes[Plte - 1]);
     EXPECT_EQ(Length, 768u);
     EXPECT_EQ(Bytes.indexOf("tRNS"), -1); // fully opaque
 }

@@ -1,5 +1,5 @@
-#include "ImagingTestSupport.h"
 #include "ScaleAndDither.h"
+#include "ImagingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST_P(FitThreeByThree, EachOutputIsTheAreaWeightedMean)
 
 INSTANTIATE_TEST_SUITE_P(HandComputed, FitThreeByThree,
                          ::testing::Values(std::tuple{0, 0}, std::tuple{20, 0},
-                                           std::tuple{21, 67},  // (0 + 2 * 100) / 3 = 66.67
+                                           std::tuple{21, 67}, // (0 + 2 * 100) / 3 = 66.67
                                            std::tuple{22, 100}, std::tuple{41, 100},
                                            std::tuple{42, 152}, // (2 * 100 + 255) / 3 = 151.67
                                            std::tuple{43, 255}, std::tuple{63, 255}));
@@ -91,12 +91,12 @@ TEST(FitToTile, HalvingRoundsHalvesToEven)
         int Mean;
     };
     const TBlock Blocks[] = {
-        {{0, 0, 1, 1}, 0},     // 0.5 -> 0
-        {{1, 1, 2, 2}, 2},     // 1.5 -> 2
-        {{2, 2, 3, 3}, 2},     // 2.5 -> 2
+        {{0, 0, 1, 1}, 0},           // 0.5 -> 0
+        {{1, 1, 2, 2}, 2},           // 1.5 -> 2
+        {{2, 2, 3, 3}, 2},           // 2.5 -> 2
         {{254, 254, 255, 255}, 254}, // 254.5 -> 254
-        {{0, 1, 1, 1}, 1},     // 0.75 -> 1
-        {{1, 0, 0, 0}, 0},     // 0.25 -> 0
+        {{0, 1, 1, 1}, 1},           // 0.75 -> 1
+        {{1, 0, 0, 0}, 0},           // 0.25 -> 0
     };
     QImage Picture(128, 128, QImage::Format_RGB888);
     for (int Y = 0; Y < 64; ++Y)
@@ -146,7 +146,7 @@ TEST(FitToTile, HundredBySeventyMatchesTheDefinitionPixelByPixel)
                 // Nearest, halves to even: 2 * Sum lies within Total of 2 * Total * Got.
                 const long long Twice = 2 * Sum[c] - 2 * Total * GotChannels[c];
                 const bool Nearest = std::llabs(Twice) < Total
-                                     || (std::llabs(Twice) == Total && (GotChannels[c] % 2) == 0);
+                    || (std::llabs(Twice) == Total && (GotChannels[c] % 2) == 0);
                 ASSERT_TRUE(Nearest) << "channel " << c << " at " << X << "," << Y << ": " << GotChannels[c];
             }
         }
