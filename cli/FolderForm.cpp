@@ -318,7 +318,7 @@ void QuantizeBlock(const QImage &Picture, int X, int Y, int Side, const TPalette
 {
     const QRect Inside = QRect(X, Y, Side, Side) & Picture.rect();
     const QImage Block = !Inside.isEmpty() && Inside.topLeft() == QPoint(X, Y) ? Picture.copy(Inside) : QImage();
-    TSlotPixels Scratch;
+    TSlotPixels Scratch{};
     QuantizePictureIntoLevel0(Scratch, Block, Palette);
     for (int y = 0; y < Side; ++y)
         std::copy_n(Scratch.data() + y * TileSide, Side, Out + y * Side);
@@ -333,7 +333,7 @@ void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &L
     else
         ImportPictureIntoLevel0(Pixels, Level0Picture, Palette, Options);
 
-    std::array<std::uint8_t, MipsBytes> Levels;
+    std::array<std::uint8_t, MipsBytes> Levels{};
     const bool Exact = LevelsPicture.size() == QSize(LevelsPictureWidth, LevelsPictureHeight)
         && HasPaletteColorTable(LevelsPicture, Palette);
     for (int Level = 1; Level < MipLevelCount; ++Level) {

@@ -120,7 +120,7 @@ QImage FitToTile(const QImage &Picture)
 void DitherPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette)
 {
     // The tile as plain channel values, white where the picture does not reach.
-    std::array<int, TileSide * TileSide * Channels> Value;
+    std::array<int, TileSide * TileSide * Channels> Value{};
     Value.fill(255);
     const QImage Source = UnpremultipliedRgba(Picture);
     if (!Source.isNull()) {
