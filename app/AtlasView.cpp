@@ -21,10 +21,29 @@ void TAtlasView::Invalidate()
     update();
 }
 
+void TAtlasView::setDropTarget(int Slot)
+{
+    if (Slot == FDropTarget)
+        return;
+    FDropTarget = Slot;
+    update();
+}
+
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
     emit Paint(Painter);
+    if (FDropTarget < 0)
+        return;
+    // Inside the selection frame's ring, so both show when they meet; white
+    // under black dashes stands out on any tile.
+    const QRect Tile((FDropTarget % 8) * TileSide, (FDropTarget / 8) * TileSide, TileSide, TileSide);
+    const QRectF Outline = QRectF(Tile).adjusted(2, 2, -2, -2);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.setPen(QPen(Qt::white, 2));
+    Painter.drawRect(Outline);
+    Painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    Painter.drawRect(Outline);
 }
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)

@@ -16,6 +16,10 @@ public:
     void Invalidate();
     int RepaintRequests() const { return FRepaintRequests; }
 
+    // Outlines the tile where a dragged picture would land; -1 for none.
+    void setDropTarget(int Slot);
+    int dropTarget() const { return FDropTarget; }
+
 signals:
     void Paint(QPainter &Painter);
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y);
@@ -26,4 +30,5 @@ protected:
 
 private:
     int FRepaintRequests = 0;
+    int FDropTarget = -1;
 };

@@ -1,16 +1,21 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "Drops.h"
 #include "FloorSet.h"
 #include "Palette.h"
+#include "UndoSteps.h"
 #include "ui_Main.h"
 
 #include <QImage>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QPainter;
+class QUndoStack;
 
 // The editor's one window. It owns the document, the atlas image and the
 // palette; every command is a handler here that asks the user what it needs,
@@ -23,6 +28,12 @@ public:
     ~TMain() override;
 
     TDialogs &Dialogs() { return *FDialogs; }
+
+    const TFloorSet &document() const { return Document; }
+    // Every change to the document since it was opened; Edit ▸ Undo and Redo walk it.
+    const QUndoStack &undoStack() const { return *FHistory; }
+    // Empties the history and keeps at most Steps steps from now on.
+    void setUndoLimit(int Steps);
 
     // The document: file name, current slot, flags, slots and their loaded copies.
     TFloorSet Document;
@@ -68,10 +79,36 @@ public slots:
     void mFileQuitClick();
     void mHelpAboutClick();
 
+protected:
+    // A picture on a tile goes into that slot, a .pal file becomes the palette,
+    // any other single file is opened as a FLOORS file.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
 private:
     void FormCreate();
+    void ReMipCurrent();
+    void OpenPalette(const QString &Path);
+    // Runs Edit, which may change the current slot, and keeps the change as one step.
+    void RecordEdit(TSlotEdit Kind, const std::function<void()> &Edit);
+    // After undo or redo: the slot becomes current and the views show it.
+    void ShowHistorySlot(int Slot, TSlotEdit Kind);
+    // The slot whose tile lies under a point of the window, -1 off the atlas.
+    int SlotUnder(QPointF Position) const;
+    void DragOver(QDragMoveEvent *Event);
+    void DropPicture(int Slot, const QString &Path, const QImage &Picture);
     void ShowError(const QString &Text);
     void ShowPlain(const QString &Text);
 
     std::unique_ptr<TDialogs> FDialogs;
+    QUndoStack *FHistory;
+    QAction *mEditUndo;
+    QAction *mEditRedo;
+    // What the drag in progress carries, decided when it entered.
+    TDrop FDrag;
+    // Set while an edit is being recorded or undone, so that the flag editor
+    // catching up with the document records nothing of its own.
+    bool FRecording = false;
 };

@@ -338,9 +338,10 @@ void MainWindowTest::menuAndShortcuts()
     TMain &Main = Editor.Main;
     QCOMPARE(Main.menuBar(), Main.MainMenu1);
     const QList<QAction *> Top = Main.MainMenu1->actions();
-    QCOMPARE(Top.size(), 2);
+    QCOMPARE(Top.size(), 3);
     QCOMPARE(Top[0]->menu(), Main.mFile);
-    QCOMPARE(Top[1]->menu(), Main.mHelp);
+    QCOMPARE(Top[1]->menu(), Main.mEdit);
+    QCOMPARE(Top[2]->menu(), Main.mHelp);
     QCOMPARE(Main.mFile->title(), u"&File"_s);
     QCOMPARE(Main.mHelp->title(), u"&Help"_s);
 
