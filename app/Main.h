@@ -30,6 +30,10 @@ public:
     TDialogs &Dialogs() { return *FDialogs; }
 
     const TFloorSet &document() const { return Document; }
+    const QImage &atlas() const { return Atlas; }
+    // Not palette(): that is QWidget's colour scheme.
+    const TPalette &gamePalette() const { return Palette; }
+    const QImage &preview() const { return Preview; }
     // Every change to the document since it was opened; Edit ▸ Undo and Redo walk it.
     const QUndoStack &undoStack() const { return *FHistory; }
     // Empties the history and keeps at most Steps steps from now on.
