@@ -4,7 +4,7 @@
 // everything must give back the document as read and redoing everything the
 // document as it ended. Built into the sanitizer run like every test.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -71,11 +71,11 @@ void UndoRandomWalkTest::walk()
         QVERIFY(Picture(Kind).save(Pictures.last()));
     }
     const QString Broken = Folder.filePath(u"broken.png"_s);
-    QVERIFY(WriteFile(Broken, "not a picture"));
+    QVERIFY(WriteBytes(Broken, "not a picture"));
 
     TEditor Editor;
     TMain &Main = Editor.Main;
-    QVERIFY(WriteFile(Folder.filePath(u"FLOORS"_s), MakeFloorsBytes(5)));
+    QVERIFY(WriteBytes(Folder.filePath(u"FLOORS"_s), MakeFloorsBytes(5)));
     Editor.Script->FileAnswers << Folder.filePath(u"FLOORS"_s);
     Main.mFileOpenClick();
     QVERIFY(Editor.Script->Messages.isEmpty());

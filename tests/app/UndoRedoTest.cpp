@@ -2,7 +2,7 @@
 // slots in a row, merged flag typing, what records nothing, the history
 // across Open and Save, its limit, and drops of files and picture data.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "Imaging.h"
 
@@ -196,7 +196,7 @@ void UndoRedoTest::init()
 
 void UndoRedoTest::OpenFloors(TEditor &Editor, int Seed, const QString &Name)
 {
-    QVERIFY(WriteFile(PathOf(Name), MakeFloorsBytes(Seed)));
+    QVERIFY(WriteBytes(PathOf(Name), MakeFloorsBytes(Seed)));
     Editor.Script->FileAnswers << PathOf(Name);
     Editor.Main.mFileOpenClick();
     QCOMPARE(Editor.Main.document().FileName, PathOf(Name));
@@ -474,9 +474,9 @@ void UndoRedoTest::changesNothingRecordsNothing()
     QByteArray Pal(768, '\0');
     for (int i = 0; i < Pal.size(); ++i)
         Pal[i] = char(i % 64);
-    QVERIFY(WriteFile(PathOf(u"game.pal"_s), Pal));
-    QVERIFY(WriteFile(PathOf(u"short.pal"_s), Pal.left(100)));
-    QVERIFY(WriteFile(PathOf(u"notes.png"_s), "not a picture"));
+    QVERIFY(WriteBytes(PathOf(u"game.pal"_s), Pal));
+    QVERIFY(WriteBytes(PathOf(u"short.pal"_s), Pal.left(100)));
+    QVERIFY(WriteBytes(PathOf(u"notes.png"_s), "not a picture"));
 
     if (What == u"open cancelled"_s) {
         Child<QPushButton>(Main, u"btOpen"_s)->click();
@@ -549,7 +549,7 @@ void UndoRedoTest::failedOpenKeepsTheHistory()
     Main.SelectTexture(4);
     Perform(Editor, TCommand::Mirror);
 
-    QVERIFY(WriteFile(PathOf(u"FLOORS.short"_s), MakeFloorsBytes(3).left(1000)));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS.short"_s), MakeFloorsBytes(3).left(1000)));
     Editor.Script->FileAnswers << PathOf(u"FLOORS.short"_s);
     Main.mFileOpenClick();
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + PathOf(u"FLOORS.short"_s));
@@ -660,7 +660,7 @@ void UndoRedoTest::dropOfAnUnreadablePicture()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
     const TFloorSet Before = Main.document();
-    QVERIFY(WriteFile(PathOf(u"broken.png"_s), "\x89PNG\r\n\x1a\n and nothing else"));
+    QVERIFY(WriteBytes(PathOf(u"broken.png"_s), "\x89PNG\r\n\x1a\n and nothing else"));
     const auto Data = FileDrag({PathOf(u"broken.png"_s)});
     const TDragOutcome Outcome = DragAndDrop(Main, AtlasView(Main), TileCentre(9), *Data);
     QVERIFY(Outcome.DropAccepted);
@@ -710,7 +710,7 @@ void UndoRedoTest::dropPaletteFile()
     QByteArray Pal(768, '\0');
     for (int i = 0; i < Pal.size(); ++i)
         Pal[i] = char((i * 5) % 64);
-    QVERIFY(WriteFile(PathOf(u"GAME.PAL"_s), Pal));
+    QVERIFY(WriteBytes(PathOf(u"GAME.PAL"_s), Pal));
     TPalette Expected;
     QVERIFY(LoadPalette(Expected, PathOf(u"GAME.PAL"_s)));
 
@@ -733,8 +733,8 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     OpenFloors(Editor, 8);
     Main.SelectTexture(3);
     Perform(Editor, TCommand::Mirror);
-    QVERIFY(WriteFile(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
-    QVERIFY(WriteFile(PathOf(u"FLOORS.bad"_s), MakeFloorsBytes(10).left(5000)));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS.bad"_s), MakeFloorsBytes(10).left(5000)));
 
     // A file that fails to read: the error box of File ▸ Open…, the history kept.
     auto Data = FileDrag({PathOf(u"FLOORS.bad"_s)});
@@ -772,7 +772,7 @@ void UndoRedoTest::refusedDrags()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
     const TFloorSet Before = Main.document();
-    QVERIFY(WriteFile(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
 
     std::unique_ptr<QMimeData> Data;
     if (What == u"two"_s) {

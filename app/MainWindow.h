@@ -5,7 +5,6 @@
 #include "FloorSet.h"
 #include "Palette.h"
 #include "UndoSteps.h"
-#include "ui_Main.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -14,20 +13,22 @@
 #include <memory>
 
 class QAction;
-class QPainter;
 class QUndoStack;
+
+namespace Ui {
+class TMain;
+}
 
 // The editor's one window. It owns the document, the atlas image and the
 // palette; every command is a handler here that asks the user what it needs,
-// calls the core and brings the views up to date.
-class TMain final : public QMainWindow, public Ui_TMain {
+// calls the core and brings the views up to date. Its controls are its own:
+// others read its state through the const accessors below.
+class TMain final : public QMainWindow {
     Q_OBJECT
 public:
     // Dialogs and message boxes go through Dialogs; none given means the real ones.
     explicit TMain(std::unique_ptr<TDialogs> Dialogs = nullptr, QWidget *Parent = nullptr);
     ~TMain() override;
-
-    TDialogs &Dialogs() { return *FDialogs; }
 
     const TFloorSet &document() const { return Document; }
     const QImage &atlas() const { return Atlas; }
@@ -39,47 +40,37 @@ public:
     // Empties the history and keeps at most Steps steps from now on.
     void setUndoLimit(int Steps);
 
-    // The document: file name, current slot, flags, slots and their loaded copies.
-    TFloorSet Document;
-    // All 64 level-0 textures as the view shows them, never with the frame.
-    QImage Atlas;
-    TPalette Palette;
-    // What imgTexture shows: the four levels of the current slot.
-    QImage Preview;
-
-    TFileDialog odOpenFloors;
-    TFileDialog sdSaveFloors;
-    TFileDialog sdSavePNG;
-    TFileDialog odOpenImage;
-    TFileDialog odOpenPAL;
+    // The file dialogs' descriptions, each with the name chosen in it last.
+    const TFileDialog &openFloorsDialog() const { return odOpenFloors; }
+    const TFileDialog &saveFloorsDialog() const { return sdSaveFloors; }
+    const TFileDialog &savePngDialog() const { return sdSavePNG; }
+    const TFileDialog &openImageDialog() const { return odOpenImage; }
+    const TFileDialog &openPalDialog() const { return odOpenPAL; }
 
     void SelectTexture(int Index);
     void SetFileName(const QString &Path);
-    void UpdateAtlas();
-    void UpdateTextureImage();
-    QImage TextureToBitmap() const;
-    void ImportTexture(const QImage &Picture);
     void LoadFloors(const QString &Path);
-    void SaveFloors(const QString &Path);
 
 public slots:
-    void pbAtlasPaint(QPainter &Painter);
-    void pbAtlasMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y);
+    // The commands that the robustness tests run straight, without a click.
+    void btOpenClick();
+    void btSaveClick();
+    void mFileOpenClick();
+    void mFileSaveAsClick();
+    void mFileExportPNGClick();
+    void mFileOpenPALFileClick();
+
+private slots:
+    void pbAtlasMouseDown(int Slot);
     void seFlagChange(int Value);
 
     void btCopyClick();
     void btPasteClick();
-    void btOpenClick();
-    void btSaveClick();
     void btReMipClick();
     void btMirrorClick();
     void btRevertClick();
 
-    void mFileOpenClick();
     void mFileSaveClick();
-    void mFileSaveAsClick();
-    void mFileExportPNGClick();
-    void mFileOpenPALFileClick();
     void mFileQuitClick();
     void mHelpAboutClick();
 
@@ -103,10 +94,31 @@ private:
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
     void DropPicture(int Slot, const QString &Path, const QImage &Picture);
+    void UpdateAtlas();
+    void UpdateTextureImage();
+    QImage TextureToBitmap() const;
+    void ImportTexture(const QImage &Picture);
+    void SaveFloors(const QString &Path);
     void ShowError(const QString &Text);
     void ShowPlain(const QString &Text);
 
+    std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
+
+    // The document: file name, current slot, flags, slots and their loaded copies.
+    TFloorSet Document;
+    // All 64 level-0 textures as the view shows them, never with the frame.
+    QImage Atlas;
+    TPalette Palette;
+    // What imgTexture shows: the four levels of the current slot.
+    QImage Preview;
+
+    TFileDialog odOpenFloors;
+    TFileDialog sdSaveFloors;
+    TFileDialog sdSavePNG;
+    TFileDialog odOpenImage;
+    TFileDialog odOpenPAL;
+
     QUndoStack *FHistory;
     QAction *mEditUndo;
     QAction *mEditRedo;

@@ -1,4 +1,6 @@
-#include "Main.h"
+#include "MainWindow.h"
+
+#include "ui_MainWindow.h"
 
 #include "Imaging.h"
 
@@ -8,7 +10,6 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -36,9 +37,10 @@ TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog:
 
 TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
+    , ui(std::make_unique<Ui::TMain>())
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     // The window is as large as its controls need, no more and no less.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -61,25 +63,24 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal)"_s, TFileDialog::TKind::Open);
     odOpenPAL.FileMustExist = true;
 
-    connect(pbAtlas, &TAtlasView::Paint, this, &TMain::pbAtlasPaint);
-    connect(pbAtlas, &TAtlasView::MouseDown, this, &TMain::pbAtlasMouseDown);
-    connect(seFlag, &QSpinBox::valueChanged, this, &TMain::seFlagChange);
+    connect(ui->pbAtlas, &TAtlasView::slotClicked, this, &TMain::pbAtlasMouseDown);
+    connect(ui->seFlag, &QSpinBox::valueChanged, this, &TMain::seFlagChange);
 
-    connect(btCopy, &QPushButton::clicked, this, &TMain::btCopyClick);
-    connect(btPaste, &QPushButton::clicked, this, &TMain::btPasteClick);
-    connect(btOpen, &QPushButton::clicked, this, &TMain::btOpenClick);
-    connect(btSave, &QPushButton::clicked, this, &TMain::btSaveClick);
-    connect(btReMip, &QPushButton::clicked, this, &TMain::btReMipClick);
-    connect(btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
-    connect(btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
+    connect(ui->btCopy, &QPushButton::clicked, this, &TMain::btCopyClick);
+    connect(ui->btPaste, &QPushButton::clicked, this, &TMain::btPasteClick);
+    connect(ui->btOpen, &QPushButton::clicked, this, &TMain::btOpenClick);
+    connect(ui->btSave, &QPushButton::clicked, this, &TMain::btSaveClick);
+    connect(ui->btReMip, &QPushButton::clicked, this, &TMain::btReMipClick);
+    connect(ui->btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
+    connect(ui->btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
 
-    connect(mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
-    connect(mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
-    connect(mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
-    connect(mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
-    connect(mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
-    connect(mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
-    connect(mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
+    connect(ui->mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
+    connect(ui->mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
+    connect(ui->mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
+    connect(ui->mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
+    connect(ui->mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
+    connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
+    connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
 
     FHistory = new QUndoStack(this);
     FHistory->setUndoLimit(UndoHistoryLimit);
@@ -92,8 +93,8 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     mEditRedo->setObjectName(u"mEditRedo"_s);
     // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
     mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    mEdit->addAction(mEditUndo);
-    mEdit->addAction(mEditRedo);
+    ui->mEdit->addAction(mEditUndo);
+    ui->mEdit->addAction(mEditRedo);
 
     setAcceptDrops(true);
 
@@ -105,34 +106,16 @@ TMain::~TMain() = default;
 void TMain::FormCreate()
 {
     Atlas = MakeBlankAtlas();
+    ui->pbAtlas->setAtlas(Atlas);
     ResetPalette(Palette);
     UpdateTextureImage();
 }
 
 // --- atlas view and selection ---
 
-void TMain::pbAtlasPaint(QPainter &Painter)
+void TMain::pbAtlasMouseDown(int Slot)
 {
-    Painter.drawImage(0, 0, Atlas);
-    const int Column = Document.Current % 8;
-    const int Row = Document.Current / 8;
-    // A cosmetic one-pixel pen on the tile's outermost ring of pixels.
-    QPen Pen(QColor(255, 0, 0));
-    Pen.setWidth(1);
-    Pen.setCosmetic(true);
-    Painter.setPen(Pen);
-    Painter.setBrush(Qt::NoBrush);
-    Painter.drawRect(Column * TileSide, Row * TileSide, TileSide - 1, TileSide - 1);
-}
-
-void TMain::pbAtlasMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
-{
-    if (Button != Qt::LeftButton)
-        return;
-    // Only the atlas itself selects: a press beyond it must not name a slot past 63.
-    if (X < 0 || Y < 0 || X >= AtlasSide || Y >= AtlasSide)
-        return;
-    SelectTexture((Y / TileSide) * 8 + (X / TileSide) % 8);
+    SelectTexture(Slot);
 }
 
 void TMain::seFlagChange(int Value)
@@ -146,9 +129,9 @@ void TMain::SelectTexture(int Index)
         return;
     // Current first: setting the editor below stores into Flags[Current].
     Document.Current = Index;
-    pbAtlas->Invalidate();
+    ui->pbAtlas->setCurrent(Index);
     UpdateTextureImage();
-    seFlag->setValue(Document.Flags[Document.Current]);
+    ui->seFlag->setValue(Document.Flags[Document.Current]);
 }
 
 void TMain::SetFileName(const QString &Path)
@@ -160,6 +143,7 @@ void TMain::SetFileName(const QString &Path)
         setWindowTitle(AppCaption);
         return;
     }
+    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
     const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
     setWindowTitle(AppCaption + u" - "_s + Path.mid(Cut + 1));
 }
@@ -169,13 +153,13 @@ void TMain::SetFileName(const QString &Path)
 void TMain::UpdateAtlas()
 {
     DrawAtlas(Atlas, Document, Palette);
-    pbAtlas->Invalidate();
+    ui->pbAtlas->setAtlas(Atlas);
 }
 
 void TMain::UpdateTextureImage()
 {
     DrawPreview(Preview, Document.Textures[Document.Current].Pixels, Palette);
-    imgTexture->setPixmap(QPixmap::fromImage(Preview));
+    ui->imgTexture->setPixmap(QPixmap::fromImage(Preview));
 }
 
 QImage TMain::TextureToBitmap() const
@@ -236,7 +220,7 @@ void TMain::btRevertClick()
         Document.RevertTexture(Document.Current);
         UpdateAtlas();
         UpdateTextureImage();
-        seFlag->setValue(Document.Flags[Document.Current]);
+        ui->seFlag->setValue(Document.Flags[Document.Current]);
     });
 }
 
@@ -269,7 +253,7 @@ void TMain::ShowHistorySlot(int Slot, TSlotEdit Kind)
         UpdateAtlas();
     if (SameSlot && Kind != TSlotEdit::Flag)
         UpdateTextureImage();
-    seFlag->setValue(Document.Flags[Slot]);
+    ui->seFlag->setValue(Document.Flags[Slot]);
 }
 
 void TMain::setUndoLimit(int Steps)
@@ -291,6 +275,7 @@ void TMain::LoadFloors(const QString &Path)
         FHistory->clear();
     } else
         ShowError(u"Error loading data from "_s + Path);
+    // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
     SelectTexture(1);
     SelectTexture(0);
     UpdateAtlas();
@@ -317,7 +302,7 @@ void TMain::mFileOpenClick()
 void TMain::mFileSaveClick()
 {
     if (Document.FileName.isEmpty()) {
-        mFileSaveAs->trigger();
+        ui->mFileSaveAs->trigger();
         return;
     }
     SaveFloors(Document.FileName);
@@ -344,6 +329,7 @@ void TMain::OpenPalette(const QString &Path)
 {
     if (!LoadPalette(Palette, Path)) {
         ShowError(u"Failed to load palette data"_s);
+        // Again, though the reader already did: after this box the window's palette is the default, whatever it left.
         ResetPalette(Palette);
     }
     UpdateAtlas();
@@ -416,7 +402,7 @@ void TMain::btPasteClick()
 
 int TMain::SlotUnder(QPointF Position) const
 {
-    const QPoint Point = pbAtlas->mapFrom(this, Position.toPoint());
+    const QPoint Point = ui->pbAtlas->mapFrom(this, Position.toPoint());
     if (Point.x() < 0 || Point.y() < 0 || Point.x() >= AtlasSide || Point.y() >= AtlasSide)
         return -1;
     return (Point.y() / TileSide) * 8 + Point.x() / TileSide;
@@ -437,7 +423,7 @@ void TMain::DragOver(QDragMoveEvent *Event)
 {
     const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
-    pbAtlas->setDropTarget(Slot);
+    ui->pbAtlas->setDropTarget(Slot);
     // A picture lands only on a tile; the rest anywhere on the window.
     if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
         Event->ignore();
@@ -451,7 +437,7 @@ void TMain::DragOver(QDragMoveEvent *Event)
 void TMain::dragLeaveEvent(QDragLeaveEvent *)
 {
     FDrag = {};
-    pbAtlas->setDropTarget(-1);
+    ui->pbAtlas->setDropTarget(-1);
 }
 
 void TMain::dropEvent(QDropEvent *Event)
@@ -459,7 +445,7 @@ void TMain::dropEvent(QDropEvent *Event)
     const TDrop Drop = ClassifyDrop(*Event->mimeData());
     const int Slot = SlotUnder(Event->position());
     FDrag = {};
-    pbAtlas->setDropTarget(-1);
+    ui->pbAtlas->setDropTarget(-1);
     const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData;
     if (Drop.Kind == TDropKind::None || (Picture && Slot < 0)) {
         Event->ignore();
