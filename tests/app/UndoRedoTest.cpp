@@ -691,6 +691,21 @@ void UndoRedoTest::pictureOffTheAtlasIsRefused()
     // pointer; leaving the window takes it away.
     QVERIFY(SendDragEvent<QDragEnterEvent>(Main, AtlasView(Main), TileCentre(63), *Data));
     QCOMPARE(AtlasView(Main)->dropTarget(), 63);
+    // Drawn on the view only, inside the tile's outer ring, where the red frame goes.
+    const QImage Shown = AtlasView(Main)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage Atlas = Main.atlas().convertToFormat(QImage::Format_RGB32);
+    int Outlined = 0;
+    for (int y = 448; y < 512; ++y)
+        for (int x = 448; x < 512; ++x) {
+            const bool Ring = x == 448 || x == 511 || y == 448 || y == 511;
+            const bool Outline = !Ring && (x <= 450 || x >= 509 || y <= 450 || y >= 509);
+            if (Outline)
+                Outlined += Shown.pixel(x, y) != Atlas.pixel(x, y);
+            else
+                QCOMPARE(Shown.pixel(x, y), Atlas.pixel(x, y));
+        }
+    QVERIFY2(Outlined > 200, qPrintable(u"%1 outline pixels differ from the tile"_s.arg(Outlined)));
+    QCOMPARE(Shown.pixel(0, 0), qRgb(255, 0, 0)); // the frame of slot 0 stays where it is
     QVERIFY(!SendDragEvent<QDragMoveEvent>(Main, Copy, QPoint(5, 5), *Data));
     QCOMPARE(AtlasView(Main)->dropTarget(), -1);
     QVERIFY(SendDragEvent<QDragMoveEvent>(Main, AtlasView(Main), QPoint(70, 511), *Data));
