@@ -273,8 +273,9 @@ void TMain::LoadFloors(const QString &Path)
         SetFileName(Path);
         // Steps of the previous document would restore its slots into this one.
         FHistory->clear();
-    } else
+    } else {
         ShowError(u"Error loading data from "_s + Path);
+    }
     // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
     SelectTexture(1);
     SelectTexture(0);
