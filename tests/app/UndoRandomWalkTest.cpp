@@ -56,8 +56,8 @@ private slots:
 void UndoRandomWalkTest::walk()
 {
     const unsigned Seed = qEnvironmentVariableIsSet("VORREL_WALK_SEED")
-                              ? qEnvironmentVariableIntValue("VORREL_WALK_SEED")
-                              : 20261215u;
+        ? qEnvironmentVariableIntValue("VORREL_WALK_SEED")
+        : 20261215u;
     const int Moves = 10000;
     qInfo("seed %u (VORREL_WALK_SEED repeats a walk), %d moves", Seed, Moves);
     std::mt19937 Random(Seed);

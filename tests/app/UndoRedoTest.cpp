@@ -45,7 +45,8 @@ QByteArray PngBytes(const QImage &Picture)
     return Bytes;
 }
 
-template <class T> T *Child(const TMain &Main, const QString &Name)
+template <class T>
+T *Child(const TMain &Main, const QString &Name)
 {
     T *Found = Main.findChild<T *>(Name);
     if (!Found)
@@ -83,7 +84,8 @@ struct TDragOutcome {
 // The platform hands drag events to the window; Qt passes them on to the
 // widget under the pointer that takes drops, as it does for a real drag.
 // Returns whether the event was accepted.
-template <class TEvent> bool SendDragEvent(TMain &Main, QWidget *Over, QPoint Point, const QMimeData &Data)
+template <class TEvent>
+bool SendDragEvent(TMain &Main, QWidget *Over, QPoint Point, const QMimeData &Data)
 {
     if (!Main.isVisible()) {
         Main.show();
@@ -361,7 +363,7 @@ void UndoRedoTest::stepsOverSeveralSlots()
     OpenFloors(Editor, 11);
     QVERIFY(Editor.ShowActive());
     const std::pair<int, TCommand> Steps[] = {
-        {3, TCommand::Mirror},     {40, TCommand::Paste},   {3, TCommand::FlagTyped}, {63, TCommand::ReMip},
+        {3, TCommand::Mirror},      {40, TCommand::Paste},  {3, TCommand::FlagTyped}, {63, TCommand::ReMip},
         {3, TCommand::OpenPicture}, {40, TCommand::Revert}, {0, TCommand::DropFile},  {3, TCommand::Mirror},
     };
     QList<TFloorSet> States{Main.document()};

@@ -54,9 +54,9 @@ TEST_F(ClassifyDropTest, OneLocalFileIsDecidedByItsName)
         TDropKind Kind;
     };
     const TCase Cases[] = {
-        {u"FLOORS"_s, TDropKind::Floors},          {u"FLOORS.001"_s, TDropKind::Floors},
-        {u"notes.txt"_s, TDropKind::Floors},       {u"game.pal"_s, TDropKind::Palette},
-        {u"game.PAL"_s, TDropKind::Palette},       {u"grass.png"_s, TDropKind::PictureFile},
+        {u"FLOORS"_s, TDropKind::Floors},         {u"FLOORS.001"_s, TDropKind::Floors},
+        {u"notes.txt"_s, TDropKind::Floors},      {u"game.pal"_s, TDropKind::Palette},
+        {u"game.PAL"_s, TDropKind::Palette},      {u"grass.png"_s, TDropKind::PictureFile},
         {u"Stone.JPG"_s, TDropKind::PictureFile},
     };
     for (const TCase &Case : Cases) {

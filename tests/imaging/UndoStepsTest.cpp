@@ -1,5 +1,5 @@
-#include "ImagingTestSupport.h"
 #include "UndoSteps.h"
+#include "ImagingTestSupport.h"
 
 #include <QUndoStack>
 
@@ -135,7 +135,7 @@ TEST(UndoSteps, StepsOverSeveralSlotsUndoAndRedoInOrder)
     };
     // The same slot more than once, so that a step must restore the slot as
     // the previous step left it, not as it was read.
-    const TStep Steps[] = {{3, TSlotEdit::Mirror},  {40, TSlotEdit::Paste},  {3, TSlotEdit::Flag},
+    const TStep Steps[] = {{3, TSlotEdit::Mirror},  {40, TSlotEdit::Paste}, {3, TSlotEdit::Flag},
                            {63, TSlotEdit::Revert}, {63, TSlotEdit::ReMip}, {0, TSlotEdit::Mirror},
                            {3, TSlotEdit::Mirror},  {40, TSlotEdit::Mirror}};
     std::vector<TFloorSet> States{*Set};
