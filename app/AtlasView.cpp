@@ -55,7 +55,7 @@ void TAtlasView::paintEvent(QPaintEvent *)
         return;
     // Inside the selection frame's ring, so both show when they meet; white
     // under black dashes stands out on any tile.
-    const QRect Tile((FDropTarget % 8) * TileSide, (FDropTarget / 8) * TileSide, TileSide, TileSide);
+    const QRect Tile(TileOrigin(FDropTarget), QSize(TileSide, TileSide));
     const QRectF Outline = QRectF(Tile).adjusted(2, 2, -2, -2);
     Painter.setPen(QPen(Qt::white, 2));
     Painter.drawRect(Outline);

@@ -404,9 +404,7 @@ void TMain::btPasteClick()
 int TMain::SlotUnder(QPointF Position) const
 {
     const QPoint Point = ui->pbAtlas->mapFrom(this, Position.toPoint());
-    if (Point.x() < 0 || Point.y() < 0 || Point.x() >= AtlasSide || Point.y() >= AtlasSide)
-        return -1;
-    return (Point.y() / TileSide) * 8 + Point.x() / TileSide;
+    return SlotAtPoint(Point.x(), Point.y());
 }
 
 void TMain::dragEnterEvent(QDragEnterEvent *Event)

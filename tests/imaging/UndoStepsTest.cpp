@@ -1,5 +1,6 @@
 #include "UndoSteps.h"
 #include "ImagingTestSupport.h"
+#include "TextureEdits.h"
 
 #include <QUndoStack>
 
@@ -35,29 +36,26 @@ QImage Gradient()
     return Picture;
 }
 
-// Performs one edit of Kind on Slot the way the window's commands do.
+// Performs one edit of Kind on Slot with the core's slot edits.
 void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, int FlagValue = 77)
 {
-    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
     switch (Kind) {
     case TSlotEdit::OpenPicture:
     case TSlotEdit::DropPicture:
     case TSlotEdit::Paste:
-        QuantizePictureIntoLevel0(Pixels, Gradient(), Palette);
-        RebuildMipLevels(Pixels, Palette);
+        ImportIntoSlot(Set, Slot, Gradient(), Palette);
         break;
     case TSlotEdit::Mirror:
-        MirrorLevel0(Pixels);
-        RebuildMipLevels(Pixels, Palette);
+        MirrorSlot(Set, Slot, Palette);
         break;
     case TSlotEdit::ReMip:
-        RebuildMipLevels(Pixels, Palette);
+        ReMipSlot(Set, Slot, Palette);
         break;
     case TSlotEdit::Revert:
-        Set.RevertTexture(Slot);
+        RevertSlot(Set, Slot);
         break;
     case TSlotEdit::Flag:
-        Set.Flags[Slot] = static_cast<std::uint8_t>(FlagValue);
+        SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(FlagValue));
         break;
     }
 }
