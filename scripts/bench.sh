@@ -18,7 +18,7 @@ if [ "${1:-}" = "--smoke" ]; then
   smoke=1
 fi
 
-targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
+targets=(vorrel_bench_core vorrel_bench_window vorrel_bench_folder vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
          vorrel-floor-editor)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
@@ -28,6 +28,7 @@ if [ $smoke -eq 1 ]; then
   min_time=0.001
   startup_runs=1
   pil_samples=40
+  folder_samples=1
 else
   bash scripts/install-deps.sh
   build_dir=build-release
@@ -37,6 +38,7 @@ else
   min_time=0.1
   startup_runs=${STARTUP_RUNS:-21}
   pil_samples=2000
+  folder_samples=21
 fi
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
 
@@ -77,8 +79,14 @@ echo "== window commands (offscreen, scripted dialogs)"
 run_logged "$results/window.log" "$build_dir/bench/vorrel_bench_window" "${gbench[@]}" \
   --benchmark_repetitions="$repetitions" --benchmark_out="$results/window.json"
 
-echo "== Python Imaging Library baseline"
+echo "== folder form (unpack, pack)"
+run_logged "$results/folder-fixtures.log" "$build_dir/bench/vorrel_bench_folder" --vorrel_fixtures="$results/folder-inputs"
+run_logged "$results/folder.log" "$build_dir/bench/vorrel_bench_folder" --vorrel_workdir="$results/folder-inputs" \
+  "${gbench[@]}" --benchmark_repetitions="$repetitions" --benchmark_out="$results/folder.json"
+
+echo "== Python Imaging Library baselines"
 "$python" bench/pil_quantize.py "$results/pil-inputs" "$pil_samples" >"$results/pil.json"
+"$python" bench/pil_folder.py "$results/folder-inputs" "$folder_samples" >"$results/pil-folder.json"
 
 echo "== start-up (xcb on a private Xvfb)"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
@@ -89,7 +97,8 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 echo
 report=(python3 bench/report.py --core "$results/core.json" "$results/files.json" --window "$results/window.json"
-        --pil "$results/pil.json" --startup "$results/startup.json")
+        --pil "$results/pil.json" --startup "$results/startup.json"
+        --folder "$results/folder.json" --pil-folder "$results/pil-folder.json")
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
 echo
