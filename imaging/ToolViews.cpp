@@ -1,0 +1,178 @@
+#include "ToolViews.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void EnsureImage(QImage &Image, int Side)
+{
+    if (Image.width() != Side || Image.height() != Side || Image.format() != QImage::Format_BGR888)
+        Image = QImage(Side, Side, QImage::Format_BGR888);
+}
+
+void PutPixel(uchar *Pixel, const TPalette &Palette, int Index)
+{
+    Pixel[0] = Palette.Blue[Index];
+    Pixel[1] = Palette.Green[Index];
+    Pixel[2] = Palette.Red[Index];
+}
+
+void FillRect(QImage &Image, int Left, int Top, int Width, int Height, std::uint8_t Blue, std::uint8_t Green,
+              std::uint8_t Red)
+{
+    for (int y = Top; y < Top + Height; ++y) {
+        uchar *Pixel = Image.scanLine(y) + 3 * Left;
+        for (int x = 0; x < Width; ++x, Pixel += 3) {
+            Pixel[0] = Blue;
+            Pixel[1] = Green;
+            Pixel[2] = Red;
+        }
+    }
+}
+
+QString ColourText(const TPalette &Palette, int Index)
+{
+    return QString::number(Palette.Red[Index]) + u", "_s + QString::number(Palette.Green[Index]) + u", "_s
+           + QString::number(Palette.Blue[Index]);
+}
+
+} // namespace
+
+void DrawTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &Palette, int Level, int Zoom)
+{
+    Level = std::clamp(Level, 0, MipLevelCount - 1);
+    Zoom = std::clamp(Zoom, MinTiledZoom, MaxTiledZoom);
+    const int Side = TiledPictureSide(Zoom);
+    EnsureImage(Picture, Side);
+    if (Picture.isNull())
+        return;
+
+    const int LevelSide = MipLevels[Level].Side;
+    const int Block = TiledPixelSize(Level, Zoom);
+    const int Span = LevelSide * Block; // one copy of the level, across or down
+    const std::uint8_t *Source = Pixels.data() + MipLevels[Level].FirstByte;
+    // The picture repeats with period Span both ways: draw the first copy's
+    // rows, widen each across by copying, then copy the first band downward.
+    for (int y = 0; y < LevelSide; ++y) {
+        uchar *Row = Picture.scanLine(y * Block);
+        uchar *Pixel = Row;
+        for (int x = 0; x < LevelSide; ++x)
+            for (int k = 0; k < Block; ++k, Pixel += 3)
+                PutPixel(Pixel, Palette, Source[y * LevelSide + x]);
+        for (int Copy = 1; Copy * Span < Side; ++Copy)
+            std::memcpy(Row + 3 * Copy * Span, Row, 3 * Span);
+        for (int k = 1; k < Block; ++k)
+            std::memcpy(Picture.scanLine(y * Block + k), Row, 3 * Side);
+    }
+    for (int y = Span; y < Side; ++y)
+        std::memcpy(Picture.scanLine(y), Picture.constScanLine(y % Span), 3 * Side);
+}
+
+QPoint TiledPixelAt(int Level, int Zoom, QPoint Point)
+{
+    const int Side = TiledPictureSide(Zoom);
+    if (Level < 0 || Level >= MipLevelCount || Point.x() < 0 || Point.y() < 0 || Point.x() >= Side
+        || Point.y() >= Side)
+        return {-1, -1};
+    const int Block = TiledPixelSize(Level, Zoom);
+    const int LevelSide = MipLevels[Level].Side;
+    return {(Point.x() / Block) % LevelSide, (Point.y() / Block) % LevelSide};
+}
+
+QString TiledPixelText(const TSlotPixels &Pixels, const TPalette &Palette, int Level, QPoint LevelPixel)
+{
+    if (Level < 0 || Level >= MipLevelCount)
+        return {};
+    const int LevelSide = MipLevels[Level].Side;
+    const int X = LevelPixel.x();
+    const int Y = LevelPixel.y();
+    if (X < 0 || Y < 0 || X >= LevelSide || Y >= LevelSide)
+        return {};
+    const int Index = Pixels[PixelAddress(Level, X, Y)];
+    return u"x "_s + QString::number(X) + u", y "_s + QString::number(Y) + u" — index "_s
+           + QString::number(Index) + u" ("_s + ColourText(Palette, Index) + u")"_s;
+}
+
+TEntrySet UsedEntries(const TSlotPixels &Pixels)
+{
+    TEntrySet Used;
+    const int Count = MipLevels[0].Side * MipLevels[0].Side;
+    for (int i = 0; i < Count; ++i)
+        Used.set(Pixels[MipLevels[0].FirstByte + i]);
+    return Used;
+}
+
+TSameColours SameColourEntries(const TPalette &Palette)
+{
+    TSameColours Same;
+    for (int i = 0; i < PaletteSize; ++i)
+        for (int j = 0; j < PaletteSize; ++j)
+            if (j != i && Palette.Red[j] == Palette.Red[i] && Palette.Green[j] == Palette.Green[i]
+                && Palette.Blue[j] == Palette.Blue[i])
+                Same[i].push_back(static_cast<std::uint8_t>(j));
+    return Same;
+}
+
+QString EntryText(const TPalette &Palette, int Index, const std::vector<std::uint8_t> &SameAs)
+{
+    if (Index < 0 || Index >= PaletteSize)
+        return {};
+    QString Text = u"index "_s + QString::number(Index) + u": "_s + ColourText(Palette, Index);
+    if (SameAs.empty())
+        return Text;
+    Text += u" — same as "_s;
+    for (std::size_t i = 0; i < SameAs.size(); ++i) {
+        if (i > 0)
+            Text += u", "_s;
+        Text += QString::number(SameAs[i]);
+    }
+    return Text;
+}
+
+QString UsedEntriesText(int Count)
+{
+    return u"The slot uses "_s + QString::number(Count) + (Count == 1 ? u" distinct entry"_s : u" distinct entries"_s);
+}
+
+void DrawPaletteGrid(QImage &Picture, const TPalette &Palette, const TEntrySet &Marked, int Cell)
+{
+    const int Side = PaletteGridSide(Cell);
+    EnsureImage(Picture, Side);
+    if (Picture.isNull())
+        return;
+    Picture.fill(QColor::fromRgb(GridLineColour));
+    const int Swatch = Cell - 1;
+    // Two rings, each thick enough to see at a glance but leaving the colour
+    // itself the larger part of the swatch.
+    const int Ring = std::max(1, Cell / 10);
+    for (int Index = 0; Index < PaletteSize; ++Index) {
+        const int Left = (Index % PaletteColumns) * Cell + 1;
+        const int Top = (Index / PaletteColumns) * Cell + 1;
+        FillRect(Picture, Left, Top, Swatch, Swatch, Palette.Blue[Index], Palette.Green[Index], Palette.Red[Index]);
+        if (!Marked.test(Index))
+            continue;
+        for (int r = 0; r < 2 * Ring; ++r) {
+            const std::uint8_t Grey = r < Ring ? 0 : 255;
+            const int Length = Swatch - 2 * r;
+            FillRect(Picture, Left + r, Top + r, Length, 1, Grey, Grey, Grey);
+            FillRect(Picture, Left + r, Top + Swatch - 1 - r, Length, 1, Grey, Grey, Grey);
+            FillRect(Picture, Left + r, Top + r, 1, Length, Grey, Grey, Grey);
+            FillRect(Picture, Left + Swatch - 1 - r, Top + r, 1, Length, Grey, Grey, Grey);
+        }
+    }
+}
+
+int PaletteEntryAt(int Cell, QPoint Point)
+{
+    const int X = Point.x();
+    const int Y = Point.y();
+    if (Cell < 2 || X < 0 || Y < 0 || X >= PaletteGridSide(Cell) || Y >= PaletteGridSide(Cell))
+        return -1;
+    // Grid lines sit at every multiple of Cell.
+    if (X % Cell == 0 || Y % Cell == 0)
+        return -1;
+    return (Y / Cell) * PaletteColumns + X / Cell;
+}
