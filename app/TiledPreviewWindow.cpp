@@ -1,0 +1,167 @@
+#include "TiledPreviewWindow.h"
+
+#include "PixelPicture.h"
+#include "ToolViews.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
+    : QWidget(Parent, Qt::Tool)
+{
+    setWindowTitle(u"Tiled Preview"_s);
+    setObjectName(u"TiledPreviewWindow"_s);
+
+    FZoom = new QSpinBox;
+    FZoom->setObjectName(u"seZoom"_s);
+    FZoom->setRange(MinTiledZoom, MaxTiledZoom);
+    FZoom->setValue(DefaultTiledZoom);
+    FZoom->setSuffix(u"×"_s);
+    auto *ZoomLabel = new QLabel(u"&Zoom:"_s);
+    ZoomLabel->setBuddy(FZoom);
+
+    FLevel = new QComboBox;
+    FLevel->setObjectName(u"cbLevel"_s);
+    for (int Level = 0; Level < MipLevelCount; ++Level) {
+        const QString Side = QString::number(MipLevels[Level].Side);
+        FLevel->addItem(QString::number(Level) + u" ("_s + Side + u" × "_s + Side + u")"_s);
+    }
+    auto *LevelLabel = new QLabel(u"&Level:"_s);
+    LevelLabel->setBuddy(FLevel);
+
+    FView = new TPixelPicture;
+    FView->setObjectName(u"pbTiled"_s);
+    FScroll = new QScrollArea;
+    FScroll->setObjectName(u"saTiled"_s);
+    FScroll->setWidget(FView);
+    FScroll->setAlignment(Qt::AlignCenter);
+
+    FStatus = new QLabel;
+    FStatus->setObjectName(u"lbStatus"_s);
+    // The line keeps its height while empty, so the picture does not jump.
+    FStatus->setMinimumHeight(FStatus->fontMetrics().height());
+
+    auto *Controls = new QHBoxLayout;
+    Controls->addWidget(ZoomLabel);
+    Controls->addWidget(FZoom);
+    Controls->addSpacing(12);
+    Controls->addWidget(LevelLabel);
+    Controls->addWidget(FLevel);
+    Controls->addStretch();
+
+    auto *Layout = new QVBoxLayout(this);
+    Layout->addLayout(Controls);
+    Layout->addWidget(FScroll, 1);
+    Layout->addWidget(FStatus);
+
+    connect(FZoom, &QSpinBox::valueChanged, this, [this] {
+        Redraw();
+        FitToPicture();
+    });
+    connect(FLevel, &QComboBox::currentIndexChanged, this, &TTiledPreviewWindow::Redraw);
+    connect(FView, &TPixelPicture::pointerMoved, this, &TTiledPreviewWindow::ShowStatus);
+}
+
+TTiledPreviewWindow::~TTiledPreviewWindow() = default;
+
+void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Palette)
+{
+    FPixels = Pixels;
+    FPalette = Palette;
+    FStale = true;
+    if (isVisible())
+        Redraw();
+}
+
+int TTiledPreviewWindow::zoom() const
+{
+    return FZoom->value();
+}
+
+void TTiledPreviewWindow::setZoom(int Zoom)
+{
+    FZoom->setValue(Zoom);
+}
+
+int TTiledPreviewWindow::level() const
+{
+    return FLevel->currentIndex();
+}
+
+void TTiledPreviewWindow::setLevel(int Level)
+{
+    FLevel->setCurrentIndex(Level);
+}
+
+QString TTiledPreviewWindow::statusText() const
+{
+    return FStatus->text();
+}
+
+int TTiledPreviewWindow::DeviceZoom() const
+{
+    // Whole device pixels per level-0 pixel: on a scaled screen the squares
+    // stay equal and sharp, at very nearly the chosen size.
+    const long Scaled = std::lround(zoom() * FView->deviceRatio());
+    return static_cast<int>(std::clamp(Scaled, 1L, static_cast<long>(MaxTiledScale)));
+}
+
+void TTiledPreviewWindow::Redraw()
+{
+    DrawTiledLevel(FPicture, FPixels, FPalette, level(), DeviceZoom());
+    FView->setPicture(FPicture);
+    FStale = false;
+    ShowStatus();
+}
+
+void TTiledPreviewWindow::ShowStatus()
+{
+    const std::optional<QPoint> Pointer = FView->pointer();
+    const QString Text = Pointer ? TiledPixelText(FPixels, FPalette, level(), TiledPixelAt(level(), DeviceZoom(), *Pointer))
+                                 : QString();
+    if (Text != FStatus->text())
+        FStatus->setText(Text);
+}
+
+void TTiledPreviewWindow::FitToPicture()
+{
+    // As large as the picture needs, within the screen: a larger zoom scrolls.
+    const int Frame = 2 * FScroll->frameWidth();
+    const QSize Around = sizeHint() - FScroll->sizeHint();
+    QSize Wanted = FView->sizeHint() + QSize(Frame, Frame) + Around;
+    if (const QScreen *Screen = screen())
+        Wanted = Wanted.boundedTo(Screen->availableGeometry().size() * 9 / 10);
+    resize(Wanted.expandedTo(minimumSizeHint()));
+}
+
+void TTiledPreviewWindow::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (FStale || FPicture.width() != TiledPictureSide(DeviceZoom()))
+        Redraw();
+    // Once only: later the user's own size stands until the zoom changes.
+    if (!FFitted) {
+        FitToPicture();
+        FFitted = true;
+    }
+    // Moving to a screen of another scale changes the device pixels to fill.
+    if (QWindow *Window = windowHandle())
+        connect(Window, &QWindow::screenChanged, this, &TTiledPreviewWindow::Redraw, Qt::UniqueConnection);
+}
+
+void TTiledPreviewWindow::closeEvent(QCloseEvent *Event)
+{
+    QWidget::closeEvent(Event);
+    emit closed();
+}
