@@ -1,6 +1,8 @@
 #include "Main.h"
 
 #include "Imaging.h"
+#include "PaletteWindow.h"
+#include "TiledPreviewWindow.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -75,6 +78,8 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
     connect(mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
     connect(mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
+    connect(mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
+    connect(mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
     FormCreate();
 }
@@ -155,6 +160,18 @@ void TMain::UpdateTextureImage()
 {
     DrawPreview(Preview, Document.Textures[Document.Current].Pixels, Palette);
     imgTexture->setPixmap(QPixmap::fromImage(Preview));
+    UpdateToolWindows();
+}
+
+// The tool windows show what the preview shows, the current slot in the
+// current palette, so every command that refreshes the preview refreshes them.
+void TMain::UpdateToolWindows()
+{
+    const TSlotPixels &Pixels = Document.Textures[Document.Current].Pixels;
+    if (FTiledPreview && FTiledPreview->isVisible())
+        FTiledPreview->setSlot(Pixels, Palette);
+    if (FPaletteWindow && FPaletteWindow->isVisible())
+        FPaletteWindow->setSlot(Pixels, Palette);
 }
 
 QImage TMain::TextureToBitmap() const
@@ -281,6 +298,53 @@ void TMain::mHelpAboutClick()
 {
     ShowPlain(u"Vorrel Floor Editor "_s + QStringLiteral(VORREL_VERSION)
               + u"\nAn editor for the 64 floor textures of a FLOORS file."_s);
+}
+
+// --- tool windows ---
+
+void TMain::mViewTiledPreviewClick(bool Checked)
+{
+    if (!Checked) {
+        if (FTiledPreview)
+            FTiledPreview->hide();
+        return;
+    }
+    if (!FTiledPreview) {
+        FTiledPreview = new TTiledPreviewWindow(this);
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { mViewTiledPreview->setChecked(false); });
+        PlaceToolWindow(FTiledPreview, 0);
+    }
+    FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FTiledPreview->show();
+}
+
+void TMain::mViewPaletteClick(bool Checked)
+{
+    if (!Checked) {
+        if (FPaletteWindow)
+            FPaletteWindow->hide();
+        return;
+    }
+    if (!FPaletteWindow) {
+        FPaletteWindow = new TPaletteWindow(this);
+        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { mViewPalette->setChecked(false); });
+        // Below where the tiled preview first opens, so the two do not cover each other.
+        PlaceToolWindow(FPaletteWindow, 520);
+    }
+    FPaletteWindow->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FPaletteWindow->show();
+}
+
+// First opened beside the main window rather than over the atlas, kept on the screen.
+void TMain::PlaceToolWindow(QWidget *Window, int Below)
+{
+    QPoint Place = frameGeometry().topRight() + QPoint(8, Below);
+    if (const QScreen *Screen = screen()) {
+        const QRect Free = Screen->availableGeometry();
+        Place.setX(std::clamp(Place.x(), Free.left(), std::max(Free.left(), Free.right() - 420)));
+        Place.setY(std::clamp(Place.y(), Free.top(), std::max(Free.top(), Free.bottom() - 420)));
+    }
+    Window->move(Place);
 }
 
 // --- image exchange ---

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QPainter;
+class TPaletteWindow;
+class TTiledPreviewWindow;
 
 // The editor's one window. It owns the document, the atlas image and the
 // palette; every command is a handler here that asks the user what it needs,
@@ -67,11 +69,18 @@ public slots:
     void mFileOpenPALFileClick();
     void mFileQuitClick();
     void mHelpAboutClick();
+    void mViewTiledPreviewClick(bool Checked);
+    void mViewPaletteClick(bool Checked);
 
 private:
     void FormCreate();
     void ShowError(const QString &Text);
     void ShowPlain(const QString &Text);
+    void UpdateToolWindows();
+    void PlaceToolWindow(QWidget *Window, int Below);
 
     std::unique_ptr<TDialogs> FDialogs;
+    // Made when first opened; children of the window, so they close with it.
+    TTiledPreviewWindow *FTiledPreview = nullptr;
+    TPaletteWindow *FPaletteWindow = nullptr;
 };

@@ -85,11 +85,16 @@ void TPaletteWindow::ShowEntry()
         FEntry->setText(Text);
 }
 
+void TPaletteWindow::setVisible(bool Visible)
+{
+    if (Visible && !isVisible() && FStale)
+        Redraw();
+    QWidget::setVisible(Visible);
+}
+
 void TPaletteWindow::showEvent(QShowEvent *Event)
 {
     QWidget::showEvent(Event);
-    if (FStale || FPicture.width() != PaletteGridSide(cell()))
-        Redraw();
     // Moving to a screen of another scale changes the device pixels to fill.
     if (QWindow *Window = windowHandle())
         connect(Window, &QWindow::screenChanged, this, &TPaletteWindow::Redraw, Qt::UniqueConnection);

@@ -33,6 +33,9 @@ public:
     QString entryText() const;
     QString usedText() const;
 
+    // Draws what changed while hidden before the window takes its size.
+    void setVisible(bool Visible) override;
+
 signals:
     // The user closed the window.
     void closed();

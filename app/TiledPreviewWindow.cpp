@@ -17,6 +17,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Asks for room for the whole picture: QScrollArea's own hint stops at a few
+// dozen lines of text, and it remembers the picture's first size. The window
+// itself keeps within the screen (QWidget::adjustSize), and scrolls beyond.
+class TPictureScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const int Frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(Frame, Frame) : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
+
 TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
     : QWidget(Parent, Qt::Tool)
 {
@@ -42,7 +58,7 @@ TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
 
     FView = new TPixelPicture;
     FView->setObjectName(u"pbTiled"_s);
-    FScroll = new QScrollArea;
+    FScroll = new TPictureScrollArea;
     FScroll->setObjectName(u"saTiled"_s);
     FScroll->setWidget(FView);
     FScroll->setAlignment(Qt::AlignCenter);
@@ -67,7 +83,9 @@ TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
 
     connect(FZoom, &QSpinBox::valueChanged, this, [this] {
         Redraw();
-        FitToPicture();
+        // A new zoom asks for a new size, even after the user's own resizing.
+        if (isVisible())
+            adjustSize();
     });
     connect(FLevel, &QComboBox::currentIndexChanged, this, &TTiledPreviewWindow::Redraw);
     connect(FView, &TPixelPicture::pointerMoved, this, &TTiledPreviewWindow::ShowStatus);
@@ -134,27 +152,16 @@ void TTiledPreviewWindow::ShowStatus()
         FStatus->setText(Text);
 }
 
-void TTiledPreviewWindow::FitToPicture()
+void TTiledPreviewWindow::setVisible(bool Visible)
 {
-    // As large as the picture needs, within the screen: a larger zoom scrolls.
-    const int Frame = 2 * FScroll->frameWidth();
-    const QSize Around = sizeHint() - FScroll->sizeHint();
-    QSize Wanted = FView->sizeHint() + QSize(Frame, Frame) + Around;
-    if (const QScreen *Screen = screen())
-        Wanted = Wanted.boundedTo(Screen->availableGeometry().size() * 9 / 10);
-    resize(Wanted.expandedTo(minimumSizeHint()));
+    if (Visible && !isVisible() && FStale)
+        Redraw();
+    QWidget::setVisible(Visible);
 }
 
 void TTiledPreviewWindow::showEvent(QShowEvent *Event)
 {
     QWidget::showEvent(Event);
-    if (FStale || FPicture.width() != TiledPictureSide(DeviceZoom()))
-        Redraw();
-    // Once only: later the user's own size stands until the zoom changes.
-    if (!FFitted) {
-        FitToPicture();
-        FFitted = true;
-    }
     // Moving to a screen of another scale changes the device pixels to fill.
     if (QWindow *Window = windowHandle())
         connect(Window, &QWindow::screenChanged, this, &TTiledPreviewWindow::Redraw, Qt::UniqueConnection);

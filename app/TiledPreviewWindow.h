@@ -36,6 +36,9 @@ public:
     const QImage &picture() const { return FPicture; }
     QString statusText() const;
 
+    // Draws what changed while hidden before the window takes its size.
+    void setVisible(bool Visible) override;
+
 signals:
     // The user closed the window.
     void closed();
@@ -48,13 +51,11 @@ private:
     int DeviceZoom() const;
     void Redraw();
     void ShowStatus();
-    void FitToPicture();
 
     TSlotPixels FPixels{};
     TPalette FPalette{};
     QImage FPicture;
     bool FStale = true;
-    bool FFitted = false;
 
     QSpinBox *FZoom;
     QComboBox *FLevel;

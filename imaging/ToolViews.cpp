@@ -7,30 +7,28 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Format_RGB32 is what a widget's backing store holds, so painting these
+// pictures is a plain copy however often it happens.
 void EnsureImage(QImage &Image, int Side)
 {
-    if (Image.width() != Side || Image.height() != Side || Image.format() != QImage::Format_BGR888)
-        Image = QImage(Side, Side, QImage::Format_BGR888);
+    if (Image.width() != Side || Image.height() != Side || Image.format() != QImage::Format_RGB32)
+        Image = QImage(Side, Side, QImage::Format_RGB32);
 }
 
-void PutPixel(uchar *Pixel, const TPalette &Palette, int Index)
+QRgb EntryColour(const TPalette &Palette, int Index)
 {
-    Pixel[0] = Palette.Blue[Index];
-    Pixel[1] = Palette.Green[Index];
-    Pixel[2] = Palette.Red[Index];
+    return qRgb(Palette.Red[Index], Palette.Green[Index], Palette.Blue[Index]);
 }
 
-void FillRect(QImage &Image, int Left, int Top, int Width, int Height, std::uint8_t Blue, std::uint8_t Green,
-              std::uint8_t Red)
+QRgb *Row(QImage &Image, int Y)
 {
-    for (int y = Top; y < Top + Height; ++y) {
-        uchar *Pixel = Image.scanLine(y) + 3 * Left;
-        for (int x = 0; x < Width; ++x, Pixel += 3) {
-            Pixel[0] = Blue;
-            Pixel[1] = Green;
-            Pixel[2] = Red;
-        }
-    }
+    return reinterpret_cast<QRgb *>(Image.scanLine(Y));
+}
+
+void FillRect(QImage &Image, int Left, int Top, int Width, int Height, QRgb Colour)
+{
+    for (int y = Top; y < Top + Height; ++y)
+        std::fill_n(Row(Image, y) + Left, Width, Colour);
 }
 
 QString ColourText(const TPalette &Palette, int Index)
@@ -44,7 +42,7 @@ QString ColourText(const TPalette &Palette, int Index)
 void DrawTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &Palette, int Level, int Zoom)
 {
     Level = std::clamp(Level, 0, MipLevelCount - 1);
-    Zoom = std::clamp(Zoom, MinTiledZoom, MaxTiledZoom);
+    Zoom = std::clamp(Zoom, 1, MaxTiledScale);
     const int Side = TiledPictureSide(Zoom);
     EnsureImage(Picture, Side);
     if (Picture.isNull())
@@ -56,19 +54,20 @@ void DrawTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &
     const std::uint8_t *Source = Pixels.data() + MipLevels[Level].FirstByte;
     // The picture repeats with period Span both ways: draw the first copy's
     // rows, widen each across by copying, then copy the first band downward.
+    QRgb Colours[PaletteSize];
+    for (int i = 0; i < PaletteSize; ++i)
+        Colours[i] = EntryColour(Palette, i);
     for (int y = 0; y < LevelSide; ++y) {
-        uchar *Row = Picture.scanLine(y * Block);
-        uchar *Pixel = Row;
+        QRgb *First = Row(Picture, y * Block);
         for (int x = 0; x < LevelSide; ++x)
-            for (int k = 0; k < Block; ++k, Pixel += 3)
-                PutPixel(Pixel, Palette, Source[y * LevelSide + x]);
+            std::fill_n(First + x * Block, Block, Colours[Source[y * LevelSide + x]]);
         for (int Copy = 1; Copy * Span < Side; ++Copy)
-            std::memcpy(Row + 3 * Copy * Span, Row, 3 * Span);
+            std::memcpy(First + Copy * Span, First, sizeof(QRgb) * Span);
         for (int k = 1; k < Block; ++k)
-            std::memcpy(Picture.scanLine(y * Block + k), Row, 3 * Side);
+            std::memcpy(Row(Picture, y * Block + k), First, sizeof(QRgb) * Side);
     }
     for (int y = Span; y < Side; ++y)
-        std::memcpy(Picture.scanLine(y), Picture.constScanLine(y % Span), 3 * Side);
+        std::memcpy(Row(Picture, y), Row(Picture, y % Span), sizeof(QRgb) * Side);
 }
 
 QPoint TiledPixelAt(int Level, int Zoom, QPoint Point)
@@ -143,7 +142,7 @@ void DrawPaletteGrid(QImage &Picture, const TPalette &Palette, const TEntrySet &
     EnsureImage(Picture, Side);
     if (Picture.isNull())
         return;
-    Picture.fill(QColor::fromRgb(GridLineColour));
+    Picture.fill(GridLineColour);
     const int Swatch = Cell - 1;
     // Two rings, each thick enough to see at a glance but leaving the colour
     // itself the larger part of the swatch.
@@ -151,16 +150,16 @@ void DrawPaletteGrid(QImage &Picture, const TPalette &Palette, const TEntrySet &
     for (int Index = 0; Index < PaletteSize; ++Index) {
         const int Left = (Index % PaletteColumns) * Cell + 1;
         const int Top = (Index / PaletteColumns) * Cell + 1;
-        FillRect(Picture, Left, Top, Swatch, Swatch, Palette.Blue[Index], Palette.Green[Index], Palette.Red[Index]);
+        FillRect(Picture, Left, Top, Swatch, Swatch, EntryColour(Palette, Index));
         if (!Marked.test(Index))
             continue;
         for (int r = 0; r < 2 * Ring; ++r) {
-            const std::uint8_t Grey = r < Ring ? 0 : 255;
+            const QRgb Colour = r < Ring ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
             const int Length = Swatch - 2 * r;
-            FillRect(Picture, Left + r, Top + r, Length, 1, Grey, Grey, Grey);
-            FillRect(Picture, Left + r, Top + Swatch - 1 - r, Length, 1, Grey, Grey, Grey);
-            FillRect(Picture, Left + r, Top + r, 1, Length, Grey, Grey, Grey);
-            FillRect(Picture, Left + Swatch - 1 - r, Top + r, 1, Length, Grey, Grey, Grey);
+            FillRect(Picture, Left + r, Top + r, Length, 1, Colour);
+            FillRect(Picture, Left + r, Top + Swatch - 1 - r, Length, 1, Colour);
+            FillRect(Picture, Left + r, Top + r, 1, Length, Colour);
+            FillRect(Picture, Left + Swatch - 1 - r, Top + r, 1, Length, Colour);
         }
     }
 }

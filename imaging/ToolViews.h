@@ -26,6 +26,8 @@ inline constexpr int TiledSide = TiledRepeats * 64;
 inline constexpr int MinTiledZoom = 1;
 inline constexpr int MaxTiledZoom = 8;
 inline constexpr int DefaultTiledZoom = 2;
+// The largest zoom times screen scale that a picture is drawn at.
+inline constexpr int MaxTiledScale = 32;
 
 // Side of the square that one pixel of Level becomes at Zoom: each level has
 // half the pixels of the one above, so its pixels are twice as large.
@@ -41,9 +43,10 @@ constexpr int TiledPictureSide(int Zoom)
 }
 
 // Draws Level (0..3) of Pixels repeated over a TiledPictureSide(Zoom) square,
-// Zoom 1..8, every level pixel a sharp square of TiledPixelSize(Level, Zoom).
-// Picture is reused when it already is a Format_BGR888 image of that size and
-// replaced by one otherwise.
+// every level pixel a sharp square of TiledPixelSize(Level, Zoom). Zoom is a
+// whole number of picture pixels per level-0 pixel, 1 to 32: the window's
+// zoom times the screen's scale. Picture is reused when it already is a
+// Format_RGB32 image of that size and replaced by one otherwise.
 void DrawTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &Palette, int Level, int Zoom);
 
 // The pixel of Level under Point of such a picture, in the level's own

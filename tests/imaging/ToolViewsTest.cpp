@@ -22,8 +22,7 @@ TSlotPixels RandomSlot(unsigned Seed)
 
 QRgb PictureRgb(const QImage &Picture, int X, int Y)
 {
-    const uchar *Pixel = Picture.constScanLine(Y) + 3 * X;
-    return qRgb(Pixel[2], Pixel[1], Pixel[0]);
+    return reinterpret_cast<const QRgb *>(Picture.constScanLine(Y))[X];
 }
 
 // --- tiled preview ---
@@ -42,7 +41,7 @@ TEST_P(TiledPicture, ShowsTheLevelRepeatedOverTheWholeAreaPixelForPixel)
     DrawTiledLevel(Picture, Pixels, Palette, Level, Zoom);
 
     ASSERT_EQ(Picture.size(), QSize(192 * Zoom, 192 * Zoom));
-    ASSERT_EQ(Picture.format(), QImage::Format_BGR888);
+    ASSERT_EQ(Picture.format(), QImage::Format_RGB32);
     const int Square = Zoom << Level;
     const int Side = 64 >> Level;
     for (int Y = 0; Y < 192 * Zoom; ++Y)
