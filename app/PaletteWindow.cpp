@@ -41,8 +41,13 @@ TPaletteWindow::~TPaletteWindow() = default;
 
 void TPaletteWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Palette)
 {
-    FUsed = UsedEntries(Pixels);
-    if (!(Palette == FPalette)) {
+    const TEntrySet Used = UsedEntries(Pixels);
+    const bool SamePalette = Palette == FPalette;
+    // Most edits of a slot keep the entries it uses: the grid stays as it is.
+    if (!FStale && SamePalette && Used == FUsed)
+        return;
+    FUsed = Used;
+    if (!SamePalette) {
         FPalette = Palette;
         FSameAs = SameColourEntries(FPalette);
     }

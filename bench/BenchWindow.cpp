@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -126,15 +128,39 @@ void BM_CommandSelectSlot(benchmark::State &State)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 
+// Opens or closes both tool windows through their View items, so that every
+// command is measured with them closed and, in the "WithToolWindows" rows, open.
+void SetToolWindows(bool Open)
+{
+    for (const QString &Name : {u"mViewTiledPreview"_s, u"mViewPalette"_s}) {
+        auto *Item = Main->findChild<QAction *>(Name);
+        if (!Item)
+            Fail(u"no View item "_s + Name);
+        if (Item->isChecked() != Open)
+            Item->trigger();
+    }
+    FinishCommand();
+}
+
 // CPU time of the whole process: Qt converts and paints large images partly on
 // worker threads, which a per-thread clock would miss.
-BENCHMARK(BM_CommandOpen)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandMirror)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandReMip)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandImport)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandRevert)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandOpenPALFile)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandSelectSlot)->MeasureProcessCPUTime();
+void RegisterCommands()
+{
+    using TCommand = void (*)(benchmark::State &);
+    const std::pair<const char *, TCommand> Commands[] = {
+        {"Open", BM_CommandOpen},   {"Mirror", BM_CommandMirror},         {"ReMip", BM_CommandReMip},
+        {"Import", BM_CommandImport}, {"Revert", BM_CommandRevert}, {"OpenPALFile", BM_CommandOpenPALFile},
+        {"SelectSlot", BM_CommandSelectSlot},
+    };
+    for (const auto &[Name, Command] : Commands)
+        for (const bool Open : {false, true}) {
+            const std::string Label = std::string("BM_Command") + Name + (Open ? "WithToolWindows" : "");
+            benchmark::RegisterBenchmark(Label.c_str(), [Command, Open](benchmark::State &State) {
+                SetToolWindows(Open);
+                Command(State);
+            })->MeasureProcessCPUTime();
+        }
+}
 
 void PrepareWindow()
 {
@@ -186,6 +212,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
     PrepareWindow();
+    RegisterCommands();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

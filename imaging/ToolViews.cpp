@@ -106,12 +106,22 @@ TEntrySet UsedEntries(const TSlotPixels &Pixels)
 
 TSameColours SameColourEntries(const TPalette &Palette)
 {
-    TSameColours Same;
+    // Sorted by colour, entries of one colour stand together, in ascending order.
+    std::array<std::uint8_t, PaletteSize> Order;
     for (int i = 0; i < PaletteSize; ++i)
-        for (int j = 0; j < PaletteSize; ++j)
-            if (j != i && Palette.Red[j] == Palette.Red[i] && Palette.Green[j] == Palette.Green[i]
-                && Palette.Blue[j] == Palette.Blue[i])
-                Same[i].push_back(static_cast<std::uint8_t>(j));
+        Order[i] = static_cast<std::uint8_t>(i);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](int A, int B) { return EntryColour(Palette, A) < EntryColour(Palette, B); });
+    TSameColours Same;
+    for (int Start = 0, End = 0; Start < PaletteSize; Start = End) {
+        const QRgb Colour = EntryColour(Palette, Order[Start]);
+        for (End = Start + 1; End < PaletteSize && EntryColour(Palette, Order[End]) == Colour;)
+            ++End;
+        for (int i = Start; i < End && End - Start > 1; ++i)
+            for (int j = Start; j < End; ++j)
+                if (j != i)
+                    Same[Order[i]].push_back(Order[j]);
+    }
     return Same;
 }
 
