@@ -15,23 +15,46 @@ TAtlasView::TAtlasView(QWidget *Parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TAtlasView::Invalidate()
+void TAtlasView::setAtlas(const QImage &Atlas)
 {
-    ++FRepaintRequests;
+    // A shallow copy: the window's atlas and this one share pixels until the
+    // window draws into its own again.
+    FAtlas = Atlas;
+    update();
+}
+
+void TAtlasView::setCurrent(int Slot)
+{
+    FCurrent = Slot;
     update();
 }
 
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
-    emit Paint(Painter);
+    Painter.drawImage(0, 0, FAtlas);
+    const int Column = FCurrent % 8;
+    const int Row = FCurrent / 8;
+    // A cosmetic one-pixel pen on the tile's outermost ring of pixels.
+    QPen Pen(QColor(255, 0, 0));
+    Pen.setWidth(1);
+    Pen.setCosmetic(true);
+    Painter.setPen(Pen);
+    Painter.setBrush(Qt::NoBrush);
+    Painter.drawRect(Column * TileSide, Row * TileSide, TileSide - 1, TileSide - 1);
 }
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)
 {
+    if (Event->button() != Qt::LeftButton)
+        return;
     // Whole pixels towards the top left, so a press on the last pixel row or
     // column never rounds onto the next tile.
     const QPointF Position = Event->position();
-    emit MouseDown(Event->button(), Event->modifiers(), static_cast<int>(std::floor(Position.x())),
-                   static_cast<int>(std::floor(Position.y())));
+    const int X = static_cast<int>(std::floor(Position.x()));
+    const int Y = static_cast<int>(std::floor(Position.y()));
+    // Only the atlas itself selects: a press beyond it must not name a slot past 63.
+    if (X < 0 || Y < 0 || X >= AtlasSide || Y >= AtlasSide)
+        return;
+    emit slotClicked((Y / TileSide) * 8 + (X / TileSide) % 8);
 }

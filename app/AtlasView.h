@@ -1,29 +1,30 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
-class QPainter;
-
-// The 512x512 view of the atlas. It holds no picture of its own: painting and
-// presses go to the window, which owns the atlas and the selection.
+// The 512x512 view of the atlas: it paints the atlas it was given, unscaled,
+// with the red frame around the current slot, and names the slot under a
+// left press. What the atlas holds and which slot is current stay the
+// window's business.
 class TAtlasView final : public QWidget {
     Q_OBJECT
 public:
     explicit TAtlasView(QWidget *Parent = nullptr);
 
-    // Asks for a repaint through the event loop. Counted, so that a check can
-    // tell whether an action asked for one at all.
-    void Invalidate();
-    int RepaintRequests() const { return FRepaintRequests; }
+    // Both ask for a repaint through the event loop.
+    void setAtlas(const QImage &Atlas);
+    void setCurrent(int Slot);
 
 signals:
-    void Paint(QPainter &Painter);
-    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X, int Y);
+    // A left press on the atlas; never sent for a press beyond it.
+    void slotClicked(int Slot);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
 
 private:
-    int FRepaintRequests = 0;
+    QImage FAtlas;
+    int FCurrent = 0;
 };

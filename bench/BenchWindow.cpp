@@ -3,14 +3,17 @@
 // plus the repaint it asks for, i.e. everything but the time the user spends
 // in a dialog.
 
+#include "AtlasView.h"
 #include "Fixtures.h"
 #include "Imaging.h"
-#include "Main.h"
+#include "MainWindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +62,16 @@ public:
 QTemporaryDir *Folder = nullptr;
 TMain *Main = nullptr;
 
+// A control of the window's form, by its object name; looked up before a timed loop, never in it.
+template <class T>
+T *Control(const char *Name)
+{
+    T *Found = Main->findChild<T *>(QString::fromLatin1(Name));
+    if (!Found)
+        Fail(u"the window has no "_s + QString::fromLatin1(Name));
+    return Found;
+}
+
 // The repaint a command asks for happens through the event loop; running it
 // here puts the painting of the atlas view and the preview into the figure.
 void FinishCommand()
@@ -68,48 +81,54 @@ void FinishCommand()
 
 void BM_CommandOpen(benchmark::State &State)
 {
+    QAction *const Open = Control<QAction>("mFileOpen");
     for (auto _ : State) {
-        Main->mFileOpen->trigger();
+        Open->trigger();
         FinishCommand();
     }
 }
 
 void BM_CommandMirror(benchmark::State &State)
 {
+    QPushButton *const Mirror = Control<QPushButton>("btMirror");
     for (auto _ : State) {
-        Main->btMirror->click();
+        Mirror->click();
         FinishCommand();
     }
 }
 
 void BM_CommandReMip(benchmark::State &State)
 {
+    QPushButton *const ReMip = Control<QPushButton>("btReMip");
     for (auto _ : State) {
-        Main->btReMip->click();
+        ReMip->click();
         FinishCommand();
     }
 }
 
 void BM_CommandImport(benchmark::State &State)
 {
+    QPushButton *const Import = Control<QPushButton>("btOpen");
     for (auto _ : State) {
-        Main->btOpen->click(); // the picture file is read and decoded inside
+        Import->click(); // the picture file is read and decoded inside
         FinishCommand();
     }
 }
 
 void BM_CommandRevert(benchmark::State &State)
 {
+    QPushButton *const Revert = Control<QPushButton>("btRevert");
     for (auto _ : State) {
-        Main->btRevert->click();
+        Revert->click();
         FinishCommand();
     }
 }
 
 void BM_CommandOpenPALFile(benchmark::State &State)
 {
+    QAction *const OpenPal = Control<QAction>("mFileOpenPALFile");
     for (auto _ : State) {
-        Main->mFileOpenPALFile->trigger();
+        OpenPal->trigger();
         FinishCommand();
     }
 }
@@ -119,12 +138,13 @@ void BM_CommandOpenPALFile(benchmark::State &State)
 void BM_CommandSelectSlot(benchmark::State &State)
 {
     bool Far = false;
+    TAtlasView *const View = Control<TAtlasView>("pbAtlas");
     for (auto _ : State) {
         Far = !Far;
-        QTest::mouseClick(Main->pbAtlas, Qt::LeftButton, {}, Far ? QPoint(330, 200) : QPoint(10, 10));
+        QTest::mouseClick(View, Qt::LeftButton, {}, Far ? QPoint(330, 200) : QPoint(10, 10));
         FinishCommand();
     }
-    if (Main->Document.Current != 0 && Main->Document.Current != 29)
+    if (Main->document().Current != 0 && Main->document().Current != 29)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 
@@ -132,10 +152,8 @@ void BM_CommandSelectSlot(benchmark::State &State)
 // command is measured with them closed and, in the "WithToolWindows" rows, open.
 void SetToolWindows(bool Open)
 {
-    for (const QString &Name : {u"mViewTiledPreview"_s, u"mViewPalette"_s}) {
-        auto *Item = Main->findChild<QAction *>(Name);
-        if (!Item)
-            Fail(u"no View item "_s + Name);
+    for (const char *Name : {"mViewTiledPreview", "mViewPalette"}) {
+        QAction *const Item = Control<QAction>(Name);
         if (Item->isChecked() != Open)
             Item->trigger();
     }
@@ -148,7 +166,7 @@ void RegisterCommands()
 {
     using TCommand = void (*)(benchmark::State &);
     const std::pair<const char *, TCommand> Commands[] = {
-        {"Open", BM_CommandOpen},   {"Mirror", BM_CommandMirror},         {"ReMip", BM_CommandReMip},
+        {"Open", BM_CommandOpen},     {"Mirror", BM_CommandMirror}, {"ReMip", BM_CommandReMip},
         {"Import", BM_CommandImport}, {"Revert", BM_CommandRevert}, {"OpenPALFile", BM_CommandOpenPALFile},
         {"SelectSlot", BM_CommandSelectSlot},
     };
@@ -200,7 +218,7 @@ void PrepareWindow()
     if (!QTest::qWaitForWindowExposed(Main))
         Fail(u"the window was never exposed"_s);
     // Start from a loaded document, as a user would.
-    Main->mFileOpen->trigger();
+    Control<QAction>("mFileOpen")->trigger();
     QCoreApplication::processEvents();
 }
 

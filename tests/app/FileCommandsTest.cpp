@@ -1,7 +1,7 @@
 // File ▸ Open, Save, Save As, Open PAL File, Quit, Help ▸ About and Revert,
 // through the real window with scripted dialogs and boxes.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,13 +11,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Every pixel of the atlas, and of the preview's four level areas, in the colour of entry 0.
-bool AllIndexZero(const TMain &Main, const QColor &Entry0)
+bool AllIndexZero(const TEditor &Editor, const QColor &Entry0)
 {
+    const TMain &Main = Editor.Main;
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x)
-            if (ColorAt(Main.Atlas, x, y) != Entry0)
+            if (ColorAt(Main.atlas(), x, y) != Entry0)
                 return false;
-    const QImage Preview = Main.imgTexture->pixmap().toImage();
+    const QImage Preview = Editor.imgTexture->pixmap().toImage();
     return ColorAt(Preview, 0, 0) == Entry0 && ColorAt(Preview, 63, 63) == Entry0 && ColorAt(Preview, 31, 95) == Entry0
         && ColorAt(Preview, 47, 79) == Entry0 && ColorAt(Preview, 55, 71) == Entry0;
 }
@@ -28,7 +29,7 @@ void CheckTilesShowFile(const TMain &Main, const QByteArray &Bytes)
     for (const int Slot : {0, 10, 63})
         for (const QPoint P : {QPoint(0, 0), QPoint(5, 3), QPoint(63, 63)}) {
             const int Index = FilePixel(Bytes, Slot, P.y() * 64 + P.x());
-            QCOMPARE(ColorAt(Main.Atlas, (Slot % 8) * 64 + P.x(), (Slot / 8) * 64 + P.y()), DefaultColor(Index));
+            QCOMPARE(ColorAt(Main.atlas(), (Slot % 8) * 64 + P.x(), (Slot / 8) * 64 + P.y()), DefaultColor(Index));
         }
 }
 
@@ -89,9 +90,10 @@ void FileCommandsTest::init()
 QByteArray FileCommandsTest::OpenGoodFile(TEditor &Editor, const QString &Name, int Seed)
 {
     const QByteArray Bytes = MakeFloorsBytes(Seed);
-    WriteFile(PathOf(Name), Bytes);
+    if (!WriteBytes(PathOf(Name), Bytes))
+        QTest::qFail("cannot write the FLOORS file", __FILE__, __LINE__);
     Editor.Script->FileAnswers << PathOf(Name);
-    Editor.Main.mFileOpen->trigger();
+    Editor.mFileOpen->trigger();
     return Bytes;
 }
 
@@ -109,11 +111,11 @@ void FileCommandsTest::openReadsTheFile()
     TMain &Main = Editor.Main;
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(StartSlot);
-    QCOMPARE(Main.Document.Current, StartSlot);
+    QCOMPARE(Main.document().Current, StartSlot);
 
     const QByteArray Bytes = MakeFloorsBytes(1);
     const QString Path = PathOf(u"FLOORS.001"_s);
-    QVERIFY(WriteFile(Path, Bytes));
+    QVERIFY(WriteBytes(Path, Bytes));
     Editor.Script->FileAnswers << Path;
     const int Repaints = Editor.Repaints();
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
@@ -123,13 +125,13 @@ void FileCommandsTest::openReadsTheFile()
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QVERIFY(Editor.Script->Messages.isEmpty());
 
-    QVERIFY(DocumentEquals(Main.Document, Bytes));
-    QCOMPARE(Main.Document.LoadedFlags, Main.Document.Flags);
-    QCOMPARE(Main.Document.FileName, Path);
+    QVERIFY(DocumentEquals(Main.document(), Bytes));
+    QCOMPARE(Main.document().LoadedFlags, Main.document().Flags);
+    QCOMPARE(Main.document().FileName, Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
     // Slot 0 of the new data, even when slot 0 was current before.
-    QCOMPARE(Main.Document.Current, 0);
-    QCOMPARE(Main.seFlag->value(), FileFlag(Bytes, 0));
+    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 5, 3), DefaultColor(FilePixel(Bytes, 0, 3 * 64 + 5)));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 3, 70), DefaultColor(FilePixel(Bytes, 0, 4096 + 6 * 32 + 3)));
     QVERIFY(Editor.Repaints() > Repaints);
@@ -140,8 +142,8 @@ void FileCommandsTest::openAndSaveAsOfferTheDocumentPath()
 {
     TEditor Editor;
     OpenGoodFile(Editor, u"FLOORS"_s, 2);
-    Editor.Main.mFileOpen->trigger();
-    Editor.Main.mFileSaveAs->trigger();
+    Editor.mFileOpen->trigger();
+    Editor.mFileSaveAs->trigger();
     QCOMPARE(Editor.Script->FileDialogs.size(), 3);
     QCOMPARE(Editor.Script->FileDialogs[1].Title, u"Open FLOORS file"_s);
     QCOMPARE(Editor.Script->FileDialogs[1].FileName, PathOf(u"FLOORS"_s));
@@ -156,16 +158,16 @@ void FileCommandsTest::openCancelledChangesNothing()
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 3);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(5);
-    const QImage Atlas = Main.Atlas;
+    const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
 
     Editor.Script->FileAnswers << std::nullopt;
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
-    QCOMPARE(Main.Document.Current, 5);
-    QVERIFY(DocumentEquals(Main.Document, Bytes));
-    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Main.document().Current, 5);
+    QVERIFY(DocumentEquals(Main.document(), Bytes));
+    QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -193,33 +195,33 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     QVERIFY(Editor.ShowActive());
     // An edit made before the failed read must survive it and reach the next Save.
     Editor.ClickSlot(3);
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"42"_s);
-    QCOMPARE(Main.Document.Flags[3], 42);
-    TFloorSet Before = Main.Document;
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"42"_s);
+    QCOMPARE(Main.document().Flags[3], 42);
+    TFloorSet Before = Main.document();
     const int Repaints = Editor.Repaints();
 
     const QString Bad = PathOf(u"bad/../FLOORS.002"_s);
     QVERIFY(QDir(Folder->path()).mkdir(u"bad"_s));
     if (Exists)
-        QVERIFY(WriteFile(Bad, Content));
+        QVERIFY(WriteBytes(Bad, Content));
     Editor.Script->FileAnswers << Bad;
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
 
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + Bad);
 
-    QCOMPARE(Main.Document.FileName, Good);
+    QCOMPARE(Main.document().FileName, Good);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
-    QCOMPARE(Main.Document.Current, 0);
-    QCOMPARE(Main.seFlag->value(), FileFlag(Bytes, 0));
+    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
     Before.Current = 0;
-    QCOMPARE(Main.Document.Flags, Before.Flags);
-    QCOMPARE(Main.Document.LoadedFlags, Before.LoadedFlags);
+    QCOMPARE(Main.document().Flags, Before.Flags);
+    QCOMPARE(Main.document().LoadedFlags, Before.LoadedFlags);
     for (int Slot = 0; Slot < SlotCount; ++Slot) {
-        QCOMPARE(Main.Document.Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
-        QCOMPARE(Main.Document.Textures[Slot].LoadedPixels, Before.Textures[Slot].LoadedPixels);
-        QCOMPARE(Main.Document.Textures[Slot].Trailer, Before.Textures[Slot].Trailer);
+        QCOMPARE(Main.document().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
+        QCOMPARE(Main.document().Textures[Slot].LoadedPixels, Before.Textures[Slot].LoadedPixels);
+        QCOMPARE(Main.document().Textures[Slot].Trailer, Before.Textures[Slot].Trailer);
     }
     QVERIFY(Editor.Repaints() > Repaints);
     CheckTilesShowFile(Main, Bytes);
@@ -228,7 +230,7 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QByteArray Expected = Bytes;
     Expected[3] = 42;
-    QCOMPARE(ReadFile(Good), Expected);
+    QCOMPARE(ReadBytes(Good), Expected);
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
 }
 
@@ -240,16 +242,16 @@ void FileCommandsTest::saveWritesToTheDocumentPathWithoutADialog()
     QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 5);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(0);
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"17"_s);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"17"_s);
     const int Repaints = Editor.Repaints();
 
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);
     QVERIFY(Editor.Script->Messages.isEmpty());
     Bytes[0] = 17;
-    QCOMPARE(ReadFile(Path), Bytes);
-    QCOMPARE(Main.Document.FileName, Path);
+    QCOMPARE(ReadBytes(Path), Bytes);
+    QCOMPARE(Main.document().FileName, Path);
     QCOMPARE(Editor.Repaints(), Repaints);
 }
 
@@ -266,14 +268,14 @@ void FileCommandsTest::saveWithoutDocumentGoesThroughSaveAs()
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QVERIFY(QDir(Folder->path()).isEmpty());
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
-    QVERIFY(Main.Document.FileName.isEmpty());
+    QVERIFY(Main.document().FileName.isEmpty());
 
     // Accepted, the fresh document is written: all zeros.
     const QString Path = PathOf(u"FLOORS.NEW"_s);
     Editor.Script->FileAnswers << Path;
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(ReadFile(Path), QByteArray(FloorsFileBytes, '\0'));
-    QCOMPARE(Main.Document.FileName, Path);
+    QCOMPARE(ReadBytes(Path), QByteArray(FloorsFileBytes, '\0'));
+    QCOMPARE(Main.document().FileName, Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.NEW"_s);
     QVERIFY(Editor.Script->Messages.isEmpty());
 }
@@ -288,8 +290,8 @@ void FileCommandsTest::saveAsWritesAndRenames()
     Editor.Script->FileAnswers << Copy;
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
-    QCOMPARE(ReadFile(Copy), Bytes);
-    QCOMPARE(Main.Document.FileName, Copy);
+    QCOMPARE(ReadBytes(Copy), Bytes);
+    QCOMPARE(Main.document().FileName, Copy);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.BAK"_s);
 
     // Save As cancelled writes nothing and keeps the name.
@@ -297,7 +299,7 @@ void FileCommandsTest::saveAsWritesAndRenames()
     Editor.Script->FileAnswers << std::nullopt;
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!QFile::exists(Copy));
-    QCOMPARE(Main.Document.FileName, Copy);
+    QCOMPARE(Main.document().FileName, Copy);
 }
 
 void FileCommandsTest::failedSaveKeepsNameAndDisk()
@@ -308,24 +310,24 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 7);
     const QString Missing = PathOf(u"missing/FLOORS"_s);
     Editor.Script->FileAnswers << Missing;
-    Main.mFileSaveAs->trigger();
+    Editor.mFileSaveAs->trigger();
 
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Missing);
-    QCOMPARE(Main.Document.FileName, Path);
+    QCOMPARE(Main.document().FileName, Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
     QVERIFY(!QFileInfo::exists(Missing));
-    QCOMPARE(ReadFile(Path), Bytes);
+    QCOMPARE(ReadBytes(Path), Bytes);
 
     // A path that names a folder cannot be replaced either; the folder stays.
     const QString Taken = PathOf(u"taken"_s);
     QVERIFY(QDir(Folder->path()).mkdir(u"taken"_s));
     Editor.Script->FileAnswers << Taken;
-    Main.mFileSaveAs->trigger();
+    Editor.mFileSaveAs->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 2);
     CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Taken);
     QVERIFY(QFileInfo(Taken).isDir());
-    QCOMPARE(Main.Document.FileName, Path);
+    QCOMPARE(Main.document().FileName, Path);
 }
 
 void FileCommandsTest::revertAfterSaveBringsBackTheReadData()
@@ -335,24 +337,24 @@ void FileCommandsTest::revertAfterSaveBringsBackTheReadData()
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 8);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(12);
-    const TFloorTexture Read = Main.Document.Textures[12];
-    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"250"_s);
-    QVERIFY(Main.Document.Textures[12].Pixels != Read.Pixels);
+    const TFloorTexture Read = Main.document().Textures[12];
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"250"_s);
+    QVERIFY(Main.document().Textures[12].Pixels != Read.Pixels);
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(ReadFile(PathOf(u"FLOORS"_s)) != Bytes);
+    QVERIFY(ReadBytes(PathOf(u"FLOORS"_s)) != Bytes);
 
     Editor.Script->MessageAnswers << QMessageBox::Yes;
     const int Repaints = Editor.Repaints();
-    QTest::mouseClick(Main.btRevert, Qt::LeftButton);
+    QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Main.Document.Textures[12].Pixels, Read.Pixels);
-    QCOMPARE(Main.Document.Flags[12], FileFlag(Bytes, 12));
-    QCOMPARE(Main.seFlag->value(), FileFlag(Bytes, 12));
-    QVERIFY(DocumentEquals(Main.Document, Bytes));
+    QCOMPARE(Main.document().Textures[12].Pixels, Read.Pixels);
+    QCOMPARE(Main.document().Flags[12], FileFlag(Bytes, 12));
+    QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 12));
+    QVERIFY(DocumentEquals(Main.document(), Bytes));
     QVERIFY(Editor.Repaints() > Repaints);
-    QCOMPARE(ColorAt(Main.Atlas, 4 * 64, 1 * 64), DefaultColor(Read.Pixels[0]));
+    QCOMPARE(ColorAt(Main.atlas(), 4 * 64, 1 * 64), DefaultColor(Read.Pixels[0]));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0), DefaultColor(Read.Pixels[0]));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Read.Pixels[4096]));
 }
@@ -373,16 +375,16 @@ void FileCommandsTest::revertAnsweredOtherThanYesChangesNothing()
     OpenGoodFile(Editor, u"FLOORS"_s, 10);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(2);
-    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"99"_s);
-    const TFloorSet Edited = Main.Document;
-    const QImage Atlas = Main.Atlas;
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"99"_s);
+    const TFloorSet Edited = Main.document();
+    const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
 
     Editor.Script->MessageAnswers << static_cast<QMessageBox::StandardButton>(Answer);
-    QTest::mouseClick(Main.btRevert, Qt::LeftButton);
+    QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
     const auto &Box = Editor.Script->Messages[0];
     QCOMPARE(Box.Caption, u"Revert"_s);
@@ -391,10 +393,10 @@ void FileCommandsTest::revertAnsweredOtherThanYesChangesNothing()
     QCOMPARE(Box.Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(Box.DefaultButton, QMessageBox::Yes);
 
-    QCOMPARE(Main.Document.Textures[2].Pixels, Edited.Textures[2].Pixels);
-    QCOMPARE(Main.Document.Flags, Edited.Flags);
-    QCOMPARE(Main.seFlag->value(), 99);
-    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Main.document().Textures[2].Pixels, Edited.Textures[2].Pixels);
+    QCOMPARE(Main.document().Flags, Edited.Flags);
+    QCOMPARE(Editor.seFlag->value(), 99);
+    QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
 }
@@ -405,21 +407,21 @@ void FileCommandsTest::revertBringsBackTheFlag()
     TMain &Main = Editor.Main;
     QByteArray Bytes = MakeFloorsBytes(11);
     Bytes[6] = 3;
-    QVERIFY(WriteFile(PathOf(u"FLOORS"_s), Bytes));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS"_s), Bytes));
     Editor.Script->FileAnswers << PathOf(u"FLOORS"_s);
     QVERIFY(Editor.ShowActive());
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
     Editor.ClickSlot(6);
-    QCOMPARE(Main.seFlag->value(), 3);
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"9"_s);
-    QCOMPARE(Main.Document.Flags[6], 9);
+    QCOMPARE(Editor.seFlag->value(), 3);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"9"_s);
+    QCOMPARE(Main.document().Flags[6], 9);
 
     Editor.Script->MessageAnswers << QMessageBox::Yes;
-    QTest::mouseClick(Main.btRevert, Qt::LeftButton);
-    QCOMPARE(Main.seFlag->value(), 3);
-    QCOMPARE(Main.Document.Flags[6], 3);
-    QCOMPARE(Main.Document.LoadedFlags[6], 3);
+    QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
+    QCOMPARE(Editor.seFlag->value(), 3);
+    QCOMPARE(Main.document().Flags[6], 3);
+    QCOMPARE(Main.document().LoadedFlags[6], 3);
 }
 
 void FileCommandsTest::revertRightAfterStart()
@@ -427,11 +429,11 @@ void FileCommandsTest::revertRightAfterStart()
     TEditor Editor;
     TMain &Main = Editor.Main;
     Editor.Script->MessageAnswers << QMessageBox::Yes;
-    QTest::mouseClick(Main.btRevert, Qt::LeftButton);
+    QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QVERIFY(AllIndexZero(Main, QColor(4, 4, 4)));
-    QCOMPARE(Main.seFlag->value(), 0);
-    QVERIFY(DocumentEquals(Main.Document, QByteArray(FloorsFileBytes, '\0')));
+    QVERIFY(AllIndexZero(Editor, QColor(4, 4, 4)));
+    QCOMPARE(Editor.seFlag->value(), 0);
+    QVERIFY(DocumentEquals(Main.document(), QByteArray(FloorsFileBytes, '\0')));
 }
 
 void FileCommandsTest::palette_data()
@@ -452,15 +454,15 @@ void FileCommandsTest::palette()
     TEditor Editor;
     TMain &Main = Editor.Main;
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 12);
-    const TFloorSet Before = Main.Document;
+    const TFloorSet Before = Main.document();
     const QString Path = PathOf(u"game.pal"_s);
     if (Size >= 0)
-        QVERIFY(WriteFile(Path, PaletteBytes(Size, 5)));
+        QVERIFY(WriteBytes(Path, PaletteBytes(Size, 5)));
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
 
     Editor.Script->FileAnswers << Path;
-    Main.mFileOpenPALFile->trigger();
+    Editor.mFileOpenPALFile->trigger();
     QCOMPARE(Editor.Script->FileDialogs.last().Title, u"Open PAL file"_s);
 
     TPalette Expected;
@@ -476,58 +478,58 @@ void FileCommandsTest::palette()
             Expected.Blue[i] = static_cast<std::uint8_t>(((3 * i + 7) % 64) * 4);
         }
     }
-    QVERIFY(Main.Palette == Expected);
+    QVERIFY(Main.gamePalette() == Expected);
 
     // Both views show the palette now in force; the indices stay as they were.
     QVERIFY(Editor.Repaints() > Repaints);
     QVERIFY(Editor.PreviewKey() != Preview);
     const int Index = FilePixel(Bytes, 10, 0);
     const QColor Shown(Expected.Red[Index], Expected.Green[Index], Expected.Blue[Index]);
-    QCOMPARE(ColorAt(Main.Atlas, 2 * 64, 64), Shown);
+    QCOMPARE(ColorAt(Main.atlas(), 2 * 64, 64), Shown);
     const int Index0 = FilePixel(Bytes, 0, 0);
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0), QColor(Expected.Red[Index0], Expected.Green[Index0], Expected.Blue[Index0]));
-    QVERIFY(DocumentEquals(Main.Document, Bytes));
-    QCOMPARE(Main.Document.FileName, Before.FileName);
+    QVERIFY(DocumentEquals(Main.document(), Bytes));
+    QCOMPARE(Main.document().FileName, Before.FileName);
 }
 
 void FileCommandsTest::goodPaletteThenShortOneGivesTheDefault()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    QVERIFY(WriteFile(PathOf(u"good.pal"_s), PaletteBytes(768, 1)));
-    QVERIFY(WriteFile(PathOf(u"short.pal"_s), PaletteBytes(700, 2)));
+    QVERIFY(WriteBytes(PathOf(u"good.pal"_s), PaletteBytes(768, 1)));
+    QVERIFY(WriteBytes(PathOf(u"short.pal"_s), PaletteBytes(700, 2)));
     Editor.Script->FileAnswers << PathOf(u"good.pal"_s) << PathOf(u"short.pal"_s);
-    Main.mFileOpenPALFile->trigger();
+    Editor.mFileOpenPALFile->trigger();
     TPalette Default;
     ResetPalette(Default);
-    QVERIFY(!(Main.Palette == Default));
-    Main.mFileOpenPALFile->trigger();
+    QVERIFY(!(Main.gamePalette() == Default));
+    Editor.mFileOpenPALFile->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QVERIFY(Main.Palette == Default);
+    QVERIFY(Main.gamePalette() == Default);
     // The dialog keeps the palette path chosen last.
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QCOMPARE(Editor.Script->FileDialogs[1].FileName, PathOf(u"good.pal"_s));
-    QVERIFY(AllIndexZero(Main, QColor(4, 4, 4)));
+    QVERIFY(AllIndexZero(Editor, QColor(4, 4, 4)));
 }
 
 void FileCommandsTest::paletteCancelledRedrawsNothing()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    QVERIFY(WriteFile(PathOf(u"good.pal"_s), PaletteBytes(768, 1)));
+    QVERIFY(WriteBytes(PathOf(u"good.pal"_s), PaletteBytes(768, 1)));
     Editor.Script->FileAnswers << PathOf(u"good.pal"_s);
-    Main.mFileOpenPALFile->trigger();
-    const TPalette Loaded = Main.Palette;
-    const QImage Atlas = Main.Atlas;
+    Editor.mFileOpenPALFile->trigger();
+    const TPalette Loaded = Main.gamePalette();
+    const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
 
     Editor.Script->FileAnswers << std::nullopt;
-    Main.mFileOpenPALFile->trigger();
+    Editor.mFileOpenPALFile->trigger();
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
     QCOMPARE(Editor.Script->FileDialogs[1].FileName, PathOf(u"good.pal"_s));
-    QVERIFY(Main.Palette == Loaded);
-    QCOMPARE(Main.Atlas, Atlas);
+    QVERIFY(Main.gamePalette() == Loaded);
+    QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -538,8 +540,8 @@ void FileCommandsTest::quitClosesWithoutAQuestion()
     TEditor Editor;
     TMain &Main = Editor.Main;
     QVERIFY(Editor.ShowActive());
-    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
-    Main.seFlag->setValue(5);
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    Editor.seFlag->setValue(5);
     QTest::keyClick(&Main, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!Main.isVisible());
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -551,8 +553,8 @@ void FileCommandsTest::aboutBox()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    const TFloorSet Before = Main.Document;
-    Main.mHelpAbout->trigger();
+    const TFloorSet Before = Main.document();
+    Editor.mHelpAbout->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 1);
     const auto &Box = Editor.Script->Messages[0];
     QCOMPARE(Box.Icon, QMessageBox::NoIcon);
@@ -560,7 +562,7 @@ void FileCommandsTest::aboutBox()
     QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(Box.Text.contains(u"Vorrel Floor Editor"_s));
     QVERIFY(Box.Text.contains(QStringLiteral(VORREL_VERSION)));
-    QCOMPARE(Main.Document.Flags, Before.Flags);
+    QCOMPARE(Main.document().Flags, Before.Flags);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
 }
 

@@ -1,7 +1,7 @@
 // Save texture, Export PNG, Copy, Paste, Open picture, Mirror and Re-Mip,
 // through the real window with scripted dialogs and the offscreen clipboard.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "Imaging.h"
 
@@ -31,7 +31,7 @@ QImage Rgb(const QImage &Image)
 
 TSlotPixels Level0(const TMain &Main, int Slot)
 {
-    return Main.Document.Textures[Slot].Pixels;
+    return Main.document().Textures[Slot].Pixels;
 }
 
 } // namespace
@@ -75,10 +75,10 @@ void ImageCommandsTest::init()
 
 void ImageCommandsTest::OpenFloors(TEditor &Editor, const QByteArray &Bytes)
 {
-    QVERIFY(WriteFile(PathOf(u"FLOORS"_s), Bytes));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS"_s), Bytes));
     Editor.Script->FileAnswers << PathOf(u"FLOORS"_s);
-    Editor.Main.mFileOpen->trigger();
-    QVERIFY(DocumentEquals(Editor.Main.Document, Bytes));
+    Editor.mFileOpen->trigger();
+    QVERIFY(DocumentEquals(Editor.Main.document(), Bytes));
 }
 
 void ImageCommandsTest::saveTextureOffersItsName()
@@ -86,7 +86,7 @@ void ImageCommandsTest::saveTextureOffersItsName()
     TEditor Editor;
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(12);
-    QTest::mouseClick(Editor.Main.btSave, Qt::LeftButton);
+    QTest::mouseClick(Editor.btSave, Qt::LeftButton);
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);
     const TFileDialog &Shown = Editor.Script->FileDialogs[0];
     QCOMPARE(Shown.Title, u"Export PNG"_s);
@@ -101,24 +101,23 @@ void ImageCommandsTest::saveTextureOffersItsName()
 void ImageCommandsTest::exportOffersTheNameSaveLeft()
 {
     TEditor Editor;
-    TMain &Main = Editor.Main;
     QVERIFY(Editor.ShowActive());
 
     // Nothing to offer before any use.
-    Main.mFileExportPNG->trigger();
+    Editor.mFileExportPNG->trigger();
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
 
     Editor.ClickSlot(3);
-    QTest::mouseClick(Main.btSave, Qt::LeftButton);
-    Main.mFileExportPNG->trigger();
+    QTest::mouseClick(Editor.btSave, Qt::LeftButton);
+    Editor.mFileExportPNG->trigger();
     QCOMPARE(Editor.Script->FileDialogs[2].Title, u"Export PNG"_s);
     QCOMPARE(Editor.Script->FileDialogs[2].FileName, u"Tex3.png"_s);
 
     // After a Save that went through, the path chosen is what Export offers.
     const QString Chosen = PathOf(u"mine.png"_s);
     Editor.Script->FileAnswers << Chosen << std::nullopt;
-    QTest::mouseClick(Main.btSave, Qt::LeftButton);
-    Main.mFileExportPNG->trigger();
+    QTest::mouseClick(Editor.btSave, Qt::LeftButton);
+    Editor.mFileExportPNG->trigger();
     QCOMPARE(Editor.Script->FileDialogs[4].FileName, Chosen);
     QVERIFY(QFile::exists(Chosen));
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -129,7 +128,7 @@ void ImageCommandsTest::exportRightAfterStartIsWhite()
     TEditor Editor;
     const QString Path = PathOf(u"atlas.png"_s);
     Editor.Script->FileAnswers << Path;
-    Editor.Main.mFileExportPNG->trigger();
+    Editor.mFileExportPNG->trigger();
     QVERIFY(Editor.Script->Messages.isEmpty());
     const QImage Written(Path);
     QCOMPARE(Written.size(), QSize(512, 512));
@@ -148,7 +147,7 @@ void ImageCommandsTest::exportedTilesEqualSavedTextures()
     // Export with slot 9 current: its tile must come out without the frame.
     Editor.ClickSlot(9);
     Editor.Script->FileAnswers << PathOf(u"atlas.png"_s);
-    Main.mFileExportPNG->trigger();
+    Editor.mFileExportPNG->trigger();
     const QImage Atlas = Rgb(QImage(PathOf(u"atlas.png"_s)));
     QCOMPARE(Atlas.size(), QSize(512, 512));
 
@@ -156,11 +155,11 @@ void ImageCommandsTest::exportedTilesEqualSavedTextures()
         Editor.ClickSlot(Slot);
         const QString Path = PathOf(u"tex%1.png"_s.arg(Slot));
         Editor.Script->FileAnswers << Path;
-        QTest::mouseClick(Main.btSave, Qt::LeftButton);
+        QTest::mouseClick(Editor.btSave, Qt::LeftButton);
         const QImage Texture = Rgb(QImage(Path));
         QCOMPARE(Texture.size(), QSize(64, 64));
         QCOMPARE(Texture, Atlas.copy((Slot % 8) * 64, (Slot / 8) * 64, 64, 64));
-        const int Index = Main.Document.Textures[Slot].Pixels[3 * 64 + 5];
+        const int Index = Main.document().Textures[Slot].Pixels[3 * 64 + 5];
         QCOMPARE(ColorAt(Texture, 5, 3), DefaultColor(Index));
     }
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -179,7 +178,6 @@ void ImageCommandsTest::saveErrors()
     QFETCH(bool, Texture);
     QFETCH(QString, Prefix);
     TEditor Editor;
-    TMain &Main = Editor.Main;
     const QString Missing = PathOf(u"missing/out.png"_s);
     // A name that is a folder cannot be replaced by a picture either.
     const QString Taken = PathOf(u"taken.png"_s);
@@ -188,9 +186,9 @@ void ImageCommandsTest::saveErrors()
         Editor.Script->Messages.clear();
         Editor.Script->FileAnswers << Path;
         if (Texture)
-            QTest::mouseClick(Main.btSave, Qt::LeftButton);
+            QTest::mouseClick(Editor.btSave, Qt::LeftButton);
         else
-            Main.mFileExportPNG->trigger();
+            Editor.mFileExportPNG->trigger();
         QCOMPARE(Editor.Script->Messages.size(), 1);
         CheckLastErrorBox(*Editor.Script, Prefix + Path);
     }
@@ -211,13 +209,13 @@ void ImageCommandsTest::copyThenPasteKeepsTheLowestIndex()
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(7);
 
-    QTest::mouseClick(Main.btCopy, Qt::LeftButton);
+    QTest::mouseClick(Editor.btCopy, Qt::LeftButton);
     const QImage Copied = QGuiApplication::clipboard()->image();
     QCOMPARE(Copied.size(), QSize(64, 64));
     QCOMPARE(ColorAt(Copied, 1, 2), DefaultColor(129));
 
     const int Repaints = Editor.Repaints();
-    QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+    QTest::mouseClick(Editor.btPaste, Qt::LeftButton);
     QVERIFY(Editor.Script->Messages.isEmpty());
 
     const TSlotPixels Pasted = Level0(Main, 7);
@@ -230,16 +228,16 @@ void ImageCommandsTest::copyThenPasteKeepsTheLowestIndex()
 
     // Levels 1..3 are rebuilt from the pasted level 0, and both views follow.
     TSlotPixels Rebuilt = Pasted;
-    RebuildMipLevels(Rebuilt, Main.Palette);
+    RebuildMipLevels(Rebuilt, Main.gamePalette());
     QCOMPARE(Pasted, Rebuilt);
     QVERIFY(Editor.Repaints() > Repaints);
-    QCOMPARE(Rgb(Main.Atlas.copy(7 * 64, 0, 64, 64)), Rgb(Copied));
+    QCOMPARE(Rgb(Main.atlas().copy(7 * 64, 0, 64, 64)), Rgb(Copied));
     // Revert still has the data as read.
     for (int i = 0; i < SlotPixelBytes; ++i)
-        QCOMPARE(Main.Document.Textures[7].LoadedPixels[i], FilePixel(Bytes, 7, i));
+        QCOMPARE(Main.document().Textures[7].LoadedPixels[i], FilePixel(Bytes, 7, i));
     for (int Slot = 0; Slot < SlotCount; ++Slot)
         if (Slot != 7)
-            QCOMPARE(Main.Document.Textures[Slot].Pixels, Main.Document.Textures[Slot].LoadedPixels);
+            QCOMPARE(Main.document().Textures[Slot].Pixels, Main.document().Textures[Slot].LoadedPixels);
 }
 
 void ImageCommandsTest::pasteWithoutAnImage()
@@ -247,7 +245,7 @@ void ImageCommandsTest::pasteWithoutAnImage()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(23));
-    const TFloorSet Before = Main.Document;
+    const TFloorSet Before = Main.document();
     const int Repaints = Editor.Repaints();
     for (const bool Empty : {false, true}) {
         Editor.Script->Messages.clear();
@@ -255,7 +253,7 @@ void ImageCommandsTest::pasteWithoutAnImage()
             QGuiApplication::clipboard()->clear();
         else
             QGuiApplication::clipboard()->setText(u"not a picture"_s);
-        QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+        QTest::mouseClick(Editor.btPaste, Qt::LeftButton);
         QCOMPARE(Editor.Script->Messages.size(), 1);
         const auto &Box = Editor.Script->Messages[0];
         QCOMPARE(Box.Text, u"No image in the clipboard"_s);
@@ -272,14 +270,14 @@ void ImageCommandsTest::pasteOfAnUndecodableImage()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(24));
-    const TFloorSet Before = Main.Document;
+    const TFloorSet Before = Main.document();
     const int Repaints = Editor.Repaints();
     auto *Mime = new QMimeData;
     Mime->setData(u"application/x-qt-image"_s, QByteArray("definitely not pixels"));
     QGuiApplication::clipboard()->setMimeData(Mime);
     QVERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
 
-    QTest::mouseClick(Main.btPaste, Qt::LeftButton);
+    QTest::mouseClick(Editor.btPaste, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Failed to paste the image"_s);
     QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
@@ -303,7 +301,7 @@ void ImageCommandsTest::openPictureTakesItsTopLeftCorner()
 
     Editor.Script->FileAnswers << Path;
     const int Repaints = Editor.Repaints();
-    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
     QCOMPARE(Editor.Script->FileDialogs[0].Title, u"Open image file"_s);
     QVERIFY(Editor.Script->Messages.isEmpty());
     const TSlotPixels Imported = Level0(Main, 20);
@@ -311,13 +309,13 @@ void ImageCommandsTest::openPictureTakesItsTopLeftCorner()
         for (int x = 0; x < 64; ++x)
             QCOMPARE(int(Imported[y * 64 + x]), (x + 3 * y) % 24);
     TSlotPixels Rebuilt = Imported;
-    RebuildMipLevels(Rebuilt, Main.Palette);
+    RebuildMipLevels(Rebuilt, Main.gamePalette());
     QCOMPARE(Imported, Rebuilt);
     QVERIFY(Editor.Repaints() > Repaints);
-    QCOMPARE(ColorAt(Main.Atlas, 4 * 64 + 5, 2 * 64 + 1), DefaultColor(8));
+    QCOMPARE(ColorAt(Main.atlas(), 4 * 64 + 5, 2 * 64 + 1), DefaultColor(8));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 5, 1), DefaultColor(8));
     // The open dialog keeps the picture chosen last.
-    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
     QCOMPARE(Editor.Script->FileDialogs[1].FileName, Path);
 }
 
@@ -344,18 +342,18 @@ void ImageCommandsTest::openPictureThatCannotBeRead()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(25));
-    const TFloorSet Before = Main.Document;
-    const QImage Atlas = Main.Atlas;
+    const TFloorSet Before = Main.document();
+    const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const QString Path = PathOf(u"broken.png"_s);
-    QVERIFY(WriteFile(Path, Content));
+    QVERIFY(WriteBytes(Path, Content));
 
     Editor.Script->FileAnswers << Path;
-    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Failed to open the image file "_s + Path);
     QCOMPARE(Level0(Main, 0), Before.Textures[0].Pixels);
-    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
 }
 
@@ -365,11 +363,11 @@ void ImageCommandsTest::openPictureCancelled()
     TMain &Main = Editor.Main;
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
-    QTest::mouseClick(Main.btOpen, Qt::LeftButton);
+    QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
-    QVERIFY(DocumentEquals(Main.Document, QByteArray(FloorsFileBytes, '\0')));
+    QVERIFY(DocumentEquals(Main.document(), QByteArray(FloorsFileBytes, '\0')));
 }
 
 void ImageCommandsTest::mirrorFlipsAndRebuilds()
@@ -385,19 +383,19 @@ void ImageCommandsTest::mirrorFlipsAndRebuilds()
     Editor.ClickSlot(5);
     const int Repaints = Editor.Repaints();
 
-    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
     const TSlotPixels Mirrored = Level0(Main, 5);
     QCOMPARE(int(Mirrored[10 * 64 + 63]), 7);
     QCOMPARE(int(Mirrored[10 * 64 + 0]), 0);
     TSlotPixels Rebuilt = Mirrored;
-    RebuildMipLevels(Rebuilt, Main.Palette);
+    RebuildMipLevels(Rebuilt, Main.gamePalette());
     QCOMPARE(Mirrored, Rebuilt);
     QVERIFY(Editor.Repaints() > Repaints);
-    QCOMPARE(ColorAt(Main.Atlas, 5 * 64 + 63, 10), DefaultColor(7));
-    QCOMPARE(ColorAt(Main.Atlas, 5 * 64, 10), DefaultColor(0));
+    QCOMPARE(ColorAt(Main.atlas(), 5 * 64 + 63, 10), DefaultColor(7));
+    QCOMPARE(ColorAt(Main.atlas(), 5 * 64, 10), DefaultColor(0));
 
     // Twice gives back the level 0 that was read.
-    QTest::mouseClick(Main.btMirror, Qt::LeftButton);
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
     const TSlotPixels Twice = Level0(Main, 5);
     QVERIFY(std::equal(Twice.begin(), Twice.begin() + 4096, Slot5));
 }
@@ -408,16 +406,16 @@ void ImageCommandsTest::reMipRebuildsWithoutTouchingTheAtlas()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(27));
     const TSlotPixels Read = Level0(Main, 0);
-    const QImage Atlas = Main.Atlas;
+    const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
 
-    QTest::mouseClick(Main.btReMip, Qt::LeftButton);
+    QTest::mouseClick(Editor.btReMip, Qt::LeftButton);
     TSlotPixels Expected = Read;
-    RebuildMipLevels(Expected, Main.Palette);
+    RebuildMipLevels(Expected, Main.gamePalette());
     QVERIFY(Expected != Read);
     QCOMPARE(Level0(Main, 0), Expected);
-    QCOMPARE(Main.Atlas, Atlas);
+    QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
     QVERIFY(Editor.PreviewKey() != Preview);
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));

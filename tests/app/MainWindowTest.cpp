@@ -1,7 +1,7 @@
 // The main window: start-up state, selection by clicks, the frame, the flag
 // editor, the caption, and the layout with its menu and dialog settings.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -12,12 +12,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A level 0 that differs from slot to slot and pixel to pixel.
-void FillPattern(TFloorSet &Set)
+// A FLOORS file whose levels differ from slot to slot and pixel to pixel.
+QByteArray PatternFile()
 {
+    QByteArray Bytes(FloorsFileBytes, '\0');
     for (int Slot = 0; Slot < SlotCount; ++Slot)
         for (int i = 0; i < SlotPixelBytes; ++i)
-            Set.Textures[Slot].Pixels[i] = static_cast<std::uint8_t>((i + Slot * 5) % 254);
+            Bytes[FlagBytes + Slot * SlotRecordBytes + i] = static_cast<char>((i + Slot * 5) % 254);
+    return Bytes;
+}
+
+// A FLOORS file of zeros but for the flags given.
+QByteArray FileWithFlags(const QList<std::pair<int, int>> &Flags)
+{
+    QByteArray Bytes(FloorsFileBytes, '\0');
+    for (const auto &[Slot, Flag] : Flags)
+        Bytes[Slot] = static_cast<char>(Flag);
+    return Bytes;
 }
 
 bool OnFrame(int X, int Y, int Slot)
@@ -61,12 +72,12 @@ void MainWindowTest::startUpState()
     TMain &Main = Editor.Main;
 
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
-    QCOMPARE(Main.seFlag->value(), 0);
-    QCOMPARE(Main.Document.Current, 0);
-    QVERIFY(Main.Document.FileName.isEmpty());
+    QCOMPARE(Editor.seFlag->value(), 0);
+    QCOMPARE(Main.document().Current, 0);
+    QVERIFY(Main.document().FileName.isEmpty());
 
-    QCOMPARE(Main.Atlas.size(), QSize(512, 512));
-    const QImage Atlas = Main.Atlas.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(Main.atlas().size(), QSize(512, 512));
+    const QImage Atlas = Main.atlas().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x)
             QCOMPARE(Atlas.pixel(x, y), qRgb(255, 255, 255));
@@ -84,7 +95,7 @@ void MainWindowTest::startUpState()
     // The view shows the white atlas with the frame around slot 0.
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
-    const QImage View = Main.pbAtlas->grab().toImage();
+    const QImage View = Editor.pbAtlas->grab().toImage();
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x)
             QCOMPARE(ColorAt(View, x, y), OnFrame(x, y, 0) ? Red : QColor(Qt::white));
@@ -107,20 +118,20 @@ void MainWindowTest::clickSelectsSlot()
     QFETCH(int, Slot);
     TEditor Editor;
     TMain &Main = Editor.Main;
+    QList<std::pair<int, int>> Flags;
     for (int i = 0; i < SlotCount; ++i)
-        Main.Document.Flags[i] = static_cast<std::uint8_t>(100 + i);
-    Main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+        Flags.append({i, 100 + i});
+    QVERIFY(Editor.OpenFloorsBytes(FileWithFlags(Flags)));
     Editor.ClickSlot(37);
-    QCOMPARE(Main.Document.Current, 37);
+    QCOMPARE(Main.document().Current, 37);
 
     const int Before = Editor.Repaints();
     Editor.ClickAtlas(Position.x(), Position.y());
-    QCOMPARE(Main.Document.Current, Slot);
-    QCOMPARE(Main.seFlag->value(), 100 + Slot);
+    QCOMPARE(Main.document().Current, Slot);
+    QCOMPARE(Editor.seFlag->value(), 100 + Slot);
     QVERIFY(Editor.Repaints() > Before);
     for (int i = 0; i < SlotCount; ++i)
-        QCOMPARE(Main.Document.Flags[i], 100 + i);
+        QCOMPARE(Main.document().Flags[i], 100 + i);
 }
 
 void MainWindowTest::otherButtonsAndPressesBeyondTheAtlasSelectNothing()
@@ -130,18 +141,19 @@ void MainWindowTest::otherButtonsAndPressesBeyondTheAtlasSelectNothing()
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Editor.ClickAtlas(200, 200);
-    QCOMPARE(Main.Document.Current, 27);
+    QCOMPARE(Main.document().Current, 27);
 
     const int Before = Editor.Repaints();
     Editor.ClickAtlas(130, 70, Qt::RightButton);
     Editor.ClickAtlas(130, 70, Qt::MiddleButton);
-    QCOMPARE(Main.Document.Current, 27);
+    QCOMPARE(Main.document().Current, 27);
 
     // A larger view (a scaled screen) would deliver presses beyond the atlas;
     // they must never name a slot outside 0..63.
+    // Sent to the view itself, since the window's pointer cannot reach there.
     for (const QPoint Beyond : {QPoint(512, 10), QPoint(10, 512), QPoint(700, 900), QPoint(-1, 5)}) {
-        Main.pbAtlasMouseDown(Qt::LeftButton, {}, Beyond.x(), Beyond.y());
-        QCOMPARE(Main.Document.Current, 27);
+        QTest::mouseClick(Editor.pbAtlas, Qt::LeftButton, {}, Beyond);
+        QCOMPARE(Main.document().Current, 27);
     }
     QCOMPARE(Editor.Repaints(), Before);
 }
@@ -153,13 +165,13 @@ void MainWindowTest::clickOnCurrentTileRequestsNoRepaint()
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Editor.ClickAtlas(130, 70);
-    QCOMPARE(Main.Document.Current, 10);
+    QCOMPARE(Main.document().Current, 10);
 
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
     Editor.ClickAtlas(190, 127);
-    QTest::mouseDClick(Main.windowHandle(), Qt::LeftButton, {}, Main.pbAtlas->mapTo(&Main, QPoint(129, 64)));
-    QCOMPARE(Main.Document.Current, 10);
+    QTest::mouseDClick(Main.windowHandle(), Qt::LeftButton, {}, Editor.pbAtlas->mapTo(&Main, QPoint(129, 64)));
+    QCOMPARE(Main.document().Current, 10);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
 }
@@ -180,14 +192,11 @@ void MainWindowTest::frameOnTheView()
     QFETCH(QPoint, BottomRight);
     TEditor Editor;
     TMain &Main = Editor.Main;
-    FillPattern(Main.Document);
-    Main.UpdateAtlas();
-    const QImage AtlasBefore = Main.Atlas;
-    Main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    QVERIFY(Editor.OpenFloorsBytes(PatternFile()));
+    const QImage AtlasBefore = Main.atlas();
     Editor.ClickSlot(Slot);
 
-    const QImage View = Main.pbAtlas->grab().toImage();
+    const QImage View = Editor.pbAtlas->grab().toImage();
     QCOMPARE(ColorAt(View, TopLeft.x(), TopLeft.y()), Red);
     QCOMPARE(ColorAt(View, BottomRight.x(), BottomRight.y()), Red);
     QCOMPARE(ColorAt(View, BottomRight.x(), TopLeft.y()), Red);
@@ -196,53 +205,50 @@ void MainWindowTest::frameOnTheView()
 
     // Everywhere off the ring the view is the atlas, unscaled; the atlas
     // itself never gets the frame.
-    QCOMPARE(Main.Atlas, AtlasBefore);
+    QCOMPARE(Main.atlas(), AtlasBefore);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x)
             if (OnFrame(x, y, Slot))
                 QCOMPARE(ColorAt(View, x, y), Red);
             else
-                QCOMPARE(ColorAt(View, x, y), ColorAt(Main.Atlas, x, y));
+                QCOMPARE(ColorAt(View, x, y), ColorAt(Main.atlas(), x, y));
 }
 
 void MainWindowTest::flagEditorFollowsTheSelection()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    Main.Document.Flags[2] = 200;
-    Main.Document.Flags[5] = 7;
-    Main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    QVERIFY(Editor.OpenFloorsBytes(FileWithFlags({{2, 200}, {5, 7}})));
 
     Editor.ClickSlot(2);
-    QCOMPARE(Main.seFlag->value(), 200);
+    QCOMPARE(Editor.seFlag->value(), 200);
     Editor.ClickSlot(5);
-    QCOMPARE(Main.seFlag->value(), 7);
-    QCOMPARE(Main.Document.Flags[2], 200);
-    QCOMPARE(Main.Document.Flags[5], 7);
+    QCOMPARE(Editor.seFlag->value(), 7);
+    QCOMPARE(Main.document().Flags[2], 200);
+    QCOMPARE(Main.document().Flags[5], 7);
 
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"100"_s);
-    QTest::keyClick(Main.seFlag, Qt::Key_Return);
-    QCOMPARE(Main.Document.Flags[5], 100);
-    QCOMPARE(Main.Document.Flags[2], 200);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"100"_s);
+    QTest::keyClick(Editor.seFlag, Qt::Key_Return);
+    QCOMPARE(Main.document().Flags[5], 100);
+    QCOMPARE(Main.document().Flags[2], 200);
 
     Editor.ClickSlot(2);
-    QCOMPARE(Main.seFlag->value(), 200);
+    QCOMPARE(Editor.seFlag->value(), 200);
     Editor.ClickSlot(5);
-    QCOMPARE(Main.seFlag->value(), 100);
+    QCOMPARE(Editor.seFlag->value(), 100);
 
     // The editor's own limits keep the byte a plain 0..255.
-    Main.seFlag->selectAll();
-    QTest::keyClicks(Main.seFlag, u"255"_s);
-    QCOMPARE(Main.Document.Flags[5], 255);
-    QTest::keyClick(Main.seFlag, Qt::Key_Up);
-    QCOMPARE(Main.Document.Flags[5], 255);
-    QCOMPARE(Main.seFlag->minimum(), 0);
-    QCOMPARE(Main.seFlag->maximum(), 255);
+    Editor.seFlag->selectAll();
+    QTest::keyClicks(Editor.seFlag, u"255"_s);
+    QCOMPARE(Main.document().Flags[5], 255);
+    QTest::keyClick(Editor.seFlag, Qt::Key_Up);
+    QCOMPARE(Main.document().Flags[5], 255);
+    QCOMPARE(Editor.seFlag->minimum(), 0);
+    QCOMPARE(Editor.seFlag->maximum(), 255);
     for (int i = 0; i < SlotCount; ++i)
         if (i != 2 && i != 5)
-            QCOMPARE(Main.Document.Flags[i], 0);
+            QCOMPARE(Main.document().Flags[i], 0);
 }
 
 void MainWindowTest::caption_data()
@@ -263,7 +269,7 @@ void MainWindowTest::caption()
     TEditor Editor;
     Editor.Main.SetFileName(u"/somewhere/else"_s);
     Editor.Main.SetFileName(Path);
-    QCOMPARE(Editor.Main.Document.FileName, Path);
+    QCOMPARE(Editor.Main.document().FileName, Path);
     QCOMPARE(Editor.Main.windowTitle(), Caption);
 }
 
@@ -286,66 +292,66 @@ void MainWindowTest::layoutCaptionsAndGeometry()
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
 
-    QCOMPARE(Main.Label1->text(), u"Texture:"_s);
-    QCOMPARE(Main.Label2->text(), u"Flag:"_s);
+    QCOMPARE(Editor.Label1->text(), u"Texture:"_s);
+    QCOMPARE(Editor.Label2->text(), u"Flag:"_s);
     const QList<std::pair<QPushButton *, QString>> Buttons{
-        {Main.btCopy, u"&Copy"_s},     {Main.btPaste, u"&Paste"_s},   {Main.btOpen, u"&Open..."_s},
-        {Main.btSave, u"&Save..."_s},  {Main.btReMip, u"Re-&Mip"_s},  {Main.btMirror, u"M&irror"_s},
-        {Main.btRevert, u"&Revert"_s},
+        {Editor.btCopy, u"&Copy"_s},     {Editor.btPaste, u"&Paste"_s},   {Editor.btOpen, u"&Open..."_s},
+        {Editor.btSave, u"&Save..."_s},  {Editor.btReMip, u"Re-&Mip"_s},  {Editor.btMirror, u"M&irror"_s},
+        {Editor.btRevert, u"&Revert"_s},
     };
     for (const auto &[Button, Text] : Buttons)
         QCOMPARE(Button->text(), Text);
 
     // The atlas: a one-pixel plain box around a 512x512 view, 5 pixels in.
-    QCOMPARE(Main.Panel1->frameShape(), QFrame::Box);
-    QCOMPARE(Main.Panel1->frameShadow(), QFrame::Plain);
-    QCOMPARE(Main.Panel1->geometry(), QRect(5, 5, 514, 514));
-    QCOMPARE(Main.pbAtlas->geometry(), QRect(1, 1, 512, 512));
-    QCOMPARE(Main.imgTexture->size(), QSize(64, 96));
+    QCOMPARE(Editor.Panel1->frameShape(), QFrame::Box);
+    QCOMPARE(Editor.Panel1->frameShadow(), QFrame::Plain);
+    QCOMPARE(Editor.Panel1->geometry(), QRect(5, 5, 514, 514));
+    QCOMPARE(Editor.pbAtlas->geometry(), QRect(1, 1, 512, 512));
+    QCOMPARE(Editor.imgTexture->size(), QSize(64, 96));
 
     // One column beside the atlas, as wide as its widest control, with the
     // gaps 5 and 10 between the groups.
-    const int Left = Main.Panel1->geometry().right() + 1 + 5;
-    QCOMPARE(Main.plTexInfo->x(), Left);
-    QCOMPARE(Main.plTexInfo->y(), 5);
-    QVERIFY(Main.imgTexture->geometry().top() >= Main.Label1->geometry().bottom());
+    const int Left = Editor.Panel1->geometry().right() + 1 + 5;
+    QCOMPARE(Editor.plTexInfo->x(), Left);
+    QCOMPARE(Editor.plTexInfo->y(), 5);
+    QVERIFY(Editor.imgTexture->geometry().top() >= Editor.Label1->geometry().bottom());
     const QList<std::pair<QWidget *, int>> Column{
-        {Main.btCopy, 5}, {Main.btPaste, 5}, {Main.btOpen, 10}, {Main.btSave, 5}, {Main.btReMip, 10},
-        {Main.btMirror, 5}, {Main.btRevert, 10}, {Main.Label2, 10}, {Main.seFlag, 5},
+        {Editor.btCopy, 5}, {Editor.btPaste, 5}, {Editor.btOpen, 10}, {Editor.btSave, 5}, {Editor.btReMip, 10},
+        {Editor.btMirror, 5}, {Editor.btRevert, 10}, {Editor.Label2, 10}, {Editor.seFlag, 5},
     };
-    QWidget *Above = Main.plTexInfo;
+    QWidget *Above = Editor.plTexInfo;
     for (const auto &[Control, Gap] : Column) {
         QCOMPARE(Control->x(), Left);
-        if (Control != Main.Label2)
-            QCOMPARE(Control->width(), Main.btCopy->width());
+        if (Control != Editor.Label2)
+            QCOMPARE(Control->width(), Editor.btCopy->width());
         QCOMPARE(Control->y(), Above->geometry().bottom() + 1 + Gap);
         Above = Control;
     }
-    QVERIFY(Main.btCopy->width() >= 64);
-    QVERIFY(Main.btCopy->width() >= Main.btCopy->sizeHint().width());
-    QVERIFY(Main.btOpen->width() >= Main.btOpen->sizeHint().width());
+    QVERIFY(Editor.btCopy->width() >= 64);
+    QVERIFY(Editor.btCopy->width() >= Editor.btCopy->sizeHint().width());
+    QVERIFY(Editor.btOpen->width() >= Editor.btOpen->sizeHint().width());
 
     // The window is exactly the size that encloses its controls and cannot be stretched.
     QCOMPARE(Main.minimumSize(), Main.maximumSize());
     QWidget *Central = Main.centralWidget();
-    QCOMPARE(Central->width(), Main.btCopy->geometry().right() + 1 + 5);
-    QCOMPARE(Central->height(), std::max(Main.Panel1->geometry().bottom(), Main.seFlag->geometry().bottom()) + 1 + 5);
+    QCOMPARE(Central->width(), Editor.btCopy->geometry().right() + 1 + 5);
+    QCOMPARE(Central->height(), std::max(Editor.Panel1->geometry().bottom(), Editor.seFlag->geometry().bottom()) + 1 + 5);
 }
 
 void MainWindowTest::menuAndShortcuts()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    QCOMPARE(Main.menuBar(), Main.MainMenu1);
-    const QList<QAction *> Top = Main.MainMenu1->actions();
+    QCOMPARE(Main.menuBar(), Editor.MainMenu1);
+    const QList<QAction *> Top = Editor.MainMenu1->actions();
     QCOMPARE(Top.size(), 2);
-    QCOMPARE(Top[0]->menu(), Main.mFile);
-    QCOMPARE(Top[1]->menu(), Main.mHelp);
-    QCOMPARE(Main.mFile->title(), u"&File"_s);
-    QCOMPARE(Main.mHelp->title(), u"&Help"_s);
+    QCOMPARE(Top[0]->menu(), Editor.mFile);
+    QCOMPARE(Top[1]->menu(), Editor.mHelp);
+    QCOMPARE(Editor.mFile->title(), u"&File"_s);
+    QCOMPARE(Editor.mHelp->title(), u"&Help"_s);
 
     QStringList FileItems;
-    for (QAction *Item : Main.mFile->actions())
+    for (QAction *Item : Editor.mFile->actions())
         FileItems << (Item->isSeparator() ? u"-"_s : Item->objectName() + u'=' + Item->text() + u'='
                                                          + Item->shortcut().toString());
     QCOMPARE(FileItems, (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
@@ -353,8 +359,8 @@ void MainWindowTest::menuAndShortcuts()
                                      u"mFileExportPNG=Export &PNG...="_s, u"-"_s,
                                      u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s,
                                      u"mFileQuit=&Quit=Ctrl+Q"_s}));
-    QCOMPARE(Main.mHelp->actions(), QList<QAction *>{Main.mHelpAbout});
-    QCOMPARE(Main.mHelpAbout->text(), u"&About..."_s);
+    QCOMPARE(Editor.mHelp->actions(), QList<QAction *>{Editor.mHelpAbout});
+    QCOMPARE(Editor.mHelpAbout->text(), u"&About..."_s);
 }
 
 void MainWindowTest::shortcutsReachTheirCommands()
@@ -380,25 +386,24 @@ void MainWindowTest::tabOrder()
 {
     TEditor Editor;
     QVERIFY(Editor.ShowActive());
-    TMain &Main = Editor.Main;
-    Main.btCopy->setFocus();
-    QCOMPARE(QApplication::focusWidget(), Main.btCopy);
-    const QList<QWidget *> Expected{Main.btPaste, Main.btOpen,   Main.btSave,  Main.btReMip,
-                                    Main.btRevert, Main.seFlag, Main.btMirror, Main.btCopy};
+    Editor.btCopy->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Editor.btCopy);
+    const QList<QWidget *> Expected{Editor.btPaste, Editor.btOpen,   Editor.btSave,  Editor.btReMip,
+                                    Editor.btRevert, Editor.seFlag, Editor.btMirror, Editor.btCopy};
     for (QWidget *Next : Expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Next);
     }
     // The frames come first in the chain, though they take no focus themselves.
-    const QList<QWidget *> Order{Main.Panel1, Main.plTexInfo, Main.btCopy,   Main.btPaste, Main.btOpen,
-                                 Main.btSave, Main.btReMip,   Main.btRevert, Main.seFlag,  Main.btMirror};
+    const QList<QWidget *> Order{Editor.Panel1, Editor.plTexInfo, Editor.btCopy,   Editor.btPaste, Editor.btOpen,
+                                 Editor.btSave, Editor.btReMip,   Editor.btRevert, Editor.seFlag,  Editor.btMirror};
     QList<QWidget *> Chain;
-    QWidget *Link = Main.Panel1;
+    QWidget *Link = Editor.Panel1;
     do {
         if (Order.contains(Link))
             Chain << Link;
         Link = Link->nextInFocusChain();
-    } while (Link != Main.Panel1);
+    } while (Link != Editor.Panel1);
     QCOMPARE(Chain, Order);
 }
 
@@ -416,12 +421,12 @@ void MainWindowTest::dialogSettings()
         QString Suffix;
     };
     const TExpected All[] = {
-        {Main.odOpenFloors, u"Open FLOORS file"_s, Floors, K::Open, true, false, false, {}},
-        {Main.sdSaveFloors, u"Save FLOORS file"_s, Floors, K::Save, false, true, true, {}},
-        {Main.sdSavePNG, u"Export PNG"_s, u"PNG Images (*.png)"_s, K::Save, false, true, true, u"png"_s},
-        {Main.odOpenImage, u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true,
+        {Main.openFloorsDialog(), u"Open FLOORS file"_s, Floors, K::Open, true, false, false, {}},
+        {Main.saveFloorsDialog(), u"Save FLOORS file"_s, Floors, K::Save, false, true, true, {}},
+        {Main.savePngDialog(), u"Export PNG"_s, u"PNG Images (*.png)"_s, K::Save, false, true, true, u"png"_s},
+        {Main.openImageDialog(), u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true,
          false, false, {}},
-        {Main.odOpenPAL, u"Open PAL file"_s, u"Palette Files (*.pal)"_s, K::Open, true, false, false, {}},
+        {Main.openPalDialog(), u"Open PAL file"_s, u"Palette Files (*.pal)"_s, K::Open, true, false, false, {}},
     };
     for (const TExpected &E : All) {
         QCOMPARE(E.Dialog.Title, E.Title);
@@ -443,7 +448,7 @@ void MainWindowTest::realFileDialogFollowsItsDescription()
     QVERIFY(Folder.isValid());
     const QString Chosen = Folder.filePath(u"atlas"_s);
 
-    TFileDialog Dialog = Editor.Main.sdSavePNG;
+    TFileDialog Dialog = Editor.Main.savePngDialog();
     Dialog.FileName = Chosen;
     QString Title;
     QStringList Filters;
@@ -473,7 +478,7 @@ void MainWindowTest::realFileDialogFollowsItsDescription()
     QCOMPARE(Dialog.FileName, Chosen + u".png"_s);
 
     // Without a preset the dialog starts in the current folder; cancel keeps the name.
-    TFileDialog Open = Editor.Main.odOpenFloors;
+    TFileDialog Open = Editor.Main.openFloorsDialog();
     WhenModalShown([&](QWidget *Modal) {
         auto *Box = qobject_cast<QFileDialog *>(Modal);
         QVERIFY(Box);
@@ -494,7 +499,7 @@ void MainWindowTest::realFileDialogRefusesAMissingFolder()
     TQtDialogs Real;
     QTemporaryDir Folder;
     QVERIFY(Folder.isValid());
-    TFileDialog Dialog = Editor.Main.sdSaveFloors;
+    TFileDialog Dialog = Editor.Main.saveFloorsDialog();
     bool StayedOpen = false;
     QString Warning;
     WhenModalShown([&](QWidget *Modal) {

@@ -1,7 +1,7 @@
 // View ▸ Tiled Preview and View ▸ Palette: the menu items, the tool windows
 // they open, how the windows follow the document, and their status lines.
 
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "PaletteWindow.h"
 #include "TiledPreviewWindow.h"
@@ -21,12 +21,12 @@ namespace {
 // What the main window holds, as the windows should be showing it.
 const TSlotPixels &CurrentPixels(const TMain &Main)
 {
-    return Main.Document.Textures[Main.Document.Current].Pixels;
+    return Main.document().Textures[Main.document().Current].Pixels;
 }
 
 const TPalette &GamePalette(const TMain &Main)
 {
-    return Main.Palette;
+    return Main.gamePalette();
 }
 
 QAction *ViewItem(TMain &Main, const QString &Name)
@@ -109,10 +109,7 @@ void ToolWindowsTest::init()
 
 void ToolWindowsTest::OpenFloorsAndWindows(TEditor &Editor, int Seed)
 {
-    QVERIFY(WriteFile(PathOf(u"FLOORS"_s), MakeFloorsBytes(Seed)));
-    Editor.Script->FileAnswers << PathOf(u"FLOORS"_s);
-    Editor.Main.mFileOpen->trigger();
-    QVERIFY(Editor.Script->Messages.isEmpty());
+    QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(Seed)));
     QVERIFY(Editor.ShowActive());
     ViewItem(Editor.Main, u"mViewTiledPreview"_s)->trigger();
     ViewItem(Editor.Main, u"mViewPalette"_s)->trigger();
@@ -230,7 +227,7 @@ void ToolWindowsTest::windowsAreToolWindowsOfTheMainWindow()
     }
     // The main window stays usable while they are open.
     Editor->ClickSlot(9);
-    QCOMPARE(Editor->Main.Document.Current, 9);
+    QCOMPARE(Editor->Main.document().Current, 9);
 
     // They go with the main window.
     QPointer<QWidget> Tiled = Windows[0];
@@ -256,35 +253,35 @@ void ToolWindowsTest::windowsFollowTheDocument()
     QImage Before = Tiled->picture();
 
     Editor.ClickSlot(20);
-    QCOMPARE(Editor.Main.Document.Current, 20);
+    QCOMPARE(Editor.Main.document().Current, 20);
     Check("after selecting slot 20");
     QVERIFY(Tiled->picture() != Before);
 
     Before = Tiled->picture();
-    Editor.Main.btMirror->click();
+    Editor.btMirror->click();
     Check("after Mirror");
     QCOMPARE(Tiled->picture(), Before.mirrored(true, false));
 
-    QVERIFY(WriteFile(PathOf(u"game.pal"_s), MakePaletteBytes()));
+    QVERIFY(WriteBytes(PathOf(u"game.pal"_s), MakePaletteBytes()));
     const QImage GridBefore = Palette->picture();
     Editor.Script->FileAnswers << PathOf(u"game.pal"_s);
-    Editor.Main.mFileOpenPALFile->trigger();
+    Editor.mFileOpenPALFile->trigger();
     QVERIFY(Editor.Script->Messages.isEmpty());
     Check("after loading a palette");
     QVERIFY(Palette->picture() != GridBefore);
 
     // Another file: the selection goes back to slot 0, in the loaded palette.
-    QVERIFY(WriteFile(PathOf(u"FLOORS.2"_s), MakeFloorsBytes(11)));
+    QVERIFY(WriteBytes(PathOf(u"FLOORS.2"_s), MakeFloorsBytes(11)));
     Before = Tiled->picture();
     Editor.Script->FileAnswers << PathOf(u"FLOORS.2"_s);
-    Editor.Main.mFileOpen->trigger();
-    QCOMPARE(Editor.Main.Document.Current, 0);
+    Editor.mFileOpen->trigger();
+    QCOMPARE(Editor.Main.document().Current, 0);
     Check("after opening another file");
     QVERIFY(Tiled->picture() != Before);
 
     Editor.Script->MessageAnswers << QMessageBox::Yes;
-    Editor.Main.btMirror->click();
-    Editor.Main.btRevert->click();
+    Editor.btMirror->click();
+    Editor.btRevert->click();
     Check("after Revert");
 }
 
@@ -301,7 +298,7 @@ void ToolWindowsTest::closedWindowsDoNoWorkAndCatchUpWhenOpened()
     const QString UsedBefore = Palette->usedText();
 
     Editor.ClickSlot(40);
-    Editor.Main.btMirror->click();
+    Editor.btMirror->click();
     QCOMPARE(Tiled->picture().cacheKey(), TiledKey);
     QCOMPARE(Palette->picture().cacheKey(), GridKey);
     QCOMPARE(Palette->usedText(), UsedBefore);
@@ -383,7 +380,7 @@ void ToolWindowsTest::tiledStatusNamesThePixelUnderThePointer()
     QCOMPARE(Tiled->statusText(), Expected);
 
     // An edit under a still pointer shows at once.
-    Editor.Main.btMirror->click();
+    Editor.btMirror->click();
     const int Mirrored = CurrentPixels(Editor.Main)[PixelAddress(Level, Pixel.x(), Pixel.y())];
     QVERIFY(Status->text().contains(u"index "_s + QString::number(Mirrored) + u" ("_s));
 

@@ -6,6 +6,7 @@
 #include "FloorSet.h"
 #include "Imaging.h"
 #include "Palette.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,21 +31,6 @@ struct TRun {
     QString Out;
     QString Err;
 };
-
-QByteArray ReadBytes(const QString &Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
-}
-
-void WriteBytes(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
-    ASSERT_EQ(File.write(Bytes), Bytes.size());
-}
 
 // A document whose every byte is random: flags, trailers and all four levels,
 // so levels 1-3 do not match a rebuild and every byte that moves shows.
@@ -105,7 +91,7 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         ResetPalette(Default);
-        WriteBytes(Path("custom.pal"), RandomPaletteFile(7));
+        ASSERT_TRUE(WriteBytes(Path("custom.pal"), RandomPaletteFile(7)));
         ASSERT_TRUE(LoadPalette(Custom, Path("custom.pal")));
         ASSERT_TRUE(RandomSet(1).WriteFloors(Path("FLOORS")));
         ASSERT_TRUE(RandomPicture(100, 80, 3).save(Path("picture.png")));
@@ -221,7 +207,7 @@ TEST_F(FloorsTool, InfoReportsALongerFileAndReadsItsStart)
 {
     QByteArray Bytes = ReadBytes(Path("FLOORS"));
     Bytes.append(100, 'x');
-    WriteBytes(Path("FLOORS"), Bytes);
+    ASSERT_TRUE(WriteBytes(Path("FLOORS"), Bytes));
     const TRun Result = Run({u"info"_s, u"FLOORS"_s});
     ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
     EXPECT_TRUE(Result.Out.contains(u"Size: 352420 bytes, longer than needed: the last 100 bytes are ignored"_s))
@@ -256,7 +242,7 @@ TEST_F(FloorsTool, ExportWritesEachSlotAsTheEditorsSaveTexture)
 {
     // Old files are replaced, and a folder that is missing is made.
     ASSERT_TRUE(QDir(Dir.path()).mkpath(u"old"_s));
-    WriteBytes(Path("old/Tex7.png"), "stale");
+    ASSERT_TRUE(WriteBytes(Path("old/Tex7.png"), "stale"));
     const TFloorSet Set = ReadSet(Path("FLOORS"));
 
     for (const char *Folder : {"old", "new/deeper"}) {
@@ -314,7 +300,7 @@ TEST_F(FloorsTool, ImportIsTheEditorsOpenPicture)
     for (const char *Picture : {"picture.png", "picture.bmp"}) {
         for (const TTarget &Target : Targets) {
             SCOPED_TRACE(std::string(Picture) + ", " + Target.Name);
-            WriteBytes(Path("FLOORS"), Original);
+            ASSERT_TRUE(WriteBytes(Path("FLOORS"), Original));
             QFile::remove(Path("result"));
             const TRun Result = Run(QStringList{u"import"_s, u"FLOORS"_s, u"5"_s, QString::fromUtf8(Picture),
                                                 u"--palette"_s, u"custom.pal"_s}
@@ -451,7 +437,7 @@ TEST_F(FloorsTool, EditingALongerFileWarnsThatItsTailIsDropped)
 {
     QByteArray Bytes = ReadBytes(Path("FLOORS"));
     Bytes.append(10, 'x');
-    WriteBytes(Path("FLOORS"), Bytes);
+    ASSERT_TRUE(WriteBytes(Path("FLOORS"), Bytes));
     const TRun Result = Run({u"flag"_s, u"FLOORS"_s, u"1"_s, u"7"_s});
     ASSERT_EQ(Result.Exit, 0);
     EXPECT_TRUE(Result.Err.contains(u"FLOORS: warning: the last 10 bytes"_s)) << Result.Err.toStdString();
@@ -477,12 +463,12 @@ protected:
     void SetUp() override
     {
         FloorsTool::SetUp();
-        WriteBytes(Path("short-FLOORS"), ReadBytes(Path("FLOORS")).left(FloorsFileBytes - 1));
-        WriteBytes(Path("short.pal"), RandomPaletteFile(8).left(767));
-        WriteBytes(Path("notes.png"), "not a picture at all\n");
+        ASSERT_TRUE(WriteBytes(Path("short-FLOORS"), ReadBytes(Path("FLOORS")).left(FloorsFileBytes - 1)));
+        ASSERT_TRUE(WriteBytes(Path("short.pal"), RandomPaletteFile(8).left(767)));
+        ASSERT_TRUE(WriteBytes(Path("notes.png"), "not a picture at all\n"));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"folder"_s));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"blocked/Tex10.png"_s));
-        WriteBytes(Path("blocked/Tex3.png"), "old texture");
+        ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
         ASSERT_TRUE(RandomPicture(511, 512, 9).save(Path("small-atlas.png")));
     }
 };

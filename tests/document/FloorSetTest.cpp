@@ -1,4 +1,6 @@
 #include "FloorSet.h"
+#include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -7,9 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -21,21 +20,6 @@ QByteArray PatternImage(int Size, int Seed = 0)
     for (int i = 0; i < Size; ++i)
         Bytes[i] = static_cast<char>((i * 7 + i / 251 + Seed) & 0xFF);
     return Bytes;
-}
-
-void WriteBytes(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    ASSERT_EQ(File.write(Bytes), Bytes.size());
-}
-
-QByteArray ReadBytes(const QString &Path)
-{
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
-    return File.readAll();
 }
 
 class FloorSetFiles : public ::testing::Test {
@@ -65,7 +49,7 @@ TEST(MipLevelTable, LevelsLieBackToBackAndAddressRuleHolds)
 TEST_F(FloorSetFiles, CompleteFileRoundTripsByteForByte)
 {
     const QByteArray Image = PatternImage(FloorsFileBytes);
-    WriteBytes(PathOf("FLOORS"), Image);
+    ASSERT_TRUE(WriteBytes(PathOf("FLOORS"), Image));
 
     TFloorSet Set;
     ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS")));
@@ -86,7 +70,7 @@ TEST_F(FloorSetFiles, CompleteFileRoundTripsByteForByte)
 TEST_F(FloorSetFiles, LongerFileIsReadAndWrittenBackAtFullSize)
 {
     const QByteArray Image = PatternImage(FloorsFileBytes + 1000);
-    WriteBytes(PathOf("FLOORS.001"), Image);
+    ASSERT_TRUE(WriteBytes(PathOf("FLOORS.001"), Image));
 
     TFloorSet Set;
     ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS.001")));
@@ -99,7 +83,7 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
     // A set that already holds a document, loaded copies that differ from the
     // current data, and a file name of its own.
     TFloorSet Before;
-    WriteBytes(PathOf("good"), PatternImage(FloorsFileBytes, 99));
+    ASSERT_TRUE(WriteBytes(PathOf("good"), PatternImage(FloorsFileBytes, 99)));
     ASSERT_TRUE(Before.ReadFloors(PathOf("good")));
     Before.Textures[3].Pixels[0] ^= 0xFF;
     Before.Flags[7] = 200;
@@ -122,8 +106,9 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
         const QString Path = PathOf(C.Name);
-        if (C.Size >= 0)
-            WriteBytes(Path, Other.left(C.Size));
+        if (C.Size >= 0) {
+            ASSERT_TRUE(WriteBytes(Path, Other.left(C.Size)));
+        }
         TFloorSet Set = Before;
         EXPECT_FALSE(Set.ReadFloors(Path));
         EXPECT_TRUE(Set == Before);
@@ -139,7 +124,7 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
 TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
 {
     const QString Path = PathOf("fifo");
-    ASSERT_EQ(mkfifo(Path.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(Path));
     TFloorSet Set;
     EXPECT_FALSE(Set.ReadFloors(Path));
 }
@@ -147,14 +132,14 @@ TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
 TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
 {
     TFloorSet Set;
-    WriteBytes(PathOf("in"), PatternImage(FloorsFileBytes, 1));
+    ASSERT_TRUE(WriteBytes(PathOf("in"), PatternImage(FloorsFileBytes, 1)));
     ASSERT_TRUE(Set.ReadFloors(PathOf("in")));
 
     EXPECT_FALSE(Set.WriteFloors(PathOf("no such folder/FLOORS")));
     EXPECT_FALSE(Set.WriteFloors(Dir.path())) << "a folder as the target";
 
     // Saving over a FIFO or device would swap it for a plain file.
-    ASSERT_EQ(mkfifo(PathOf("fifo").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
     EXPECT_FALSE(Set.WriteFloors(PathOf("fifo")));
     EXPECT_FALSE(QFileInfo(PathOf("fifo")).isFile());
 
@@ -162,13 +147,13 @@ TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("locked")));
     const QString Locked = PathOf("locked/FLOORS");
     const QByteArray Old = PatternImage(FloorsFileBytes, 42);
-    WriteBytes(Locked, Old);
-    ASSERT_EQ(chmod(PathOf("locked").toLocal8Bit().constData(), 0500), 0);
-    if (geteuid() != 0) { // root ignores permission bits
+    ASSERT_TRUE(WriteBytes(Locked, Old));
+    ASSERT_TRUE(SetMode(PathOf("locked"), 0500));
+    if (!RunningAsRoot()) { // root ignores permission bits
         EXPECT_FALSE(Set.WriteFloors(Locked));
         EXPECT_EQ(ReadBytes(Locked), Old);
     }
-    chmod(PathOf("locked").toLocal8Bit().constData(), 0700);
+    SetMode(PathOf("locked"), 0700);
     EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FLOORS")});
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("fifo"), QStringLiteral("in"), QStringLiteral("locked")}));
 }
@@ -176,7 +161,7 @@ TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
 TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)
 {
     TFloorSet Set;
-    WriteBytes(PathOf("FLOORS"), PatternImage(FloorsFileBytes, 3));
+    ASSERT_TRUE(WriteBytes(PathOf("FLOORS"), PatternImage(FloorsFileBytes, 3)));
     ASSERT_TRUE(Set.ReadFloors(PathOf("FLOORS")));
     Set.Textures[0].Pixels[1] = 77;
     Set.Flags[0] = 9;

@@ -1,4 +1,6 @@
 #include "ImagingTestSupport.h"
+#include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -6,8 +8,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,10 +21,8 @@ protected:
 
     QString WriteBytes(const QString &Name, const QByteArray &Bytes) const
     {
-        QFile File(PathOf(Name));
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-        EXPECT_EQ(File.write(Bytes), Bytes.size());
-        return File.fileName();
+        EXPECT_TRUE(::WriteBytes(PathOf(Name), Bytes)) << Name.toStdString();
+        return PathOf(Name);
     }
 
     QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot); }
@@ -119,7 +117,7 @@ TEST_F(PictureFiles, FailsWithNullImageOnAnythingButAPicture)
     PutBigEndian(Huge, 29, Crc32(Huge.constData() + 12, 17));
 
     const QString Fifo = PathOf(u"fifo.png"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(Fifo));
 
     const std::pair<const char *, QString> Cases[] = {
         {"missing", PathOf(u"missing.png"_s)},
@@ -173,7 +171,7 @@ TEST_F(PictureFiles, FailedWriteReportsFalseAndLeavesNothingBehind)
     const QString Existing = WriteBytes(u"existing.png"_s, QByteArrayLiteral("earlier content"));
     ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder.png"_s));
     const QString Fifo = PathOf(u"fifo.png"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    ASSERT_TRUE(MakeFifo(Fifo));
 
     EXPECT_FALSE(WritePngFile(Image, PathOf(u"missing-folder/out.png"_s)));
     EXPECT_FALSE(WritePngFile(Image, PathOf(u"folder.png"_s)));

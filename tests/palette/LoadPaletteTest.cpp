@@ -1,4 +1,6 @@
 #include "Palette.h"
+#include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,10 +12,6 @@
 #include <chrono>
 #include <future>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,9 +53,7 @@ protected:
     QString Write(const char *Name, const QByteArray &Bytes) const
     {
         const QString Path = PathOf(Name);
-        QFile File(Path);
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-        EXPECT_EQ(File.write(Bytes), Bytes.size());
+        EXPECT_TRUE(WriteBytes(Path, Bytes)) << Name;
         return Path;
     }
 
@@ -172,21 +168,18 @@ TEST_F(LoadPaletteFiles, ALinkToAGoodFileLoadsIt)
 
 TEST_F(LoadPaletteFiles, AFifoFailsAtOnceInsteadOfWaitingForAWriter)
 {
-    const QByteArray Fifo = PathOf("fifo.pal").toLocal8Bit();
-    ASSERT_EQ(mkfifo(Fifo.constData(), 0600), 0);
+    const QString Fifo = PathOf("fifo.pal");
+    ASSERT_TRUE(MakeFifo(Fifo));
 
     TPalette Palette = Stale();
-    std::future<bool> Loaded = std::async(std::launch::async, [&] { return LoadPalette(Palette, QString::fromLocal8Bit(Fifo)); });
+    std::future<bool> Loaded = std::async(std::launch::async, [&] { return LoadPalette(Palette, Fifo); });
     // Not a speed check: a loader stuck in open() or read() would otherwise
     // hang the suite, so after a generous wait a writer is attached and closed
     // to set it free, and the test fails.
     if (Loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "LoadPalette blocked on a FIFO";
-        while (Loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            const int Writer = ::open(Fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (Writer >= 0)
-                ::close(Writer);
-        }
+        while (Loaded.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            ReleaseFifoReader(Fifo);
     }
     EXPECT_FALSE(Loaded.get());
     EXPECT_EQ(Palette, Default());

@@ -3,17 +3,14 @@
 // things that are not regular files, awkward names, damaged pictures and
 // pictures that claim to be enormous. Nothing may crash or hang; a failure
 // shows the command's box and leaves the document and palette as they were.
-#include "AppFixture.h"
 #include "Imaging.h"
-#include "RobustnessSupport.h"
+#include "TestSystem.h"
+#include "WindowFixture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +30,7 @@ QString CorpusFile(const char *Name)
 
 QByteArray Corpus(const char *Name)
 {
-    return ReadFile(CorpusFile(Name));
+    return ReadBytes(CorpusFile(Name));
 }
 
 // Makes the thing the table names at Path and returns the path to give the dialog.
@@ -42,13 +39,13 @@ QString Prepare(TPathKind Kind, const QString &Path, const QByteArray &Content)
     QDir().mkpath(QFileInfo(Path).path());
     switch (Kind) {
     case TPathKind::File:
-        return WriteFile(Path, Content) ? Path : QString();
+        return WriteBytes(Path, Content) ? Path : QString();
     case TPathKind::Missing:
         return Path;
     case TPathKind::Folder:
         return QDir().mkpath(Path) ? Path : QString();
     case TPathKind::Fifo:
-        return mkfifo(QFile::encodeName(Path).constData(), 0644) == 0 ? Path : QString();
+        return MakeFifo(Path, 0644) ? Path : QString();
     case TPathKind::Device:
         // Endless zeros: read as a file it would even pass for a valid one.
         return u"/dev/zero"_s;
@@ -105,13 +102,6 @@ QByteArray Corrupted(QByteArray Bytes)
     return Bytes;
 }
 
-long PeakKilobytes()
-{
-    rusage Usage{};
-    getrusage(RUSAGE_SELF, &Usage);
-    return Usage.ru_maxrss;
-}
-
 // The document's data; the selection and the file name are checked on their own.
 bool SameSlots(const TFloorSet &A, const TFloorSet &B)
 {
@@ -159,10 +149,10 @@ void HostileInputTest::LoadPrevious(TEditor &Editor)
 {
     const QString Path = Folder->filePath(u"previous/FLOORS"_s);
     QVERIFY(QDir().mkpath(Folder->filePath(u"previous"_s)));
-    QVERIFY(WriteFile(Path, PreviousFloors));
+    QVERIFY(WriteBytes(Path, PreviousFloors));
     Editor.Main.LoadFloors(Path);
     QVERIFY(Editor.Script->Messages.isEmpty());
-    QCOMPARE(Editor.Main.Document.FileName, Path);
+    QCOMPARE(Editor.Main.document().FileName, Path);
     Editor.Main.SelectTexture(9);
 }
 
@@ -198,7 +188,7 @@ void HostileInputTest::floorsFile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     LoadPrevious(Editor);
-    const TFloorSet Before = Main.Document;
+    const TFloorSet Before = Main.document();
     const QString Caption = Main.windowTitle();
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
@@ -209,22 +199,22 @@ void HostileInputTest::floorsFile()
         Main.mFileOpenClick();
     }
 
-    QCOMPARE(Main.Document.Current, 0);
+    QCOMPARE(Main.document().Current, 0);
     if (Reads) {
         QVERIFY(Editor.Script->Messages.isEmpty());
-        QVERIFY(DocumentEquals(Main.Document, Content.left(FloorsFileBytes)));
-        QCOMPARE(Main.Document.LoadedFlags, Main.Document.Flags);
-        for (const TFloorTexture &Texture : Main.Document.Textures)
+        QVERIFY(DocumentEquals(Main.document(), Content.left(FloorsFileBytes)));
+        QCOMPARE(Main.document().LoadedFlags, Main.document().Flags);
+        for (const TFloorTexture &Texture : Main.document().Textures)
             QCOMPARE(Texture.LoadedPixels, Texture.Pixels);
-        QCOMPARE(Main.Document.FileName, Path);
+        QCOMPARE(Main.document().FileName, Path);
         QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
         return;
     }
     VerifyOneErrorBox(*Editor.Script, u"Error loading data from "_s + Path);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(SameSlots(Main.Document, Before));
-    QCOMPARE(Main.Document.FileName, Before.FileName);
+    QVERIFY(SameSlots(Main.document(), Before));
+    QCOMPARE(Main.document().FileName, Before.FileName);
     QCOMPARE(Main.windowTitle(), Caption);
     // The FIFO was never opened for writing, so nothing could have been read from it.
     if (TPathKind(Kind) == TPathKind::Folder || TPathKind(Kind) == TPathKind::Fifo)
@@ -263,12 +253,12 @@ void HostileInputTest::paletteFile()
     LoadPrevious(Editor);
     // A palette from a file first, so that falling back to the default shows.
     const QString Earlier = Folder->filePath(u"earlier.pal"_s);
-    QVERIFY(WriteFile(Earlier, QByteArray(768, '\x21')));
+    QVERIFY(WriteBytes(Earlier, QByteArray(768, '\x21')));
     Editor.Script->FileAnswers << Earlier;
     Main.mFileOpenPALFileClick();
     QVERIFY(Editor.Script->Messages.isEmpty());
-    QVERIFY(!(Main.Palette == DefaultOne()));
-    const TFloorSet Before = Main.Document;
+    QVERIFY(!(Main.gamePalette() == DefaultOne()));
+    const TFloorSet Before = Main.document();
 
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
@@ -291,9 +281,9 @@ void HostileInputTest::paletteFile()
         if (QTest::currentTestFailed())
             return;
     }
-    QVERIFY(Main.Palette == Expected);
-    QVERIFY(SameSlots(Main.Document, Before));
-    QCOMPARE(Main.Document.FileName, Before.FileName);
+    QVERIFY(Main.gamePalette() == Expected);
+    QVERIFY(SameSlots(Main.document(), Before));
+    QCOMPARE(Main.document().FileName, Before.FileName);
 }
 
 void HostileInputTest::pictureFile_data()
@@ -361,12 +351,12 @@ void HostileInputTest::pictureFile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     LoadPrevious(Editor);
-    const TFloorSet Before = Main.Document;
-    const QImage AtlasBefore = Main.Atlas.copy();
+    const TFloorSet Before = Main.document();
+    const QImage AtlasBefore = Main.atlas().copy();
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
 
-    const long PeakBefore = PeakKilobytes();
+    const long PeakBefore = PeakMemoryKilobytes();
     Editor.Script->FileAnswers << Path;
     {
         THangGuard Guard("Open... (picture)", HangSeconds);
@@ -374,8 +364,8 @@ void HostileInputTest::pictureFile()
     }
     if (Gigantic) {
         // Refused from the header, within the readers' allocation limit.
-        QVERIFY2(PeakKilobytes() - PeakBefore < 512 * 1024,
-                 qPrintable(u"peak memory grew by %1 MB"_s.arg((PeakKilobytes() - PeakBefore) / 1024)));
+        QVERIFY2(PeakMemoryKilobytes() - PeakBefore < 512 * 1024,
+                 qPrintable(u"peak memory grew by %1 MB"_s.arg((PeakMemoryKilobytes() - PeakBefore) / 1024)));
     }
 
     const bool Failed = !Editor.Script->Messages.isEmpty();
@@ -385,34 +375,34 @@ void HostileInputTest::pictureFile()
         qInfo("%s: %s", QTest::currentDataTag(), Failed ? "refused" : "imported what could be decoded");
 
     // Whatever happened, only level 0 and its rebuild of the current slot may change.
-    const int Slot = Main.Document.Current;
+    const int Slot = Main.document().Current;
     QCOMPARE(Slot, 9);
-    QCOMPARE(Main.Document.Flags, Before.Flags);
-    QCOMPARE(Main.Document.LoadedFlags, Before.LoadedFlags);
+    QCOMPARE(Main.document().Flags, Before.Flags);
+    QCOMPARE(Main.document().LoadedFlags, Before.LoadedFlags);
     for (int i = 0; i < SlotCount; ++i) {
-        QCOMPARE(Main.Document.Textures[i].LoadedPixels, Before.Textures[i].LoadedPixels);
-        QCOMPARE(Main.Document.Textures[i].Trailer, Before.Textures[i].Trailer);
+        QCOMPARE(Main.document().Textures[i].LoadedPixels, Before.Textures[i].LoadedPixels);
+        QCOMPARE(Main.document().Textures[i].Trailer, Before.Textures[i].Trailer);
         if (i != Slot)
-            QCOMPARE(Main.Document.Textures[i].Pixels, Before.Textures[i].Pixels);
+            QCOMPARE(Main.document().Textures[i].Pixels, Before.Textures[i].Pixels);
     }
-    QCOMPARE(Main.Document.FileName, Before.FileName);
+    QCOMPARE(Main.document().FileName, Before.FileName);
 
     if (Failed) {
         VerifyOneErrorBox(*Editor.Script, u"Failed to open the image file "_s + Path);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(Main.Document.Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
-        QCOMPARE(Main.Atlas, AtlasBefore);
+        QCOMPARE(Main.document().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
+        QCOMPARE(Main.atlas(), AtlasBefore);
         return;
     }
     // Imported: levels 1 to 3 are the rebuild of the new level 0, and the atlas shows it.
-    TSlotPixels Rebuilt = Main.Document.Textures[Slot].Pixels;
-    RebuildMipLevels(Rebuilt, Main.Palette);
-    QCOMPARE(Main.Document.Textures[Slot].Pixels, Rebuilt);
-    QVERIFY(Main.Document.Textures[Slot].Pixels != Before.Textures[Slot].Pixels);
-    QCOMPARE(Main.Atlas, [&] {
+    TSlotPixels Rebuilt = Main.document().Textures[Slot].Pixels;
+    RebuildMipLevels(Rebuilt, Main.gamePalette());
+    QCOMPARE(Main.document().Textures[Slot].Pixels, Rebuilt);
+    QVERIFY(Main.document().Textures[Slot].Pixels != Before.Textures[Slot].Pixels);
+    QCOMPARE(Main.atlas(), [&] {
         QImage Expected = MakeBlankAtlas();
-        DrawAtlas(Expected, Main.Document, Main.Palette);
+        DrawAtlas(Expected, Main.document(), Main.gamePalette());
         return Expected;
     }());
 }

@@ -1,17 +1,16 @@
 // Every save of the window against a file system that refuses it: the command
 // shows its error box, the file that was there keeps every byte, no temporary
 // file is left behind, and nothing the window holds changes.
-#include "AppFixture.h"
-#include "RobustnessSupport.h"
+#include "TestSystem.h"
+#include "WindowFixture.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <optional>
 #include <random>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +21,7 @@ enum class TFault { None, MissingFolder, ReadOnlyFolder, ReadOnlyFile, TargetIsF
 
 // Small enough that every file these commands write runs into it: the test
 // without the fault checks that each written file is larger.
-constexpr rlim_t FullDiskBytes = 4096;
+constexpr std::uint64_t FullDiskBytes = 4096;
 constexpr int Slot = 5;
 
 QString TargetName(TWriter Writer)
@@ -68,15 +67,14 @@ struct TSnapshot {
     static TSnapshot Of(const TMain &Main)
     {
         TSnapshot Shot;
-        Shot.Image.resize(FloorsFileBytes);
-        Main.Document.SerializeTo(reinterpret_cast<std::uint8_t *>(Shot.Image.data()));
-        Shot.Loaded.append(reinterpret_cast<const char *>(Main.Document.LoadedFlags.data()), FlagBytes);
-        for (const TFloorTexture &Texture : Main.Document.Textures)
+        Shot.Image = FloorsImage(Main.document());
+        Shot.Loaded.append(reinterpret_cast<const char *>(Main.document().LoadedFlags.data()), FlagBytes);
+        for (const TFloorTexture &Texture : Main.document().Textures)
             Shot.Loaded.append(reinterpret_cast<const char *>(Texture.LoadedPixels.data()), SlotPixelBytes);
-        Shot.FileName = Main.Document.FileName;
-        Shot.Current = Main.Document.Current;
-        Shot.Atlas = Main.Atlas.copy();
-        Shot.Palette = Main.Palette;
+        Shot.FileName = Main.document().FileName;
+        Shot.Current = Main.document().Current;
+        Shot.Atlas = Main.atlas().copy();
+        Shot.Palette = Main.gamePalette();
         Shot.Caption = Main.windowTitle();
         return Shot;
     }
@@ -95,7 +93,7 @@ bool MakeFolder(const QString &Path)
 
 bool PutFile(const QString &Path, const QByteArray &Bytes)
 {
-    return WriteFile(Path, Bytes) && TUnprivileged::GiveToNobody(Path);
+    return WriteBytes(Path, Bytes) && TUnprivileged::GiveToNobody(Path);
 }
 
 } // namespace
@@ -144,7 +142,7 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
     TMain &Main = Editor.Main;
     const QString Source = Root.filePath(u"source/FLOORS"_s);
     QVERIFY(QDir().mkpath(Root.filePath(u"source"_s)));
-    QVERIFY(WriteFile(Source, NoisyFloors()));
+    QVERIFY(WriteBytes(Source, NoisyFloors()));
     Main.LoadFloors(Source);
     Main.SelectTexture(Slot);
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -163,7 +161,7 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
     case TFault::TargetIsFifo:
         // Replaced by a plain file, a FIFO would stop being one without a word.
         QVERIFY(MakeFolder(Folder));
-        QCOMPARE(mkfifo(QFile::encodeName(Folder + u'/' + TargetName(Writer)).constData(), 0666), 0);
+        QVERIFY(MakeFifo(Folder + u'/' + TargetName(Writer), 0666));
         break;
     default:
         QVERIFY(MakeFolder(Folder));
@@ -201,12 +199,12 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
 
     if (Fault == TFault::None) {
         QVERIFY(Editor.Script->Messages.isEmpty());
-        const QByteArray Written = ReadFile(Target);
+        const QByteArray Written = ReadBytes(Target);
         QVERIFY(Written != Previous);
         QVERIFY2(Written.size() > qsizetype(FullDiskBytes), "the disk-full case would not run out of room");
         if (Writer == TWriter::Floors) {
             QCOMPARE(Written, Before.Image);
-            QCOMPARE(Main.Document.FileName, Target);
+            QCOMPARE(Main.document().FileName, Target);
         } else {
             QVERIFY(!QImage::fromData(Written, "PNG").isNull());
             QVERIFY(TSnapshot::Of(Main) == Before);
@@ -225,16 +223,13 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
     case TFault::TargetIsFolder:
         QVERIFY(QFileInfo(Target).isDir());
         QCOMPARE(FolderEntries(Target), QStringList{u"inside"_s});
-        QCOMPARE(ReadFile(Target + u"/inside"_s), Previous);
+        QCOMPARE(ReadBytes(Target + u"/inside"_s), Previous);
         break;
-    case TFault::TargetIsFifo: {
-        struct stat Status {};
-        QCOMPARE(stat(QFile::encodeName(Target).constData(), &Status), 0);
-        QVERIFY(S_ISFIFO(Status.st_mode));
+    case TFault::TargetIsFifo:
+        QVERIFY(IsFifo(Target));
         break;
-    }
     default:
-        QCOMPARE(ReadFile(Target), Previous);
+        QCOMPARE(ReadBytes(Target), Previous);
         break;
     }
     QVERIFY(TSnapshot::Of(Main) == Before);

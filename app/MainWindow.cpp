@@ -1,4 +1,6 @@
-#include "Main.h"
+#include "MainWindow.h"
+
+#include "ui_MainWindow.h"
 
 #include "Imaging.h"
 #include "PaletteWindow.h"
@@ -8,7 +10,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
@@ -34,9 +35,10 @@ TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog:
 
 TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
+    , ui(std::make_unique<Ui::TMain>())
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
 {
-    setupUi(this);
+    ui->setupUi(this);
     // The window is as large as its controls need, no more and no less.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -59,27 +61,26 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal)"_s, TFileDialog::TKind::Open);
     odOpenPAL.FileMustExist = true;
 
-    connect(pbAtlas, &TAtlasView::Paint, this, &TMain::pbAtlasPaint);
-    connect(pbAtlas, &TAtlasView::MouseDown, this, &TMain::pbAtlasMouseDown);
-    connect(seFlag, &QSpinBox::valueChanged, this, &TMain::seFlagChange);
+    connect(ui->pbAtlas, &TAtlasView::slotClicked, this, &TMain::pbAtlasMouseDown);
+    connect(ui->seFlag, &QSpinBox::valueChanged, this, &TMain::seFlagChange);
 
-    connect(btCopy, &QPushButton::clicked, this, &TMain::btCopyClick);
-    connect(btPaste, &QPushButton::clicked, this, &TMain::btPasteClick);
-    connect(btOpen, &QPushButton::clicked, this, &TMain::btOpenClick);
-    connect(btSave, &QPushButton::clicked, this, &TMain::btSaveClick);
-    connect(btReMip, &QPushButton::clicked, this, &TMain::btReMipClick);
-    connect(btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
-    connect(btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
+    connect(ui->btCopy, &QPushButton::clicked, this, &TMain::btCopyClick);
+    connect(ui->btPaste, &QPushButton::clicked, this, &TMain::btPasteClick);
+    connect(ui->btOpen, &QPushButton::clicked, this, &TMain::btOpenClick);
+    connect(ui->btSave, &QPushButton::clicked, this, &TMain::btSaveClick);
+    connect(ui->btReMip, &QPushButton::clicked, this, &TMain::btReMipClick);
+    connect(ui->btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
+    connect(ui->btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
 
-    connect(mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
-    connect(mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
-    connect(mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
-    connect(mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
-    connect(mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
-    connect(mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
-    connect(mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
-    connect(mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
-    connect(mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
+    connect(ui->mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
+    connect(ui->mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
+    connect(ui->mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
+    connect(ui->mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
+    connect(ui->mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
+    connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
+    connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
+    connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
+    connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
     FormCreate();
 }
@@ -89,34 +90,16 @@ TMain::~TMain() = default;
 void TMain::FormCreate()
 {
     Atlas = MakeBlankAtlas();
+    ui->pbAtlas->setAtlas(Atlas);
     ResetPalette(Palette);
     UpdateTextureImage();
 }
 
 // --- atlas view and selection ---
 
-void TMain::pbAtlasPaint(QPainter &Painter)
+void TMain::pbAtlasMouseDown(int Slot)
 {
-    Painter.drawImage(0, 0, Atlas);
-    const int Column = Document.Current % 8;
-    const int Row = Document.Current / 8;
-    // A cosmetic one-pixel pen on the tile's outermost ring of pixels.
-    QPen Pen(QColor(255, 0, 0));
-    Pen.setWidth(1);
-    Pen.setCosmetic(true);
-    Painter.setPen(Pen);
-    Painter.setBrush(Qt::NoBrush);
-    Painter.drawRect(Column * TileSide, Row * TileSide, TileSide - 1, TileSide - 1);
-}
-
-void TMain::pbAtlasMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
-{
-    if (Button != Qt::LeftButton)
-        return;
-    // Only the atlas itself selects: a press beyond it must not name a slot past 63.
-    if (X < 0 || Y < 0 || X >= AtlasSide || Y >= AtlasSide)
-        return;
-    SelectTexture((Y / TileSide) * 8 + (X / TileSide) % 8);
+    SelectTexture(Slot);
 }
 
 void TMain::seFlagChange(int Value)
@@ -130,9 +113,9 @@ void TMain::SelectTexture(int Index)
         return;
     // Current first: setting the editor below stores into Flags[Current].
     Document.Current = Index;
-    pbAtlas->Invalidate();
+    ui->pbAtlas->setCurrent(Index);
     UpdateTextureImage();
-    seFlag->setValue(Document.Flags[Document.Current]);
+    ui->seFlag->setValue(Document.Flags[Document.Current]);
 }
 
 void TMain::SetFileName(const QString &Path)
@@ -144,6 +127,7 @@ void TMain::SetFileName(const QString &Path)
         setWindowTitle(AppCaption);
         return;
     }
+    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
     const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
     setWindowTitle(AppCaption + u" - "_s + Path.mid(Cut + 1));
 }
@@ -153,13 +137,13 @@ void TMain::SetFileName(const QString &Path)
 void TMain::UpdateAtlas()
 {
     DrawAtlas(Atlas, Document, Palette);
-    pbAtlas->Invalidate();
+    ui->pbAtlas->setAtlas(Atlas);
 }
 
 void TMain::UpdateTextureImage()
 {
     DrawPreview(Preview, Document.Textures[Document.Current].Pixels, Palette);
-    imgTexture->setPixmap(QPixmap::fromImage(Preview));
+    ui->imgTexture->setPixmap(QPixmap::fromImage(Preview));
     UpdateToolWindows();
 }
 
@@ -224,7 +208,7 @@ void TMain::btRevertClick()
     Document.RevertTexture(Document.Current);
     UpdateAtlas();
     UpdateTextureImage();
-    seFlag->setValue(Document.Flags[Document.Current]);
+    ui->seFlag->setValue(Document.Flags[Document.Current]);
 }
 
 // --- FLOORS file ---
@@ -237,6 +221,7 @@ void TMain::LoadFloors(const QString &Path)
         SetFileName(Path);
     else
         ShowError(u"Error loading data from "_s + Path);
+    // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
     SelectTexture(1);
     SelectTexture(0);
     UpdateAtlas();
@@ -261,7 +246,7 @@ void TMain::mFileOpenClick()
 void TMain::mFileSaveClick()
 {
     if (Document.FileName.isEmpty()) {
-        mFileSaveAs->trigger();
+        ui->mFileSaveAs->trigger();
         return;
     }
     SaveFloors(Document.FileName);
@@ -283,6 +268,7 @@ void TMain::mFileOpenPALFileClick()
         return;
     if (!LoadPalette(Palette, odOpenPAL.FileName)) {
         ShowError(u"Failed to load palette data"_s);
+        // Again, though the reader already did: after this box the window's palette is the default, whatever it left.
         ResetPalette(Palette);
     }
     UpdateAtlas();
@@ -311,7 +297,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
     }
     if (!FTiledPreview) {
         FTiledPreview = new TTiledPreviewWindow(this);
-        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { mViewTiledPreview->setChecked(false); });
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { ui->mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
     }
     FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);
@@ -327,7 +313,7 @@ void TMain::mViewPaletteClick(bool Checked)
     }
     if (!FPaletteWindow) {
         FPaletteWindow = new TPaletteWindow(this);
-        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { mViewPalette->setChecked(false); });
+        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
     }

@@ -1,0 +1,85 @@
+#pragma once
+
+// What the tests need from the operating system beyond Qt: FIFOs, permission
+// bits, acting as another user, a disk that fills, a guard against commands
+// that would block forever. Every POSIX call of the tests lives in
+// TestSystem.cpp, behind these.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// A FIFO at Path with the permission bits Mode (octal, before the umask).
+[[nodiscard]] bool MakeFifo(const QString &Path, unsigned Mode = 0600);
+bool IsFifo(const QString &Path);
+
+// Opens the FIFO for writing without waiting and closes it again, which frees
+// a reader stuck in open() or read() on it. False when no reader was waiting.
+bool ReleaseFifoReader(const QString &Path);
+
+// chmod: Mode as the octal permission bits, e.g. 0555.
+bool SetMode(const QString &Path, unsigned Mode);
+
+// Root ignores permission bits, so some checks only mean something without it.
+bool RunningAsRoot();
+
+// The largest resident size the process has had so far.
+long PeakMemoryKilobytes();
+
+// Permission bits do not stop root, and CI runs the tests as root. While one of
+// these lives, the process acts as the unprivileged user "nobody" (real and
+// effective ids both, since Qt asks access(), which looks at the real ids);
+// the saved ids stay root's, so the destructor can switch back. For a user
+// who is not root the bits already apply and nothing changes.
+class TUnprivileged {
+public:
+    TUnprivileged();
+    ~TUnprivileged();
+    TUnprivileged(const TUnprivileged &) = delete;
+    TUnprivileged &operator=(const TUnprivileged &) = delete;
+
+    // False only when running as root and the switch was refused.
+    bool Active() const { return FSwitched || FWasNotRoot; }
+
+    // Files and folders made for the test while still root get handed to
+    // "nobody" with this, so that its own bits are what counts.
+    static bool GiveToNobody(const QString &Path);
+
+private:
+    void Restore();
+
+    std::vector<unsigned> FGroups;
+    unsigned FGid[3] = {0, 0, 0};
+    bool FWasNotRoot = false;
+    bool FSwitched = false;
+};
+
+// A disk that fills after Bytes bytes of any one file: the process may not make
+// a file longer than that, and with SIGXFSZ ignored a write past the limit
+// fails with EFBIG, as it would with ENOSPC on a full disk.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(std::uint64_t Bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+    bool Applied = false;
+
+private:
+    std::uint64_t FOldCurrent = 0;
+    std::uint64_t FOldMaximum = 0;
+    void (*FOldHandler)(int) = nullptr;
+};
+
+// A command that blocks on a FIFO or a device would hang the whole suite.
+// While one of these lives, a command that has not returned after Seconds ends
+// the test program with a message naming it, instead.
+class THangGuard {
+public:
+    THangGuard(const char *What, unsigned Seconds);
+    ~THangGuard();
+    THangGuard(const THangGuard &) = delete;
+    THangGuard &operator=(const THangGuard &) = delete;
+};
