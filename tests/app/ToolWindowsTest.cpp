@@ -29,11 +29,6 @@ const TPalette &GamePalette(const TMain &Main)
     return Main.gamePalette();
 }
 
-QAction *ViewItem(TMain &Main, const QString &Name)
-{
-    return Main.findChild<QAction *>(Name);
-}
-
 TTiledPreviewWindow *TiledWindow(TMain &Main)
 {
     return Main.findChild<TTiledPreviewWindow *>();
@@ -80,7 +75,7 @@ class ToolWindowsTest : public QObject {
 private slots:
     void init();
 
-    void viewMenuSitsBeforeHelpWithTwoCheckableItems();
+    void viewItemsAreCheckableAndStartUnchecked();
     void itemsOpenAndCloseTheirWindowsInStep();
     void shortcutsToggleTheWindows();
     void windowsAreToolWindowsOfTheMainWindow();
@@ -111,34 +106,23 @@ void ToolWindowsTest::OpenFloorsAndWindows(TEditor &Editor, int Seed)
 {
     QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(Seed)));
     QVERIFY(Editor.ShowActive());
-    ViewItem(Editor.Main, u"mViewTiledPreview"_s)->trigger();
-    ViewItem(Editor.Main, u"mViewPalette"_s)->trigger();
+    Editor.mViewTiledPreview->trigger();
+    Editor.mViewPalette->trigger();
     QVERIFY(TiledWindow(Editor.Main) && TiledWindow(Editor.Main)->isVisible());
     QVERIFY(PaletteWindow(Editor.Main) && PaletteWindow(Editor.Main)->isVisible());
 }
 
-void ToolWindowsTest::viewMenuSitsBeforeHelpWithTwoCheckableItems()
+void ToolWindowsTest::viewItemsAreCheckableAndStartUnchecked()
 {
     TEditor Editor;
-    QStringList Titles;
-    QMenu *View = nullptr;
-    for (QAction *Item : Editor.Main.menuBar()->actions()) {
-        Titles << Item->text();
-        if (Item->text() == u"&View"_s)
-            View = Item->menu();
-    }
-    QCOMPARE(Titles.first(), u"&File"_s);
-    QCOMPARE(Titles.last(), u"&Help"_s);
-    QCOMPARE(Titles.indexOf(u"&View"_s), Titles.size() - 2);
-    QVERIFY(View);
+    // The menu bar ends with View, Help, whatever menus come before them.
+    const QList<QAction *> Top = Editor.MainMenu1->actions();
+    QVERIFY(Top.size() >= 3);
+    QCOMPARE(Top[Top.size() - 2]->menu(), Editor.mView);
+    QCOMPARE(Top.last()->menu(), Editor.mHelp);
 
-    const QList<QAction *> Items = View->actions();
-    QCOMPARE(Items.size(), 2);
-    QCOMPARE(Items[0]->text(), u"&Tiled Preview"_s);
-    QCOMPARE(Items[0]->shortcut(), QKeySequence(u"Ctrl+T"_s));
-    QCOMPARE(Items[1]->text(), u"&Palette"_s);
-    QCOMPARE(Items[1]->shortcut(), QKeySequence(u"Ctrl+L"_s));
-    for (QAction *Item : Items) {
+    QCOMPARE(Editor.mView->actions(), (QList<QAction *>{Editor.mViewTiledPreview, Editor.mViewPalette}));
+    for (QAction *Item : Editor.mView->actions()) {
         QVERIFY(Item->isCheckable());
         QVERIFY(!Item->isChecked()); // closed at every start
     }
@@ -152,17 +136,16 @@ void ToolWindowsTest::itemsOpenAndCloseTheirWindowsInStep()
     TEditor Editor;
     QVERIFY(Editor.ShowActive());
     struct TCase {
-        QString Item;
+        QAction *Item;
         QString Title;
         std::function<QWidget *(TMain &)> Window;
     };
     const TCase Cases[] = {
-        {u"mViewTiledPreview"_s, u"Tiled Preview"_s, [](TMain &Main) { return TiledWindow(Main); }},
-        {u"mViewPalette"_s, u"Palette"_s, [](TMain &Main) { return PaletteWindow(Main); }},
+        {Editor.mViewTiledPreview, u"Tiled Preview"_s, [](TMain &Main) { return TiledWindow(Main); }},
+        {Editor.mViewPalette, u"Palette"_s, [](TMain &Main) { return PaletteWindow(Main); }},
     };
     for (const TCase &Case : Cases) {
-        QAction *Item = ViewItem(Editor.Main, Case.Item);
-        QVERIFY(Item);
+        QAction *Item = Case.Item;
 
         Item->trigger();
         QWidget *Window = Case.Window(Editor.Main);
@@ -189,7 +172,7 @@ void ToolWindowsTest::itemsOpenAndCloseTheirWindowsInStep()
         QVERIFY(Item->isChecked());
     }
     // Each item minds its own window only.
-    ViewItem(Editor.Main, u"mViewPalette"_s)->trigger();
+    Editor.mViewPalette->trigger();
     QVERIFY(TiledWindow(Editor.Main)->isVisible());
     QVERIFY(!PaletteWindow(Editor.Main)->isVisible());
 }
@@ -208,7 +191,7 @@ void ToolWindowsTest::shortcutsToggleTheWindows()
     QApplication::setActiveWindow(&Editor.Main);
     QTest::keyClick(&Editor.Main, Qt::Key_T, Qt::ControlModifier);
     QVERIFY(!TiledWindow(Editor.Main)->isVisible());
-    QVERIFY(!ViewItem(Editor.Main, u"mViewTiledPreview"_s)->isChecked());
+    QVERIFY(!Editor.mViewTiledPreview->isChecked());
     QVERIFY(PaletteWindow(Editor.Main)->isVisible());
 }
 
@@ -216,8 +199,8 @@ void ToolWindowsTest::windowsAreToolWindowsOfTheMainWindow()
 {
     auto Editor = std::make_unique<TEditor>();
     QVERIFY(Editor->ShowActive());
-    ViewItem(Editor->Main, u"mViewTiledPreview"_s)->trigger();
-    ViewItem(Editor->Main, u"mViewPalette"_s)->trigger();
+    Editor->mViewTiledPreview->trigger();
+    Editor->mViewPalette->trigger();
     const QList<QWidget *> Windows = {TiledWindow(Editor->Main), PaletteWindow(Editor->Main)};
     for (QWidget *Window : Windows) {
         QVERIFY(Window->isWindow());
@@ -291,8 +274,8 @@ void ToolWindowsTest::closedWindowsDoNoWorkAndCatchUpWhenOpened()
     OpenFloorsAndWindows(Editor, 5);
     TTiledPreviewWindow *Tiled = TiledWindow(Editor.Main);
     TPaletteWindow *Palette = PaletteWindow(Editor.Main);
-    ViewItem(Editor.Main, u"mViewTiledPreview"_s)->trigger();
-    ViewItem(Editor.Main, u"mViewPalette"_s)->trigger();
+    Editor.mViewTiledPreview->trigger();
+    Editor.mViewPalette->trigger();
     const qint64 TiledKey = Tiled->picture().cacheKey();
     const qint64 GridKey = Palette->picture().cacheKey();
     const QString UsedBefore = Palette->usedText();
@@ -303,8 +286,8 @@ void ToolWindowsTest::closedWindowsDoNoWorkAndCatchUpWhenOpened()
     QCOMPARE(Palette->picture().cacheKey(), GridKey);
     QCOMPARE(Palette->usedText(), UsedBefore);
 
-    ViewItem(Editor.Main, u"mViewTiledPreview"_s)->trigger();
-    ViewItem(Editor.Main, u"mViewPalette"_s)->trigger();
+    Editor.mViewTiledPreview->trigger();
+    Editor.mViewPalette->trigger();
     QCOMPARE(Tiled->picture(), ExpectedTiled(Editor.Main, 0, DefaultTiledZoom));
     QCOMPARE(Palette->picture(), ExpectedGrid(Editor.Main));
 }

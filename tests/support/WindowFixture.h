@@ -111,6 +111,7 @@ struct TEditor {
     QPushButton *btRevert = Find<QPushButton>("btRevert");
     QMenuBar *MainMenu1 = Find<QMenuBar>("MainMenu1");
     QMenu *mFile = Find<QMenu>("mFile");
+    QMenu *mView = Find<QMenu>("mView");
     QMenu *mHelp = Find<QMenu>("mHelp");
     QAction *mFileOpen = Find<QAction>("mFileOpen");
     QAction *mFileSave = Find<QAction>("mFileSave");
@@ -118,6 +119,8 @@ struct TEditor {
     QAction *mFileExportPNG = Find<QAction>("mFileExportPNG");
     QAction *mFileOpenPALFile = Find<QAction>("mFileOpenPALFile");
     QAction *mFileQuit = Find<QAction>("mFileQuit");
+    QAction *mViewTiledPreview = Find<QAction>("mViewTiledPreview");
+    QAction *mViewPalette = Find<QAction>("mViewPalette");
     QAction *mHelpAbout = Find<QAction>("mHelpAbout");
 
     TEditor()
