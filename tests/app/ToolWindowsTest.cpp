@@ -45,17 +45,25 @@ void PointAt(QWidget *Widget, QPoint Point)
     QTest::mouseMove(Widget->window()->windowHandle(), Widget->mapTo(Widget->window(), Point));
 }
 
+// The pictures are drawn in device pixels: on a scaled screen (the suite also
+// runs these tests with QT_SCALE_FACTOR=2) a zoom covers more of them.
+int DeviceZoom(int Zoom)
+{
+    return qRound(Zoom * qApp->devicePixelRatio());
+}
+
 QImage ExpectedTiled(const TMain &Main, int Level, int Zoom)
 {
     QImage Picture;
-    DrawTiledLevel(Picture, CurrentPixels(Main), GamePalette(Main), Level, Zoom);
+    DrawTiledLevel(Picture, CurrentPixels(Main), GamePalette(Main), Level, DeviceZoom(Zoom));
     return Picture;
 }
 
 QImage ExpectedGrid(const TMain &Main)
 {
     QImage Picture;
-    DrawPaletteGrid(Picture, GamePalette(Main), UsedEntries(CurrentPixels(Main)), DefaultPaletteCell);
+    DrawPaletteGrid(Picture, GamePalette(Main), UsedEntries(CurrentPixels(Main)),
+                    std::max(DefaultPaletteCell, qRound(DefaultPaletteCell * qApp->devicePixelRatio())));
     return Picture;
 }
 
@@ -310,15 +318,17 @@ void ToolWindowsTest::zoomAndLevelRedrawTheSameArea()
         Zoom->setValue(Z);
         for (int L = 0; L < MipLevelCount; ++L) {
             Level->setCurrentIndex(L);
-            QCOMPARE(Tiled->picture().size(), QSize(192 * Z, 192 * Z));
+            QCOMPARE(Tiled->picture().size(), QSize(192 * DeviceZoom(Z), 192 * DeviceZoom(Z)));
             QVERIFY2(Tiled->picture() == ExpectedTiled(Editor.Main, L, Z), qPrintable(QString::number(L)));
         }
     }
-    // The shown picture is the drawn one, unscaled.
+    // The shown picture is the drawn one, one picture pixel to one device pixel.
     auto *View = Tiled->findChild<QWidget *>(u"pbTiled"_s);
     QVERIFY(View);
     QCOMPARE(View->size(), QSize(192 * 3, 192 * 3));
-    QCOMPARE(View->grab().toImage().convertToFormat(QImage::Format_RGB32), Tiled->picture());
+    QImage Shown = View->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    Shown.setDevicePixelRatio(1); // compared as device pixels
+    QCOMPARE(Shown, Tiled->picture());
 }
 
 void ToolWindowsTest::tiledStatusNamesThePixelUnderThePointer_data()
