@@ -201,6 +201,15 @@ void ToolWindowsTest::shortcutsToggleTheWindows()
     QVERIFY(!TiledWindow(Editor.Main)->isVisible());
     QVERIFY(!Editor.mViewTiledPreview->isChecked());
     QVERIFY(PaletteWindow(Editor.Main)->isVisible());
+
+    // From the palette window itself: Ctrl+L closes it, Ctrl+T opens the tiled preview.
+    QApplication::setActiveWindow(PaletteWindow(Editor.Main));
+    QVERIFY(QTest::qWaitForWindowActive(PaletteWindow(Editor.Main)));
+    QTest::keyClick(PaletteWindow(Editor.Main), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(TiledWindow(Editor.Main)->isVisible());
+    QTest::keyClick(PaletteWindow(Editor.Main), Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(!PaletteWindow(Editor.Main)->isVisible());
+    QVERIFY(!Editor.mViewPalette->isChecked());
 }
 
 void ToolWindowsTest::windowsAreToolWindowsOfTheMainWindow()
