@@ -299,8 +299,6 @@ void TMain::mViewTiledPreviewClick(bool Checked)
         FTiledPreview = new TTiledPreviewWindow(this);
         connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { ui->mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
-        // The View shortcuts work from the tool windows too: Ctrl+T there closes it again.
-        FTiledPreview->addActions({ui->mViewTiledPreview, ui->mViewPalette});
     }
     FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);
     FTiledPreview->show();
@@ -318,7 +316,6 @@ void TMain::mViewPaletteClick(bool Checked)
         connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
-        FPaletteWindow->addActions({ui->mViewTiledPreview, ui->mViewPalette});
     }
     FPaletteWindow->setSlot(Document.Textures[Document.Current].Pixels, Palette);
     FPaletteWindow->show();

@@ -202,7 +202,8 @@ void ToolWindowsTest::shortcutsToggleTheWindows()
     QVERIFY(!Editor.mViewTiledPreview->isChecked());
     QVERIFY(PaletteWindow(Editor.Main)->isVisible());
 
-    // From the palette window itself: Ctrl+L closes it, Ctrl+T opens the tiled preview.
+    // From the palette window itself: the main window's shortcuts reach through its tool
+    // windows, so Ctrl+L closes it and Ctrl+T opens the tiled preview.
     QApplication::setActiveWindow(PaletteWindow(Editor.Main));
     QVERIFY(QTest::qWaitForWindowActive(PaletteWindow(Editor.Main)));
     QTest::keyClick(PaletteWindow(Editor.Main), Qt::Key_T, Qt::ControlModifier);
