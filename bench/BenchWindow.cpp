@@ -158,6 +158,11 @@ void SetToolWindows(bool Open)
             Item->trigger();
     }
     FinishCommand();
+    for (const char *Name : {"TiledPreviewWindow", "PaletteWindow"}) {
+        const auto *Window = Main->findChild<QWidget *>(QString::fromLatin1(Name));
+        if ((Window && Window->isVisible()) != Open)
+            Fail(QString::fromLatin1(Name) + (Open ? u" did not open"_s : u" did not close"_s));
+    }
 }
 
 // CPU time of the whole process: Qt converts and paints large images partly on
