@@ -4,7 +4,6 @@ windows open from their shortcuts, the tiled preview shows the selected slot
 frames the entries the slot uses, and Ctrl+Q still ends the program."""
 
 import os
-import shutil
 import sys
 
 from PIL import Image, ImageOps
@@ -117,12 +116,6 @@ def body(session):
     wait_tiled(session, tiled_wid, tiled(tile), f"slot {SLOT} tiled 3 x 3 at zoom {ZOOM}")
     shot, _ = session.window_shot(palette_wid)
     check_palette(shot, used={drv.FILL_INDICES[SLOT], drv.MARKER_INDEX})
-
-    # The whole screen with the three windows, kept for a look.
-    os.makedirs(session.artifacts, exist_ok=True)
-    kept = os.path.join(session.artifacts, "tool-windows.png")
-    shutil.copyfile(session.last_screenshot, kept)
-    drv.log(f"screenshot with both tool windows kept as {kept}")
 
     # Alt+I mirrors the slot in the main window; the preview follows at once.
     session.key(wid, "alt+i")
