@@ -13,7 +13,7 @@ build_dir=${BUILD_DIR:-build-screenshot}
 output=${1:-docs/screenshot.png}
 output_tools=${2:-docs/tool-windows.png}
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target vorrel-floor-editor
 
 work=$(mktemp -d)
