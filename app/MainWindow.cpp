@@ -297,7 +297,8 @@ void TMain::mViewTiledPreviewClick(bool Checked)
     }
     if (!FTiledPreview) {
         FTiledPreview = new TTiledPreviewWindow(this);
-        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { ui->mViewTiledPreview->setChecked(false); });
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this,
+                [this] { ui->mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
     }
     FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);

@@ -37,8 +37,6 @@ TPaletteWindow::TPaletteWindow(QWidget *Parent)
     connect(FView, &TPixelPicture::pointerMoved, this, &TPaletteWindow::ShowEntry);
 }
 
-TPaletteWindow::~TPaletteWindow() = default;
-
 void TPaletteWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Palette)
 {
     const TEntrySet Used = UsedEntries(Pixels);

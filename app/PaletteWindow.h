@@ -19,7 +19,6 @@ class TPaletteWindow final : public QWidget {
     Q_OBJECT
 public:
     explicit TPaletteWindow(QWidget *Parent = nullptr);
-    ~TPaletteWindow() override;
 
     // Takes a copy; the grid is drawn at once when the window is shown, else
     // when it is next shown.

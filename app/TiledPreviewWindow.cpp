@@ -91,15 +91,13 @@ TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
     connect(FView, &TPixelPicture::pointerMoved, this, &TTiledPreviewWindow::ShowStatus);
 }
 
-TTiledPreviewWindow::~TTiledPreviewWindow() = default;
-
 void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Palette)
 {
     // A command that leaves the shown level alone (Re-Mip under level 0) costs no drawing.
     const TMipLevel &Shown = MipLevels[level()];
     const auto First = Pixels.begin() + Shown.FirstByte;
     const bool Unchanged = !FStale && Palette == FPalette
-                           && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
+        && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
     FPixels = Pixels;
     FPalette = Palette;
     if (Unchanged)
@@ -153,8 +151,9 @@ void TTiledPreviewWindow::Redraw()
 void TTiledPreviewWindow::ShowStatus()
 {
     const std::optional<QPoint> Pointer = FView->pointer();
-    const QString Text =
-        Pointer ? TiledPixelText(FPixels, FPalette, level(), TiledPixelAt(level(), DeviceZoom(), *Pointer)) : QString();
+    const QString Text = Pointer
+        ? TiledPixelText(FPixels, FPalette, level(), TiledPixelAt(level(), DeviceZoom(), *Pointer))
+        : QString();
     if (Text != FStatus->text())
         FStatus->setText(Text);
 }

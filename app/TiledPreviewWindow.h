@@ -21,7 +21,6 @@ class TTiledPreviewWindow final : public QWidget {
     Q_OBJECT
 public:
     explicit TTiledPreviewWindow(QWidget *Parent = nullptr);
-    ~TTiledPreviewWindow() override;
 
     // Takes a copy; the picture is drawn at once when the window is shown,
     // else when it is next shown.

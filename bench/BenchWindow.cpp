@@ -171,8 +171,12 @@ void RegisterCommands()
 {
     using TCommand = void (*)(benchmark::State &);
     const std::pair<const char *, TCommand> Commands[] = {
-        {"Open", BM_CommandOpen},     {"Mirror", BM_CommandMirror}, {"ReMip", BM_CommandReMip},
-        {"Import", BM_CommandImport}, {"Revert", BM_CommandRevert}, {"OpenPALFile", BM_CommandOpenPALFile},
+        {"Open", BM_CommandOpen},
+        {"Mirror", BM_CommandMirror},
+        {"ReMip", BM_CommandReMip},
+        {"Import", BM_CommandImport},
+        {"Revert", BM_CommandRevert},
+        {"OpenPALFile", BM_CommandOpenPALFile},
         {"SelectSlot", BM_CommandSelectSlot},
     };
     for (const auto &[Name, Command] : Commands)

@@ -34,7 +34,7 @@ void FillRect(QImage &Image, int Left, int Top, int Width, int Height, QRgb Colo
 QString ColourText(const TPalette &Palette, int Index)
 {
     return QString::number(Palette.Red[Index]) + u", "_s + QString::number(Palette.Green[Index]) + u", "_s
-           + QString::number(Palette.Blue[Index]);
+        + QString::number(Palette.Blue[Index]);
 }
 
 } // namespace
@@ -73,8 +73,7 @@ void DrawTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &
 QPoint TiledPixelAt(int Level, int Zoom, QPoint Point)
 {
     const int Side = TiledPictureSide(Zoom);
-    if (Level < 0 || Level >= MipLevelCount || Point.x() < 0 || Point.y() < 0 || Point.x() >= Side
-        || Point.y() >= Side)
+    if (Level < 0 || Level >= MipLevelCount || Point.x() < 0 || Point.y() < 0 || Point.x() >= Side || Point.y() >= Side)
         return {-1, -1};
     const int Block = TiledPixelSize(Level, Zoom);
     const int LevelSide = MipLevels[Level].Side;
@@ -91,8 +90,8 @@ QString TiledPixelText(const TSlotPixels &Pixels, const TPalette &Palette, int L
     if (X < 0 || Y < 0 || X >= LevelSide || Y >= LevelSide)
         return {};
     const int Index = Pixels[PixelAddress(Level, X, Y)];
-    return u"x "_s + QString::number(X) + u", y "_s + QString::number(Y) + u" — index "_s
-           + QString::number(Index) + u" ("_s + ColourText(Palette, Index) + u")"_s;
+    return u"x "_s + QString::number(X) + u", y "_s + QString::number(Y) + u" — index "_s + QString::number(Index)
+        + u" ("_s + ColourText(Palette, Index) + u")"_s;
 }
 
 TEntrySet UsedEntries(const TSlotPixels &Pixels)
@@ -107,7 +106,7 @@ TEntrySet UsedEntries(const TSlotPixels &Pixels)
 TSameColours SameColourEntries(const TPalette &Palette)
 {
     // Sorted by colour, entries of one colour stand together, in ascending order.
-    std::array<std::uint8_t, PaletteSize> Order;
+    std::array<std::uint8_t, PaletteSize> Order{};
     for (int i = 0; i < PaletteSize; ++i)
         Order[i] = static_cast<std::uint8_t>(i);
     std::stable_sort(Order.begin(), Order.end(),

@@ -398,14 +398,12 @@ void ToolWindowsTest::paletteStatusNamesTheSwatchUnderThePointer_data()
     QTest::addColumn<QString>("Expected");
 
     const int C = DefaultPaletteCell;
-    QTest::newRow("entry 0, top left") << QPoint(1, 1)
-                                       << u"index 0: %1, %2, %3"_s.arg(DefaultPalette[0][0])
-                                              .arg(DefaultPalette[0][1])
-                                              .arg(DefaultPalette[0][2]);
-    QTest::newRow("entry 60, shared with 165") << QPoint(12 * C + 10, 3 * C + 10)
-                                               << u"index 60: 100, 8, 8 — same as 165"_s;
-    QTest::newRow("entry 192, shared twice") << QPoint(0 * C + 5, 12 * C + 19)
-                                             << u"index 192: 20, 20, 12 — same as 96, 112"_s;
+    QTest::newRow("entry 0, top left") << QPoint(
+        1, 1) << u"index 0: %1, %2, %3"_s.arg(DefaultPalette[0][0]).arg(DefaultPalette[0][1]).arg(DefaultPalette[0][2]);
+    QTest::newRow("entry 60, shared with 165")
+        << QPoint(12 * C + 10, 3 * C + 10) << u"index 60: 100, 8, 8 — same as 165"_s;
+    QTest::newRow("entry 192, shared twice")
+        << QPoint(0 * C + 5, 12 * C + 19) << u"index 192: 20, 20, 12 — same as 96, 112"_s;
     QTest::newRow("grid line") << QPoint(C, 10) << QString();
 }
 

@@ -1,5 +1,5 @@
-#include "ImagingTestSupport.h"
 #include "ToolViews.h"
+#include "ImagingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,8 @@ TEST(TiledPixelText, NamesPositionIndexAndColourOrNothingOutsideTheLevel)
     EXPECT_EQ(TiledPixelText(Pixels, Palette, 0, {12, 40}), u"x 12, y 40 — index 37 (148, 20, 20)"_s);
     EXPECT_EQ(TiledPixelText(Pixels, Palette, 2, {15, 15}), u"x 15, y 15 — index 37 (148, 20, 20)"_s);
     EXPECT_EQ(TiledPixelText(Pixels, Palette, 2, {3, 0}),
-              u"x 3, y 0 — index 0 ("_s + QString::number(Palette.Red[0]) + u", "_s
-                  + QString::number(Palette.Green[0]) + u", "_s + QString::number(Palette.Blue[0]) + u")"_s);
+              u"x 3, y 0 — index 0 ("_s + QString::number(Palette.Red[0]) + u", "_s + QString::number(Palette.Green[0])
+                  + u", "_s + QString::number(Palette.Blue[0]) + u")"_s);
     EXPECT_EQ(TiledPixelText(Pixels, Palette, 2, {16, 0}), QString());
     EXPECT_EQ(TiledPixelText(Pixels, Palette, 0, {-1, -1}), QString());
 }
@@ -181,9 +181,9 @@ TEST(SameColourEntries, ListsTheSharedColoursOfTheDefaultPalette)
     const TSameColours Same = SameColourEntries(DefaultTestPalette());
 
     const std::map<int, std::vector<std::uint8_t>> Expected = {
-        {2, {128}},   {128, {2}},   {3, {129}},   {129, {3}},       {25, {27}},       {27, {25}},
-        {31, {80}},   {80, {31}},   {60, {165}},  {165, {60}},      {96, {112, 192}}, {112, {96, 192}},
-        {192, {96, 112}}, {254, {255}}, {255, {254}},
+        {2, {128}},       {128, {2}},       {3, {129}},       {129, {3}},   {25, {27}},
+        {27, {25}},       {31, {80}},       {80, {31}},       {60, {165}},  {165, {60}},
+        {96, {112, 192}}, {112, {96, 192}}, {192, {96, 112}}, {254, {255}}, {255, {254}},
     };
     for (int i = 0; i < PaletteSize; ++i) {
         const auto Found = Expected.find(i);
