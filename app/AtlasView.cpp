@@ -29,6 +29,14 @@ void TAtlasView::setCurrent(int Slot)
     update();
 }
 
+void TAtlasView::setDropTarget(int Slot)
+{
+    if (Slot == FDropTarget)
+        return;
+    FDropTarget = Slot;
+    update();
+}
+
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
@@ -42,6 +50,17 @@ void TAtlasView::paintEvent(QPaintEvent *)
     Painter.setPen(Pen);
     Painter.setBrush(Qt::NoBrush);
     Painter.drawRect(Column * TileSide, Row * TileSide, TileSide - 1, TileSide - 1);
+
+    if (FDropTarget < 0)
+        return;
+    // Inside the selection frame's ring, so both show when they meet; white
+    // under black dashes stands out on any tile.
+    const QRect Tile(TileOrigin(FDropTarget), QSize(TileSide, TileSide));
+    const QRectF Outline = QRectF(Tile).adjusted(2, 2, -2, -2);
+    Painter.setPen(QPen(Qt::white, 2));
+    Painter.drawRect(Outline);
+    Painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    Painter.drawRect(Outline);
 }
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)

@@ -344,10 +344,11 @@ void MainWindowTest::menuAndShortcuts()
     TMain &Main = Editor.Main;
     QCOMPARE(Main.menuBar(), Editor.MainMenu1);
     const QList<QAction *> Top = Editor.MainMenu1->actions();
-    QCOMPARE(Top.size(), 3);
+    QCOMPARE(Top.size(), 4);
     QCOMPARE(Top[0]->menu(), Editor.mFile);
-    QCOMPARE(Top[1]->menu(), Editor.mView);
-    QCOMPARE(Top[2]->menu(), Editor.mHelp);
+    QCOMPARE(Top[1]->menu(), Editor.mEdit);
+    QCOMPARE(Top[2]->menu(), Editor.mView);
+    QCOMPARE(Top[3]->menu(), Editor.mHelp);
     QCOMPARE(Editor.mFile->title(), u"&File"_s);
     QCOMPARE(Editor.mView->title(), u"&View"_s);
     QCOMPARE(Editor.mHelp->title(), u"&Help"_s);

@@ -262,6 +262,12 @@ void ToolWindowsTest::windowsFollowTheDocument()
     Editor.btMirror->click();
     Check("after Mirror");
     QCOMPARE(Tiled->picture(), Before.mirrored(true, false));
+    Editor.mEditUndo->trigger();
+    Check("after Undo");
+    QCOMPARE(Tiled->picture(), Before);
+    Editor.mEditRedo->trigger();
+    Check("after Redo");
+    QCOMPARE(Tiled->picture(), Before.mirrored(true, false));
 
     QVERIFY(WriteBytes(PathOf(u"game.pal"_s), MakePaletteBytes()));
     const QImage GridBefore = Palette->picture();

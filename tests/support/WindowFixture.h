@@ -111,6 +111,7 @@ struct TEditor {
     QPushButton *btRevert = Find<QPushButton>("btRevert");
     QMenuBar *MainMenu1 = Find<QMenuBar>("MainMenu1");
     QMenu *mFile = Find<QMenu>("mFile");
+    QMenu *mEdit = Find<QMenu>("mEdit");
     QMenu *mView = Find<QMenu>("mView");
     QMenu *mHelp = Find<QMenu>("mHelp");
     QAction *mFileOpen = Find<QAction>("mFileOpen");
@@ -122,6 +123,8 @@ struct TEditor {
     QAction *mViewTiledPreview = Find<QAction>("mViewTiledPreview");
     QAction *mViewPalette = Find<QAction>("mViewPalette");
     QAction *mHelpAbout = Find<QAction>("mHelpAbout");
+    QAction *mEditUndo = Find<QAction>("mEditUndo");
+    QAction *mEditRedo = Find<QAction>("mEditRedo");
 
     TEditor()
     {
