@@ -3,6 +3,8 @@
 #include "ui_MainWindow.h"
 
 #include "Imaging.h"
+#include "PaletteWindow.h"
+#include "TiledPreviewWindow.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -81,6 +84,8 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
     connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
     connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
+    connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
+    connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
     FHistory = new QUndoStack(this);
     FHistory->setUndoLimit(UndoHistoryLimit);
@@ -160,6 +165,18 @@ void TMain::UpdateTextureImage()
 {
     DrawPreview(Preview, Document.Textures[Document.Current].Pixels, Palette);
     ui->imgTexture->setPixmap(QPixmap::fromImage(Preview));
+    UpdateToolWindows();
+}
+
+// The tool windows show what the preview shows, the current slot in the
+// current palette, so every command that refreshes the preview refreshes them.
+void TMain::UpdateToolWindows()
+{
+    const TSlotPixels &Pixels = Document.Textures[Document.Current].Pixels;
+    if (FTiledPreview && FTiledPreview->isVisible())
+        FTiledPreview->setSlot(Pixels, Palette);
+    if (FPaletteWindow && FPaletteWindow->isVisible())
+        FPaletteWindow->setSlot(Pixels, Palette);
 }
 
 QImage TMain::TextureToBitmap() const
@@ -346,6 +363,54 @@ void TMain::mHelpAboutClick()
 {
     ShowPlain(u"Vorrel Floor Editor "_s + QStringLiteral(VORREL_VERSION)
               + u"\nAn editor for the 64 floor textures of a FLOORS file."_s);
+}
+
+// --- tool windows ---
+
+void TMain::mViewTiledPreviewClick(bool Checked)
+{
+    if (!Checked) {
+        if (FTiledPreview)
+            FTiledPreview->hide();
+        return;
+    }
+    if (!FTiledPreview) {
+        FTiledPreview = new TTiledPreviewWindow(this);
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this,
+                [this] { ui->mViewTiledPreview->setChecked(false); });
+        PlaceToolWindow(FTiledPreview, 0);
+    }
+    FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FTiledPreview->show();
+}
+
+void TMain::mViewPaletteClick(bool Checked)
+{
+    if (!Checked) {
+        if (FPaletteWindow)
+            FPaletteWindow->hide();
+        return;
+    }
+    if (!FPaletteWindow) {
+        FPaletteWindow = new TPaletteWindow(this);
+        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
+        // Below where the tiled preview first opens, so the two do not cover each other.
+        PlaceToolWindow(FPaletteWindow, 520);
+    }
+    FPaletteWindow->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FPaletteWindow->show();
+}
+
+// First opened beside the main window rather than over the atlas, kept on the screen.
+void TMain::PlaceToolWindow(QWidget *Window, int Below)
+{
+    QPoint Place = frameGeometry().topRight() + QPoint(8, Below);
+    if (const QScreen *Screen = screen()) {
+        const QRect Free = Screen->availableGeometry();
+        Place.setX(std::clamp(Place.x(), Free.left(), std::max(Free.left(), Free.right() - 420)));
+        Place.setY(std::clamp(Place.y(), Free.top(), std::max(Free.top(), Free.bottom() - 420)));
+    }
+    Window->move(Place);
 }
 
 // --- image exchange ---

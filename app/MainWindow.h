@@ -18,6 +18,8 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
+class TPaletteWindow;
+class TTiledPreviewWindow;
 
 // The editor's one window. It owns the document, the atlas image and the
 // palette; every command is a handler here that asks the user what it needs,
@@ -74,6 +76,8 @@ private slots:
     void mFileSaveClick();
     void mFileQuitClick();
     void mHelpAboutClick();
+    void mViewTiledPreviewClick(bool Checked);
+    void mViewPaletteClick(bool Checked);
 
 protected:
     // A picture on a tile goes into that slot, a .pal file becomes the palette,
@@ -102,6 +106,8 @@ private:
     void SaveFloors(const QString &Path);
     void ShowError(const QString &Text);
     void ShowPlain(const QString &Text);
+    void UpdateToolWindows();
+    void PlaceToolWindow(QWidget *Window, int Below);
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
@@ -128,4 +134,8 @@ private:
     // Set while an edit is being recorded or undone, so that the flag editor
     // catching up with the document records nothing of its own.
     bool FRecording = false;
+
+    // Made when first opened; children of the window, so they close with it.
+    TTiledPreviewWindow *FTiledPreview = nullptr;
+    TPaletteWindow *FPaletteWindow = nullptr;
 };

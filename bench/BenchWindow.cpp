@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -185,17 +187,48 @@ void BM_CommandSelectSlot(benchmark::State &State)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 
+// Opens or closes both tool windows through their View items, so that every
+// command is measured with them closed and, in the "WithToolWindows" rows, open.
+void SetToolWindows(bool Open)
+{
+    for (const char *Name : {"mViewTiledPreview", "mViewPalette"}) {
+        QAction *const Item = Control<QAction>(Name);
+        if (Item->isChecked() != Open)
+            Item->trigger();
+    }
+    FinishCommand();
+    for (const char *Name : {"TiledPreviewWindow", "PaletteWindow"}) {
+        const auto *Window = Main->findChild<QWidget *>(QString::fromLatin1(Name));
+        if ((Window && Window->isVisible()) != Open)
+            Fail(QString::fromLatin1(Name) + (Open ? u" did not open"_s : u" did not close"_s));
+    }
+}
+
 // CPU time of the whole process: Qt converts and paints large images partly on
 // worker threads, which a per-thread clock would miss.
-BENCHMARK(BM_CommandOpen)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandMirror)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandReMip)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandImport)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandRevert)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandOpenPALFile)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandSelectSlot)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandUndo)->MeasureProcessCPUTime();
-BENCHMARK(BM_CommandRedo)->MeasureProcessCPUTime();
+void RegisterCommands()
+{
+    using TCommand = void (*)(benchmark::State &);
+    const std::pair<const char *, TCommand> Commands[] = {
+        {"Open", BM_CommandOpen},
+        {"Mirror", BM_CommandMirror},
+        {"ReMip", BM_CommandReMip},
+        {"Import", BM_CommandImport},
+        {"Revert", BM_CommandRevert},
+        {"OpenPALFile", BM_CommandOpenPALFile},
+        {"SelectSlot", BM_CommandSelectSlot},
+        {"Undo", BM_CommandUndo},
+        {"Redo", BM_CommandRedo},
+    };
+    for (const auto &[Name, Command] : Commands)
+        for (const bool Open : {false, true}) {
+            const std::string Label = std::string("BM_Command") + Name + (Open ? "WithToolWindows" : "");
+            benchmark::RegisterBenchmark(Label.c_str(), [Command, Open](benchmark::State &State) {
+                SetToolWindows(Open);
+                Command(State);
+            })->MeasureProcessCPUTime();
+        }
+}
 
 void PrepareWindow()
 {
@@ -247,6 +280,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication Application(argc, argv);
     PrepareWindow();
+    RegisterCommands();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -152,7 +152,8 @@ def main():
 
     commands = sorted(n for n in medians if n.startswith("BM_Command"))
     for name in commands:
-        limit_row("window: " + name.removeprefix("BM_Command"), name, 2e-3, CPU)
+        label = name.removeprefix("BM_Command").replace("WithToolWindows", ", both tool windows open")
+        limit_row("window: " + label, name, 2e-3, CPU)
     if not commands:
         rows.append(("window commands", "—", "—", "—", "< 2 ms each", "not measured", CPU))
 

@@ -2,13 +2,16 @@
 # Regenerates docs/screenshot.png, the README's picture of the editor: builds the editor, writes
 # a sample FLOORS file (scripts/make-sample-floors.py), starts the editor on a virtual display,
 # opens the file through File > Open... (Ctrl+O, the path typed into the dialog, Return), selects
-# one texture and takes a picture of the window.
+# one texture and takes a picture of the window. Then it opens View > Tiled Preview and View >
+# Palette (Ctrl+T, Ctrl+L), points at one pixel of the tiled preview and puts the three windows
+# together in docs/tool-windows.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build-screenshot}
 output=${1:-docs/screenshot.png}
+output_tools=${2:-docs/tool-windows.png}
 
 cmake --preset default -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target vorrel-floor-editor
@@ -16,12 +19,12 @@ cmake --build "$build_dir" -j"$(nproc)" --target vorrel-floor-editor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 scripts/make-sample-floors.py "$work/FLOORS.DAT"
-mkdir -p "$(dirname "$output")"
+mkdir -p "$(dirname "$output")" "$(dirname "$output_tools")"
 
 # shellcheck disable=SC2016  # the inner script expands its own variables
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
-  editor_bin=$1 work=$2 output=$3
+  editor_bin=$1 work=$2 output=$3 output_tools=$4
 
   wait_for_window() {  # title regex -> window id
     timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
@@ -54,9 +57,38 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 1
 
   import -window "$main" -define png:exclude-chunks=date,time "$output"
+
+  # The tool windows open beside the main window. No window manager runs, so the picture is
+  # put together from the three windows, each at its place on the screen, on a plain background.
+  geometry() {  # window id -> x y width height
+    xwininfo -id "$1" | awk "/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4}
+      /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}"
+  }
+  xdotool key --clearmodifiers ctrl+t
+  tiled=$(wait_for_window "^Tiled Preview\$") || { echo "no Tiled Preview window" >&2; exit 1; }
+  xdotool windowfocus --sync "$main"
+  xdotool key --clearmodifiers ctrl+l
+  palette=$(wait_for_window "^Palette\$") || { echo "no Palette window" >&2; exit 1; }
+  sleep 0.5
+  # Point into the middle copy of the texture, so the status line under the picture names a pixel.
+  read -r tx ty tw th < <(geometry "$tiled")
+  xdotool mousemove $((tx + tw / 2 + 3)) $((ty + th / 2 - 20))
+  sleep 1
+  read -r left top right bottom < <(for w in "$main" "$tiled" "$palette"; do geometry "$w"; done | awk "
+    NR == 1 || \$1 < l {l = \$1}  NR == 1 || \$2 < t {t = \$2}
+    \$1 + \$3 > r {r = \$1 + \$3}  \$2 + \$4 > b {b = \$2 + \$4}  END {print l, t, r, b}")
+  layers=()
+  for w in "$main" "$tiled" "$palette"; do
+    read -r x y _ _ < <(geometry "$w")
+    import -window "$w" "$work/window-$w.png"
+    layers+=("$work/window-$w.png" -geometry "+$((x - left))+$((y - top))" -composite)
+  done
+  convert -size "$((right - left))x$((bottom - top))" xc:"#dcdcdc" "${layers[@]}" \
+    -define png:exclude-chunks=date,time "$output_tools"
   xdotool windowfocus --sync "$main"
   xdotool key --clearmodifiers ctrl+q
   for _ in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done
-' screenshot "$(realpath "$build_dir/app/vorrel-floor-editor")" "$work" "$(realpath "$output")"
+' screenshot "$(realpath "$build_dir/app/vorrel-floor-editor")" "$work" "$(realpath "$output")" \
+  "$(realpath "$output_tools")"
 
-file "$output"
+file "$output" "$output_tools"

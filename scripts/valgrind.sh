@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 build_dir=${VALGRIND_BUILD_DIR:-build-valgrind}
-tests=(document_tests palette_tests imaging_tests)
+tests=(document_tests palette_tests imaging_tests tool_views_tests)
 cmake --preset default -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target "${tests[@]}"
 

@@ -344,11 +344,13 @@ void MainWindowTest::menuAndShortcuts()
     TMain &Main = Editor.Main;
     QCOMPARE(Main.menuBar(), Editor.MainMenu1);
     const QList<QAction *> Top = Editor.MainMenu1->actions();
-    QCOMPARE(Top.size(), 3);
+    QCOMPARE(Top.size(), 4);
     QCOMPARE(Top[0]->menu(), Editor.mFile);
     QCOMPARE(Top[1]->menu(), Editor.mEdit);
-    QCOMPARE(Top[2]->menu(), Editor.mHelp);
+    QCOMPARE(Top[2]->menu(), Editor.mView);
+    QCOMPARE(Top[3]->menu(), Editor.mHelp);
     QCOMPARE(Editor.mFile->title(), u"&File"_s);
+    QCOMPARE(Editor.mView->title(), u"&View"_s);
     QCOMPARE(Editor.mHelp->title(), u"&Help"_s);
 
     QStringList FileItems;
@@ -360,6 +362,10 @@ void MainWindowTest::menuAndShortcuts()
                                      u"mFileExportPNG=Export &PNG...="_s, u"-"_s,
                                      u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s,
                                      u"mFileQuit=&Quit=Ctrl+Q"_s}));
+    QStringList ViewItems;
+    for (QAction *Item : Editor.mView->actions())
+        ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
+    QCOMPARE(ViewItems, (QStringList{u"mViewTiledPreview=&Tiled Preview=Ctrl+T"_s, u"mViewPalette=&Palette=Ctrl+L"_s}));
     QCOMPARE(Editor.mHelp->actions(), QList<QAction *>{Editor.mHelpAbout});
     QCOMPARE(Editor.mHelpAbout->text(), u"&About..."_s);
 }

@@ -156,7 +156,7 @@ class UndoRedoTest : public QObject {
 private slots:
     void init();
 
-    void editMenuSitsBetweenFileAndHelp();
+    void editMenuSitsBetweenFileAndView();
     void shortcutsUndoAndRedo();
 
     void everyKindOfStep_data();
@@ -245,16 +245,17 @@ void UndoRedoTest::Perform(TEditor &Editor, TCommand Command)
     }
 }
 
-void UndoRedoTest::editMenuSitsBetweenFileAndHelp()
+void UndoRedoTest::editMenuSitsBetweenFileAndView()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
     const QList<QAction *> Top = Main.menuBar()->actions();
-    QCOMPARE(Top.size(), 3);
+    QCOMPARE(Top.size(), 4);
     QCOMPARE(Top[0]->menu()->objectName(), u"mFile"_s);
     QCOMPARE(Top[1]->menu()->objectName(), u"mEdit"_s);
     QCOMPARE(Top[1]->text(), u"&Edit"_s);
-    QCOMPARE(Top[2]->menu()->objectName(), u"mHelp"_s);
+    QCOMPARE(Top[2]->menu()->objectName(), u"mView"_s);
+    QCOMPARE(Top[3]->menu()->objectName(), u"mHelp"_s);
 
     QCOMPARE(Top[1]->menu()->actions(), (QList<QAction *>{UndoAction(Main), RedoAction(Main)}));
     QCOMPARE(UndoAction(Main)->text(), u"&Undo"_s);

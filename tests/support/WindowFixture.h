@@ -112,6 +112,7 @@ struct TEditor {
     QMenuBar *MainMenu1 = Find<QMenuBar>("MainMenu1");
     QMenu *mFile = Find<QMenu>("mFile");
     QMenu *mEdit = Find<QMenu>("mEdit");
+    QMenu *mView = Find<QMenu>("mView");
     QMenu *mHelp = Find<QMenu>("mHelp");
     QAction *mFileOpen = Find<QAction>("mFileOpen");
     QAction *mFileSave = Find<QAction>("mFileSave");
@@ -119,6 +120,8 @@ struct TEditor {
     QAction *mFileExportPNG = Find<QAction>("mFileExportPNG");
     QAction *mFileOpenPALFile = Find<QAction>("mFileOpenPALFile");
     QAction *mFileQuit = Find<QAction>("mFileQuit");
+    QAction *mViewTiledPreview = Find<QAction>("mViewTiledPreview");
+    QAction *mViewPalette = Find<QAction>("mViewPalette");
     QAction *mHelpAbout = Find<QAction>("mHelpAbout");
     QAction *mEditUndo = Find<QAction>("mEditUndo");
     QAction *mEditRedo = Find<QAction>("mEditRedo");

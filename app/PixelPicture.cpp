@@ -1,0 +1,71 @@
+#include "PixelPicture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+TPixelPicture::TPixelPicture(QWidget *Parent)
+    : QWidget(Parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+qreal TPixelPicture::deviceRatio() const
+{
+    return devicePixelRatioF();
+}
+
+void TPixelPicture::setPicture(const QImage &Picture)
+{
+    FPicture = Picture;
+    FPicture.setDevicePixelRatio(deviceRatio());
+    const QSize Size = sizeHint();
+    if (size() != Size)
+        setFixedSize(Size);
+    update();
+}
+
+QSize TPixelPicture::sizeHint() const
+{
+    const qreal Ratio = deviceRatio();
+    return {static_cast<int>(std::ceil(FPicture.width() / Ratio)),
+            static_cast<int>(std::ceil(FPicture.height() / Ratio))};
+}
+
+void TPixelPicture::paintEvent(QPaintEvent *)
+{
+    QPainter Painter(this);
+    // A fractional screen scale can leave a sliver of the widget past the picture.
+    if (FPicture.deviceIndependentSize() != QSizeF(size()))
+        Painter.fillRect(rect(), palette().window());
+    // The picture's own device pixel ratio makes this a 1:1 copy: nothing is
+    // scaled, so nothing can be smoothed.
+    Painter.drawImage(QPointF(0, 0), FPicture);
+}
+
+void TPixelPicture::mouseMoveEvent(QMouseEvent *Event)
+{
+    const qreal Ratio = deviceRatio();
+    const QPoint Point(static_cast<int>(std::floor(Event->position().x() * Ratio)),
+                       static_cast<int>(std::floor(Event->position().y() * Ratio)));
+    if (Point.x() < 0 || Point.y() < 0 || Point.x() >= FPicture.width() || Point.y() >= FPicture.height())
+        SetPointer(std::nullopt);
+    else
+        SetPointer(Point);
+}
+
+void TPixelPicture::leaveEvent(QEvent *)
+{
+    SetPointer(std::nullopt);
+}
+
+void TPixelPicture::SetPointer(std::optional<QPoint> Point)
+{
+    if (Point == FPointer)
+        return;
+    FPointer = Point;
+    emit pointerMoved();
+}

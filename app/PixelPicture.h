@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+// Shows a picture that was drawn for the screen's device pixels, one picture
+// pixel to one device pixel, so that magnified texture pixels stay sharp
+// squares at any screen scale; the picture is never scaled. Reports where the
+// pointer is, in picture pixels.
+class TPixelPicture final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPixelPicture(QWidget *Parent = nullptr);
+
+    // Picture must have been drawn for deviceRatio(); the widget takes its size.
+    void setPicture(const QImage &Picture);
+    const QImage &picture() const { return FPicture; }
+
+    // Device pixels per logical pixel of the screen the widget is on.
+    qreal deviceRatio() const;
+
+    // The picture pixel under the pointer, none when it is outside.
+    std::optional<QPoint> pointer() const { return FPointer; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void pointerMoved();
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+
+private:
+    void SetPointer(std::optional<QPoint> Point);
+
+    QImage FPicture;
+    std::optional<QPoint> FPointer;
+};

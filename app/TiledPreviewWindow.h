@@ -1,0 +1,64 @@
+#pragma once
+
+#include "FloorSet.h"
+#include "Palette.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class TPixelPicture;
+
+// The tool window that shows one slot as the game lays it on the ground: a
+// mip level repeated over the area of 3 x 3 copies of level 0, magnified so
+// that single pixels can be seen. The main window feeds it the slot and the
+// palette; it never reads the document itself.
+class TTiledPreviewWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTiledPreviewWindow(QWidget *Parent = nullptr);
+
+    // Takes a copy; the picture is drawn at once when the window is shown,
+    // else when it is next shown.
+    void setSlot(const TSlotPixels &Pixels, const TPalette &Palette);
+
+    int zoom() const;
+    void setZoom(int Zoom);
+    int level() const;
+    void setLevel(int Level);
+
+    // The picture as shown, in the screen's device pixels.
+    const QImage &picture() const { return FPicture; }
+    QString statusText() const;
+
+    // Draws what changed while hidden before the window takes its size.
+    void setVisible(bool Visible) override;
+
+signals:
+    // The user closed the window.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    int DeviceZoom() const;
+    void Redraw();
+    void ShowStatus();
+
+    TSlotPixels FPixels{};
+    TPalette FPalette{};
+    QImage FPicture;
+    bool FStale = true;
+
+    QSpinBox *FZoom;
+    QComboBox *FLevel;
+    QScrollArea *FScroll;
+    TPixelPicture *FView;
+    QLabel *FStatus;
+};
