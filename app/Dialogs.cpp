@@ -1,8 +1,10 @@
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -30,6 +32,19 @@ public:
 };
 
 } // namespace
+
+void KeepNoSettings()
+{
+    // Settings files are looked for beneath the program file itself, where no
+    // folder can ever be made: every read finds nothing and every write fails
+    // quietly, without touching what other Qt programs keep.
+    const QString Nowhere = QCoreApplication::applicationFilePath();
+    if (Nowhere.isEmpty())
+        return;
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope Scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(Format, Scope, Nowhere);
+}
 
 bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
 {

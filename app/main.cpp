@@ -9,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication Application(argc, argv);
+    KeepNoSettings();
 #ifdef VORREL_WITH_ICON
     InstallApplicationIcon();
 #endif

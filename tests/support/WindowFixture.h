@@ -30,6 +30,10 @@
 #include <memory>
 #include <optional>
 
+// As the program does at start: real file dialogs in the tests neither read
+// nor keep settings. Runs as the test's application object is made.
+Q_COREAPP_STARTUP_FUNCTION(KeepNoSettings)
+
 // Records every dialog and box the window shows and answers from queues.
 // An empty queue cancels a file dialog and presses a box's default button.
 class TScriptedDialogs final : public TDialogs {
