@@ -55,6 +55,7 @@ bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
     Box.setOption(QFileDialog::DontConfirmOverwrite, !Dialog.OverwritePrompt);
     Box.PathMustExist = Dialog.PathMustExist;
     Box.setDefaultSuffix(Dialog.DefaultSuffix);
+    Box.setOption(QFileDialog::HideNameFilterDetails);
     Box.setViewMode(QFileDialog::Detail);
     Box.setSizeGripEnabled(true);
     if (!Dialog.FileName.isEmpty())

@@ -11,7 +11,8 @@ struct TFileDialog {
     enum class TKind { Open, Save };
 
     QString Title;
-    // Qt's form: "desc (patterns);;desc (patterns)", the first one selected.
+    // Qt's form: "caption (patterns);;caption (patterns)", the first one
+    // selected. The dialog shows each caption without its patterns.
     QString Filter;
     TKind Kind = TKind::Open;
     bool FileMustExist = false;

@@ -17,7 +17,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString AppCaption = u"Vorrel Floor Editor"_s;
-const QString FloorsFilter = u"FLOORS files (FLOORS FLOORS.*);;All Files (*)"_s;
+// Each filter is its caption followed by the patterns in parentheses; the
+// dialogs show the caption alone, so a caption may carry parentheses of its own.
+const QString FloorsFilter = u"FLOORS files (FLOORS.*) (FLOORS FLOORS.*);;All Files (*)"_s;
 
 TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog::TKind Kind)
 {
@@ -51,11 +53,11 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     sdSavePNG.OverwritePrompt = true;
     sdSavePNG.PathMustExist = true;
 
-    odOpenImage = MakeDialog(u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
+    odOpenImage = MakeDialog(u"Open image file"_s, u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
                              TFileDialog::TKind::Open);
     odOpenImage.FileMustExist = true;
 
-    odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal)"_s, TFileDialog::TKind::Open);
+    odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal) (*.pal)"_s, TFileDialog::TKind::Open);
     odOpenPAL.FileMustExist = true;
 
     connect(ui->pbAtlas, &TAtlasView::slotClicked, this, &TMain::pbAtlasMouseDown);
