@@ -62,6 +62,8 @@ private slots:
     void frameOnTheView_data();
     void frameOnTheView();
     void flagEditorFollowsTheSelection();
+    void typedFlagIsBroughtIntoRange_data();
+    void typedFlagIsBroughtIntoRange();
     void caption_data();
     void caption();
     void captionUntouchedForTheSamePath();
@@ -260,6 +262,55 @@ void MainWindowTest::flagEditorFollowsTheSelection()
     for (int i = 0; i < SlotCount; ++i)
         if (i != 2 && i != 5)
             QCOMPARE(Main.document().Flags[i], 0);
+}
+
+void MainWindowTest::typedFlagIsBroughtIntoRange_data()
+{
+    QTest::addColumn<QString>("Typed");
+    // The key that ends the entry: Enter, or Tab that takes the focus away.
+    QTest::addColumn<int>("Finish");
+    QTest::addColumn<int>("Stored");
+    QTest::newRow("300, Enter") << u"300"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("300, focus leaves") << u"300"_s << int(Qt::Key_Tab) << 255;
+    QTest::newRow("-5, Enter") << u"-5"_s << int(Qt::Key_Return) << 0;
+    QTest::newRow("-5, focus leaves") << u"-5"_s << int(Qt::Key_Tab) << 0;
+    QTest::newRow("256") << u"256"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("more digits than any integer") << u"123456789012345678901234"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("far below") << u"-123456789012345678901234"_s << int(Qt::Key_Tab) << 0;
+    QTest::newRow("in range") << u"42"_s << int(Qt::Key_Return) << 42;
+    QTest::newRow("letters are refused") << u"1x2"_s << int(Qt::Key_Return) << 12;
+}
+
+// Typed through the keyboard into the real window: an out-of-range number is
+// brought into range when the entry ends, and that is the value stored.
+void MainWindowTest::typedFlagIsBroughtIntoRange()
+{
+    QFETCH(QString, Typed);
+    QFETCH(int, Finish);
+    QFETCH(int, Stored);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QVERIFY(Editor.OpenFloorsBytes(FileWithFlags({{3, 9}, {4, 77}})));
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(3);
+    Editor.seFlag->setFocus();
+    QTRY_VERIFY(Editor.seFlag->hasFocus());
+    Editor.seFlag->selectAll();
+
+    QTest::keyClicks(Editor.seFlag, Typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(Finish));
+    QCOMPARE(Editor.seFlag->value(), Stored);
+    QCOMPARE(Editor.seFlag->text(), QString::number(Stored));
+    QCOMPARE(int(Main.document().Flags[3]), Stored);
+    if (Finish == Qt::Key_Tab)
+        QVERIFY(!Editor.seFlag->hasFocus());
+
+    // Only the current slot's flag changed, and it stays when the selection moves on and back.
+    QCOMPARE(int(Main.document().Flags[4]), 77);
+    Editor.ClickSlot(4);
+    QCOMPARE(Editor.seFlag->value(), 77);
+    Editor.ClickSlot(3);
+    QCOMPARE(Editor.seFlag->value(), Stored);
 }
 
 void MainWindowTest::caption_data()
