@@ -59,6 +59,9 @@ private slots:
 
     void mirrorFlipsAndRebuilds();
     void reMipRebuildsWithoutTouchingTheAtlas();
+    void editsTouchOnlyTheCurrentSlot_data();
+    void editsTouchOnlyTheCurrentSlot();
+    void mirrorOfASymmetricTextureStillRebuildsAndRedraws();
 
 private:
     std::unique_ptr<QTemporaryDir> Folder;
@@ -417,6 +420,84 @@ void ImageCommandsTest::reMipRebuildsWithoutTouchingTheAtlas()
     QCOMPARE(Level0(Main, 0), Expected);
     QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
+    QVERIFY(Editor.PreviewKey() != Preview);
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
+}
+
+void ImageCommandsTest::editsTouchOnlyTheCurrentSlot_data()
+{
+    QTest::addColumn<bool>("Mirror");
+    QTest::addColumn<int>("Slot");
+    QTest::newRow("Re-Mip, slot 37") << false << 37;
+    QTest::newRow("Re-Mip, slot 63") << false << 63;
+    QTest::newRow("Mirror, slot 37") << true << 37;
+    QTest::newRow("Mirror, slot 63") << true << 63;
+}
+
+// A handler that worked on slot 0, or on every slot, whatever the selection,
+// shows here: the current slot changes as the command says, no other slot,
+// flag or tile does.
+void ImageCommandsTest::editsTouchOnlyTheCurrentSlot()
+{
+    QFETCH(bool, Mirror);
+    QFETCH(int, Slot);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QByteArray Bytes = MakeFloorsBytes(28);
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(Slot);
+    QCOMPARE(Main.document().Current, Slot);
+    const QImage AtlasBefore = Main.atlas();
+
+    TSlotPixels Expected = Level0(Main, Slot);
+    if (Mirror) {
+        MirrorLevel0(Expected);
+        QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(Editor.btReMip, Qt::LeftButton);
+    }
+    RebuildMipLevels(Expected, Main.gamePalette());
+    QVERIFY(Expected != Main.document().Textures[Slot].LoadedPixels);
+    QCOMPARE(Level0(Main, Slot), Expected);
+
+    TFloorSet Untouched = Main.document();
+    Untouched.Textures[Slot].Pixels = Untouched.Textures[Slot].LoadedPixels;
+    QVERIFY(DocumentEquals(Untouched, Bytes));
+    const QPoint Origin((Slot % 8) * 64, (Slot / 8) * 64);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (!QRect(Origin, QSize(64, 64)).contains(x, y))
+                QCOMPARE(ColorAt(Main.atlas(), x, y), ColorAt(AtlasBefore, x, y));
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
+}
+
+// Mirroring a level 0 that reads the same both ways changes no pixel of it,
+// yet the command still rebuilds levels 1 to 3 and redraws both views.
+void ImageCommandsTest::mirrorOfASymmetricTextureStillRebuildsAndRedraws()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QByteArray Bytes = MakeFloorsBytes(29);
+    char *Slot12 = Bytes.data() + FlagBytes + 12 * SlotRecordBytes;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x)
+            Slot12[y * 64 + 63 - x] = Slot12[y * 64 + x];
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(12);
+    const TSlotPixels Read = Level0(Main, 12);
+    TSlotPixels Expected = Read;
+    RebuildMipLevels(Expected, Main.gamePalette());
+    // The file's levels 1 to 3 are not the ones level 0 gives.
+    QVERIFY(Expected != Read);
+    const int Repaints = Editor.Repaints();
+    const qint64 Preview = Editor.PreviewKey();
+
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    QVERIFY(std::equal(Read.begin(), Read.begin() + 4096, Level0(Main, 12).begin()));
+    QCOMPARE(Level0(Main, 12), Expected);
+    QVERIFY(Editor.Repaints() > Repaints);
     QVERIFY(Editor.PreviewKey() != Preview);
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
 }
