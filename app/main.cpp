@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "PictureLimits.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
 {
     QApplication Application(argc, argv);
     KeepNoSettings();
+    // The clipboard's pictures are decoded by Qt's readers, under their limit.
+    AllowLargestPictures();
 #ifdef VORREL_WITH_ICON
     InstallApplicationIcon();
 #endif
