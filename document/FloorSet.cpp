@@ -1,18 +1,23 @@
 #include "FloorSet.h"
 
-#include "SaveTarget.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "FileAccess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Room for one whole file image, kept between reads and writes: a fresh buffer
+// would be faulted in and zeroed page by page every time.
+std::span<std::uint8_t, FloorsFileBytes> StagingBuffer()
+{
+    thread_local const std::unique_ptr<std::uint8_t[]> Buffer(new std::uint8_t[FloorsFileBytes]);
+    return std::span<std::uint8_t, FloorsFileBytes>(Buffer.get(), FloorsFileBytes);
+}
+
+} // namespace
 
 void TFloorSet::RevertTexture(int Index)
 {
@@ -21,78 +26,67 @@ void TFloorSet::RevertTexture(int Index)
     Flags[Index] = LoadedFlags[Index];
 }
 
-void TFloorSet::SerializeTo(std::uint8_t *Out) const
+void TFloorSet::SerializeTo(std::span<std::uint8_t, FloorsFileBytes> Out) const
 {
-    Out = std::copy(Flags.begin(), Flags.end(), Out);
+    auto Next = std::copy(Flags.begin(), Flags.end(), Out.begin());
     for (const TFloorTexture &Texture : Textures) {
-        Out = std::copy(Texture.Pixels.begin(), Texture.Pixels.end(), Out);
-        Out = std::copy(Texture.Trailer.begin(), Texture.Trailer.end(), Out);
+        Next = std::copy(Texture.Pixels.begin(), Texture.Pixels.end(), Next);
+        // The trailer means nothing to the editor; it goes back as it came.
+        Next = std::copy(Texture.Trailer.begin(), Texture.Trailer.end(), Next);
     }
 }
 
-void TFloorSet::LoadFromImage(const std::uint8_t *Image)
+void TFloorSet::LoadFromImage(std::span<const std::uint8_t, FloorsFileBytes> Image)
 {
-    std::copy_n(Image, FlagBytes, Flags.begin());
+    std::copy_n(Image.begin(), FlagBytes, Flags.begin());
     LoadedFlags = Flags;
-    Image += FlagBytes;
+    auto Record = Image.begin() + FlagBytes;
     for (TFloorTexture &Texture : Textures) {
-        std::copy_n(Image, SlotPixelBytes, Texture.Pixels.begin());
-        std::copy_n(Image + SlotPixelBytes, TrailerBytes, Texture.Trailer.begin());
+        std::copy_n(Record, SlotPixelBytes, Texture.Pixels.begin());
+        std::copy_n(Record + SlotPixelBytes, TrailerBytes, Texture.Trailer.begin());
+        // A second copy of every level, which Revert brings back.
         Texture.LoadedPixels = Texture.Pixels;
-        Image += SlotRecordBytes;
+        Record += SlotRecordBytes;
     }
 }
 
-bool TFloorSet::ReadFloors(const QString &Path)
+bool TFloorSet::ReadFloors(const QString &Path, QString *ErrorString)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
-    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (Fd < 0)
+    TRegularFile File(Path);
+    // Unbuffered: the bytes go straight into the staging buffer, not through
+    // a buffer of the file's own first.
+    if (!File.OpenForReading(ErrorString, QIODevice::Unbuffered))
         return false;
-    // Only a regular file that holds a whole document is read: a device or a
-    // short file fails before any byte is read.
-    struct stat Info {};
-    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) || Info.st_size < FloorsFileBytes) {
-        ::close(Fd);
-        return false;
-    }
 
-    // The file is staged whole before anything in the set changes, so a file
-    // cut short while it is read cannot leave a mixture of two documents. The
-    // staging buffer is kept between reads: a fresh one would be faulted in
-    // and zeroed page by page on every open.
-    thread_local std::unique_ptr<std::uint8_t[]> Staging;
-    if (!Staging)
-        Staging.reset(new std::uint8_t[FloorsFileBytes]);
-    std::size_t Got = 0;
+    // The file is staged whole before anything in the set changes, so a short
+    // file, or one cut short while it is read, cannot leave a mixture of two
+    // documents. A longer file is accepted: only its first 352320 bytes are
+    // the document.
+    const std::span<std::uint8_t, FloorsFileBytes> Staging = StagingBuffer();
+    qint64 Got = 0;
     while (Got < FloorsFileBytes) {
-        const ssize_t N = ::read(Fd, Staging.get() + Got, FloorsFileBytes - Got);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            break;
-        Got += static_cast<std::size_t>(N);
+        const qint64 N = File.read(reinterpret_cast<char *>(Staging.data()) + Got, FloorsFileBytes - Got);
+        if (N < 0)
+            return FailWith(ErrorString, File.errorString());
+        if (N == 0)
+            return FailWith(ErrorString, u"too short: %1 bytes, a FLOORS file has %2"_s.arg(Got).arg(FloorsFileBytes));
+        Got += N;
     }
-    ::close(Fd);
-    if (Got < FloorsFileBytes)
-        return false;
-    LoadFromImage(Staging.get());
+    LoadFromImage(Staging);
     return true;
 }
 
-bool TFloorSet::WriteFloors(const QString &Path) const
+bool TFloorSet::WriteFloors(const QString &Path, QString *ErrorString) const
 {
-    if (!IsReplaceableFile(Path))
-        return false;
-    std::vector<std::uint8_t> Image(FloorsFileBytes);
-    SerializeTo(Image.data());
-
     QSaveFile File(Path);
-    if (!File.open(QIODevice::WriteOnly))
+    if (!OpenReplacement(File, ErrorString))
         return false;
+    const std::span<std::uint8_t, FloorsFileBytes> Image = StagingBuffer();
+    SerializeTo(Image);
     if (File.write(reinterpret_cast<const char *>(Image.data()), FloorsFileBytes) != FloorsFileBytes) {
+        const QString Reason = File.errorString();
         File.cancelWriting();
-        return false;
+        return FailWith(ErrorString, Reason);
     }
-    return File.commit();
+    return CommitReplacement(File, ErrorString);
 }

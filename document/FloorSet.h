@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The FLOORS document: 64 texture slots, each a chain of four mip levels of
 // palette indices, with a flag byte per slot and an opaque trailer per slot.
@@ -15,6 +16,9 @@ inline constexpr int TrailerBytes = 64;
 inline constexpr int SlotRecordBytes = SlotPixelBytes + TrailerBytes;
 inline constexpr int FlagBytes = SlotCount;
 inline constexpr int FloorsFileBytes = FlagBytes + SlotCount * SlotRecordBytes; // 352320
+
+// Slots are shown as tiles in rows of this many: slot i in column i mod 8, row i div 8.
+inline constexpr int AtlasColumns = 8;
 
 struct TMipLevel {
     int Side;
@@ -36,6 +40,19 @@ constexpr int PixelAddress(int level, int x, int y)
 
 using TSlotPixels = std::array<std::uint8_t, SlotPixelBytes>;
 
+// The bytes of one mip level of a slot, row after row, Side bytes each.
+inline std::span<std::uint8_t> LevelBytes(TSlotPixels &Pixels, int Level)
+{
+    const TMipLevel &L = MipLevels[Level];
+    return std::span<std::uint8_t>(Pixels).subspan(L.FirstByte, L.Side * L.Side);
+}
+
+inline std::span<const std::uint8_t> LevelBytes(const TSlotPixels &Pixels, int Level)
+{
+    const TMipLevel &L = MipLevels[Level];
+    return std::span<const std::uint8_t>(Pixels).subspan(L.FirstByte, L.Side * L.Side);
+}
+
 struct TFloorTexture {
     TSlotPixels Pixels{};
     TSlotPixels LoadedPixels{}; // as last read; the source of Revert
@@ -56,17 +73,25 @@ struct TFloorSet {
     // Copies the slot's loaded pixels (all four levels) and loaded flag back.
     void RevertTexture(int Index);
 
-    // Reads a FLOORS file. On failure the set is left exactly as it was.
-    // Only the document data is read: FileName and Current are the caller's.
-    bool ReadFloors(const QString &Path);
+    // Reads a FLOORS file: its first 352320 bytes, a longer file being
+    // accepted. On failure the set is left exactly as it was and the reason
+    // goes to *ErrorString. Only the document data is read: FileName and
+    // Current are the caller's.
+    bool ReadFloors(const QString &Path, QString *ErrorString = nullptr);
 
     // Writes the set to Path through a temporary file that replaces the target
     // only once everything is on disk, so a failure never damages an old file.
-    bool WriteFloors(const QString &Path) const;
+    bool WriteFloors(const QString &Path, QString *ErrorString = nullptr) const;
 
     // The 352320 bytes of the file image, and the inverse for complete images.
-    void SerializeTo(std::uint8_t *Out) const;
-    void LoadFromImage(const std::uint8_t *Image);
+    void SerializeTo(std::span<std::uint8_t, FloorsFileBytes> Out) const;
+    void LoadFromImage(std::span<const std::uint8_t, FloorsFileBytes> Image);
+    // For callers that hold the image in a buffer of their own, which must
+    // have room for FloorsFileBytes.
+    void SerializeTo(std::uint8_t *Out) const
+    {
+        SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Out, FloorsFileBytes));
+    }
 
     friend bool operator==(const TFloorSet &, const TFloorSet &) = default;
 };

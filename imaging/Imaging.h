@@ -4,6 +4,7 @@
 #include "Palette.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 // Texture processing and drawing. Pure functions of slot pixels and a palette:
@@ -13,6 +14,24 @@ inline constexpr int AtlasSide = 512;
 inline constexpr int TileSide = 64;
 inline constexpr int PreviewWidth = 64;
 inline constexpr int PreviewHeight = 96;
+
+static_assert(TileSide == MipLevels[0].Side, "a tile shows level 0 unscaled");
+static_assert(AtlasSide == AtlasColumns * TileSide && SlotCount == AtlasColumns * AtlasColumns,
+              "the atlas is a square holding every slot's tile");
+
+// Top-left pixel of a slot's tile in the atlas.
+constexpr QPoint TileOrigin(int Slot)
+{
+    return {(Slot % AtlasColumns) * TileSide, (Slot / AtlasColumns) * TileSide};
+}
+
+// The slot whose tile holds atlas pixel (X, Y), or -1 outside the atlas.
+constexpr int SlotAtPoint(int X, int Y)
+{
+    if (X < 0 || Y < 0 || X >= AtlasSide || Y >= AtlasSide)
+        return -1;
+    return (Y / TileSide) * AtlasColumns + X / TileSide;
+}
 
 // A quarter of Sum rounded to the nearest integer, halves to even: the mean
 // of four palette channel values. Sum must be non-negative.
@@ -34,9 +53,8 @@ void QuantizePictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const
 // A new 512x512 Format_BGR888 image, white, as the atlas is before its first drawing.
 QImage MakeBlankAtlas();
 
-// Draws level 0 of every slot into Atlas (512x512, Format_BGR888), tile i at
-// ((i mod 8) * 64, (i div 8) * 64). An Atlas of another size or format is
-// replaced by a new one first.
+// Draws level 0 of every slot into Atlas (512x512, Format_BGR888), each at its
+// TileOrigin. An Atlas of another size or format is replaced by a new one first.
 void DrawAtlas(QImage &Atlas, const TFloorSet &Set, const TPalette &Palette);
 
 // Draws the four levels of one slot into a 64x96 preview on black: level 0 at
@@ -48,9 +66,9 @@ void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Pal
 QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette);
 
 // Reads a picture file with Qt's readers (by extension, else by content).
-// Returns a null image on any failure.
-QImage ReadPictureFile(const QString &Path);
+// Returns a null image on any failure, with the reason in *ErrorString.
+QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
 
 // Writes Image as a PNG through a temporary file that replaces Path only once
 // complete, so a failed write leaves any earlier file as it was.
-bool WritePngFile(const QImage &Image, const QString &Path);
+bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString = nullptr);

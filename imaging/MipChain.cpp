@@ -1,6 +1,7 @@
 #include "Imaging.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 int AverageOfFourHalfEven(int Sum)
 {
@@ -19,8 +20,8 @@ void RebuildMipLevels(TSlotPixels &Pixels, const TPalette &Palette)
     for (int Level = 1; Level < MipLevelCount; ++Level) {
         const int Side = MipLevels[Level].Side;
         const int SourceSide = MipLevels[Level - 1].Side;
-        const std::uint8_t *Source = Pixels.data() + MipLevels[Level - 1].FirstByte;
-        std::uint8_t *Target = Pixels.data() + MipLevels[Level].FirstByte;
+        const std::uint8_t *Source = LevelBytes(std::as_const(Pixels), Level - 1).data();
+        std::uint8_t *Target = LevelBytes(Pixels, Level).data();
         for (int y = 0; y < Side; ++y) {
             const std::uint8_t *Upper = Source + 2 * y * SourceSide;
             const std::uint8_t *Lower = Upper + SourceSide;
@@ -42,12 +43,10 @@ void RebuildMipLevels(TSlotPixels &Pixels, const TPalette &Palette)
 
 void MirrorLevel0(TSlotPixels &Pixels)
 {
-    constexpr int Side = TileSide;
-    std::uint8_t Scratch[Side * Side];
+    const std::span<std::uint8_t> Level0 = LevelBytes(Pixels, 0);
+    const int Side = MipLevels[0].Side;
     for (int y = 0; y < Side; ++y) {
-        const std::uint8_t *Row = Pixels.data() + y * Side;
-        for (int x = 0; x < Side; ++x)
-            Scratch[y * Side + x] = Row[Side - 1 - x];
+        const std::span<std::uint8_t> Row = Level0.subspan(y * Side, Side);
+        std::reverse(Row.begin(), Row.end());
     }
-    std::memcpy(Pixels.data(), Scratch, sizeof Scratch);
 }

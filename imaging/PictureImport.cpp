@@ -18,14 +18,15 @@ void QuantizePictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const
     for (int y = 0; y < TileSide; ++y) {
         const uchar *Row = (Readable && y < Height) ? Corner.constScanLine(y) : nullptr;
         for (int x = 0; x < TileSide; ++x) {
-            int Red = 255, Green = 255, Blue = 255; // what lies outside the picture
+            // A picture smaller than a tile comes in as if drawn on a white one.
+            int Red = 255, Green = 255, Blue = 255;
             if (Row != nullptr && x < Width) {
                 const uchar *Pixel = Row + 4 * x;
                 Red = Pixel[0];
                 Green = Pixel[1];
                 Blue = Pixel[2];
             }
-            Pixels[y * TileSide + x] = FindClosestColor(Palette, Red, Green, Blue);
+            Pixels[PixelAddress(0, x, y)] = FindClosestColor(Palette, Red, Green, Blue);
         }
     }
 }

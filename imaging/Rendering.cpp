@@ -21,16 +21,17 @@ struct TPixelTable {
     }
 };
 
-// Draws a square level of Side pixels with its top-left corner at (Left, Top)
-// of a Format_BGR888 image that is known to contain it. Eight pixels at a time
-// are packed into exactly 24 bytes and stored as three words: every level side
-// is a multiple of 8, so nothing is written outside the level.
-void DrawLevel(QImage &Image, int Left, int Top, const std::uint8_t *Level, int Side, const TPixelTable &Table)
+// Draws a square level of Side pixels with its top-left corner at Origin of a
+// Format_BGR888 image that is known to contain it. Eight pixels at a time are
+// packed into exactly 24 bytes and stored as three words: every level side is
+// a multiple of 8, so nothing is written outside the level.
+void DrawLevel(QImage &Image, QPoint Origin, std::span<const std::uint8_t> Level, int Side, const TPixelTable &Table)
 {
     const std::uint64_t *T = Table.Words;
+    const std::uint8_t *Bytes = Level.data();
     for (int y = 0; y < Side; ++y) {
-        uchar *Row = Image.scanLine(Top + y) + 3 * Left;
-        const std::uint8_t *Source = Level + y * Side;
+        uchar *Row = Image.scanLine(Origin.y() + y) + 3 * Origin.x();
+        const std::uint8_t *Source = Bytes + y * Side;
         for (int x = 0; x < Side; x += 8, Row += 24) {
             const std::uint64_t P0 = T[Source[x]], P1 = T[Source[x + 1]], P2 = T[Source[x + 2]],
                                 P3 = T[Source[x + 3]], P4 = T[Source[x + 4]], P5 = T[Source[x + 5]],
@@ -68,7 +69,7 @@ void DrawAtlas(QImage &Atlas, const TFloorSet &Set, const TPalette &Palette)
         return;
     const TPixelTable Table(Palette);
     for (int i = 0; i < SlotCount; ++i)
-        DrawLevel(Atlas, (i % 8) * TileSide, (i / 8) * TileSide, Set.Textures[i].Pixels.data(), TileSide, Table);
+        DrawLevel(Atlas, TileOrigin(i), LevelBytes(Set.Textures[i].Pixels, 0), TileSide, Table);
 }
 
 void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Palette)
@@ -80,11 +81,9 @@ void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Pal
         std::memset(Preview.scanLine(y), 0, 3 * PreviewWidth);
     const TPixelTable Table(Palette);
     // Level 0 on top; levels 1, 2, 3 side by side below it, top-aligned.
-    static constexpr int Left[MipLevelCount] = {0, 0, 32, 48};
-    static constexpr int Top[MipLevelCount] = {0, 64, 64, 64};
+    static constexpr QPoint Origins[MipLevelCount] = {{0, 0}, {0, 64}, {32, 64}, {48, 64}};
     for (int Level = 0; Level < MipLevelCount; ++Level)
-        DrawLevel(Preview, Left[Level], Top[Level], Pixels.data() + MipLevels[Level].FirstByte,
-                  MipLevels[Level].Side, Table);
+        DrawLevel(Preview, Origins[Level], LevelBytes(Pixels, Level), MipLevels[Level].Side, Table);
 }
 
 QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette)
@@ -92,6 +91,6 @@ QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette)
     QImage Texture(TileSide, TileSide, QImage::Format_BGR888);
     if (Texture.isNull())
         return Texture;
-    DrawLevel(Texture, 0, 0, Pixels.data(), TileSide, TPixelTable(Palette));
+    DrawLevel(Texture, {0, 0}, LevelBytes(Pixels, 0), TileSide, TPixelTable(Palette));
     return Texture;
 }

@@ -1,7 +1,8 @@
 #include "Palette.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "FileAccess.h"
+
+using namespace Qt::StringLiterals;
 
 void ResetPalette(TPalette &Palette)
 {
@@ -12,16 +13,34 @@ void ResetPalette(TPalette &Palette)
     }
 }
 
-bool LoadPalette(TPalette &Palette, const QString &Path)
+namespace {
+
+// The first 768 bytes of a palette file, or nothing and the reason.
+QByteArray ReadPaletteBytes(const QString &Path, QString *ErrorString)
 {
-    QByteArray Bytes;
-    // Only regular files: a FIFO or device could block the window forever.
-    if (QFileInfo(Path).isFile()) {
-        QFile File(Path);
-        if (File.open(QIODevice::ReadOnly))
-            Bytes = File.read(PaletteFileBytes);
+    TRegularFile File(Path);
+    if (!File.OpenForReading(ErrorString))
+        return {};
+    QByteArray Bytes = File.read(PaletteFileBytes);
+    if (File.error() != QFileDevice::NoError) {
+        FailWith(ErrorString, File.errorString());
+        return {};
     }
     if (Bytes.size() < PaletteFileBytes) {
+        FailWith(ErrorString, u"too short: %1 bytes, a palette file has %2"_s.arg(Bytes.size()).arg(PaletteFileBytes));
+        return {};
+    }
+    return Bytes;
+}
+
+} // namespace
+
+bool LoadPalette(TPalette &Palette, const QString &Path, QString *ErrorString)
+{
+    const QByteArray Bytes = ReadPaletteBytes(Path, ErrorString);
+    if (Bytes.size() < PaletteFileBytes) {
+        // The built-in colours, not the ones shown before: after a failed load
+        // the window shows a palette the user can name, never a stale mixture.
         ResetPalette(Palette);
         return false;
     }

@@ -27,8 +27,9 @@ void ResetPalette(TPalette &Palette);
 
 // Reads a .pal file: 256 entries of red, green, blue 6-bit values, each taken
 // times four (mod 256); bytes after the 768th are ignored. On any failure the
-// palette becomes the default one and false is returned, never a mixture.
-bool LoadPalette(TPalette &Palette, const QString &Path);
+// palette becomes the default one and false is returned, never a mixture; the
+// reason goes to *ErrorString.
+bool LoadPalette(TPalette &Palette, const QString &Path, QString *ErrorString = nullptr);
 
 // Index of the entry nearest to (Red, Green, Blue) by squared distance over
 // all 256 entries; ties go to the lowest index. Channels must be 0..255.

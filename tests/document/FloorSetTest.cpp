@@ -6,9 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <span>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,6 +26,17 @@ QByteArray PatternImage(int Size, int Seed = 0)
     for (int i = 0; i < Size; ++i)
         Bytes[i] = static_cast<char>((i * 7 + i / 251 + Seed) & 0xFF);
     return Bytes;
+}
+
+// Whether the permission bits of Folder keep this process from creating a file
+// in it: they do not for the superuser.
+bool PermissionsHold(const QString &Folder)
+{
+    QFile Probe(Folder + u"/probe"_s);
+    if (!Probe.open(QIODevice::WriteOnly))
+        return true;
+    Probe.remove();
+    return false;
 }
 
 class FloorSetFiles : public ::testing::Test {
@@ -44,6 +61,20 @@ TEST(MipLevelTable, LevelsLieBackToBackAndAddressRuleHolds)
     EXPECT_EQ(PixelAddress(2, 3, 5), 5120 + 16 * 5 + 3);
     EXPECT_EQ(PixelAddress(3, 7, 7), SlotPixelBytes - 1);
     EXPECT_EQ(FloorsFileBytes, 352320);
+}
+
+TEST(MipLevelTable, LevelBytesAreEachLevelWhereItLies)
+{
+    TSlotPixels Pixels{};
+    const TSlotPixels &ReadOnly = Pixels;
+    for (int k = 0; k < MipLevelCount; ++k) {
+        const std::span<std::uint8_t> Level = LevelBytes(Pixels, k);
+        EXPECT_EQ(Level.data(), &Pixels[PixelAddress(k, 0, 0)]) << "level " << k;
+        EXPECT_EQ(Level.size(), static_cast<std::size_t>(MipLevels[k].Side * MipLevels[k].Side)) << "level " << k;
+        EXPECT_EQ(&Level.back(), &Pixels[PixelAddress(k, MipLevels[k].Side - 1, MipLevels[k].Side - 1)]);
+        EXPECT_EQ(LevelBytes(ReadOnly, k).data(), Level.data());
+        EXPECT_EQ(LevelBytes(ReadOnly, k).size(), Level.size());
+    }
 }
 
 TEST_F(FloorSetFiles, CompleteFileRoundTripsByteForByte)
@@ -156,6 +187,78 @@ TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
     SetMode(PathOf("locked"), 0700);
     EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FLOORS")});
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("fifo"), QStringLiteral("in"), QStringLiteral("locked")}));
+}
+
+TEST_F(FloorSetFiles, FailedReadsSayWhy)
+{
+    ASSERT_TRUE(WriteBytes(PathOf("short"), PatternImage(352000)));
+    ASSERT_TRUE(WriteBytes(PathOf("empty"), {}));
+    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
+    ASSERT_TRUE(QFile::link(PathOf("nowhere"), PathOf("dangling")));
+
+    const struct {
+        const char *Name;
+        QString Path;
+        QStringList Words;
+    } Cases[] = {
+        {"missing", PathOf("missing"), {u"does not exist"_s}},
+        {"folder", Dir.path(), {u"a folder, not a file"_s}},
+        {"fifo", PathOf("fifo"), {u"not a regular file"_s}},
+        {"dangling link", PathOf("dangling"), {u"link"_s, u"does not exist"_s}},
+        {"empty path", QString(), {u"no file name"_s}},
+        {"short", PathOf("short"), {u"too short"_s, u"352000 bytes"_s, u"352320"_s}},
+        {"empty", PathOf("empty"), {u"too short"_s, u"0 bytes"_s, u"352320"_s}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TFloorSet Set;
+        QString Reason;
+        EXPECT_FALSE(Set.ReadFloors(Case.Path, &Reason));
+        for (const QString &Word : Case.Words)
+            EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString();
+    }
+
+    // A file the permissions keep from being read gives the system's own words.
+    const QString Locked = PathOf("locked");
+    ASSERT_TRUE(WriteBytes(Locked, PatternImage(FloorsFileBytes)));
+    ASSERT_TRUE(QFile::setPermissions(Locked, QFile::WriteOwner));
+    if (QFile Probe(Locked); !Probe.open(QIODevice::ReadOnly)) {
+        TFloorSet Set;
+        QString Reason;
+        EXPECT_FALSE(Set.ReadFloors(Locked, &Reason));
+        EXPECT_EQ(Reason, qt_error_string(EACCES));
+    }
+}
+
+TEST_F(FloorSetFiles, FailedWritesSayWhy)
+{
+    TFloorSet Set;
+    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"locked"_s));
+    ASSERT_TRUE(QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const bool Locked = PermissionsHold(PathOf("locked"));
+
+    const struct {
+        const char *Name;
+        QString Path;
+        QString Words;
+        bool Runs;
+    } Cases[] = {
+        {"missing folder", PathOf("no such folder/FLOORS"), qt_error_string(ENOENT), true},
+        {"folder", Dir.path(), u"a folder, not a file"_s, true},
+        {"fifo", PathOf("fifo"), u"not a regular file"_s, true},
+        {"empty path", QString(), u"no file name"_s, true},
+        {"locked folder", PathOf("locked/FLOORS"), qt_error_string(EACCES), Locked},
+    };
+    for (const auto &Case : Cases) {
+        if (!Case.Runs)
+            continue;
+        SCOPED_TRACE(Case.Name);
+        QString Reason;
+        EXPECT_FALSE(Set.WriteFloors(Case.Path, &Reason));
+        EXPECT_TRUE(Reason.contains(Case.Words)) << Reason.toStdString();
+    }
+    QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)

@@ -5,9 +5,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +73,16 @@ void PutBigEndian(QByteArray &Bytes, int At, std::uint32_t Value)
         Bytes[At + i] = static_cast<char>(Value >> (24 - 8 * i));
 }
 
+// Png with its header changed to claim Width x Height pixels, checksum fixed,
+// so that only the size gives it away.
+QByteArray WithClaimedSize(QByteArray Png, std::uint32_t Width, std::uint32_t Height)
+{
+    PutBigEndian(Png, 16, Width);
+    PutBigEndian(Png, 20, Height);
+    PutBigEndian(Png, 29, Crc32(Png.constData() + 12, 17));
+    return Png;
+}
+
 // A 3x2 GIF: red, lime, blue over a white row.
 const unsigned char TinyGif[] = {
     0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00, 0x00,
@@ -110,11 +123,7 @@ TEST_F(PictureFiles, FailsWithNullImageOnAnythingButAPicture)
 {
     const QByteArray Png = Encoded(RandomImage(40, 30, 12), "PNG");
 
-    // A PNG whose header claims 100000 x 100000 pixels, with a valid checksum.
-    QByteArray Huge = Png;
-    PutBigEndian(Huge, 16, 100000);
-    PutBigEndian(Huge, 20, 100000);
-    PutBigEndian(Huge, 29, Crc32(Huge.constData() + 12, 17));
+    const QByteArray Huge = WithClaimedSize(Png, 100000, 100000);
 
     const QString Fifo = PathOf(u"fifo.png"_s);
     ASSERT_TRUE(MakeFifo(Fifo));
@@ -132,6 +141,63 @@ TEST_F(PictureFiles, FailsWithNullImageOnAnythingButAPicture)
     };
     for (const auto &[Name, Path] : Cases)
         EXPECT_TRUE(ReadPictureFile(Path).isNull()) << Name;
+}
+
+TEST_F(PictureFiles, AFailedReadSaysWhy)
+{
+    const QByteArray Png = Encoded(RandomImage(40, 30, 17), "PNG");
+    const QString Fifo = PathOf(u"fifo.png"_s);
+    ASSERT_TRUE(MakeFifo(Fifo));
+
+    const struct {
+        const char *Name;
+        QString Path;
+        QString Reason;
+    } Cases[] = {
+        {"missing", PathOf(u"missing.png"_s), u"does not exist"_s},
+        {"empty path", QString(), u"no file name given"_s},
+        {"folder", Dir.path(), u"a folder, not a file"_s},
+        {"fifo", Fifo, u"not a regular file"_s},
+        {"zero bytes", WriteBytes(u"empty.png"_s, QByteArray()), u"unknown or damaged picture"_s},
+        {"text", WriteBytes(u"text.png"_s, QByteArrayLiteral("not a picture at all\n")),
+         u"unknown or damaged picture"_s},
+        {"truncated", WriteBytes(u"truncated.png"_s, Png.left(Png.size() / 2)), u"unknown or damaged picture"_s},
+        {"huge header", WriteBytes(u"huge.png"_s, WithClaimedSize(Png, 100000, 100000)),
+         u"picture header claims 100000 × 100000 pixels"_s},
+        {"wide header", WriteBytes(u"wide"_s, WithClaimedSize(Png, 70000, 3000)),
+         u"picture header claims 70000 × 3000 pixels"_s},
+    };
+    for (const auto &Case : Cases) {
+        QString Reason;
+        EXPECT_TRUE(ReadPictureFile(Case.Path, &Reason).isNull()) << Case.Name;
+        EXPECT_EQ(Reason, Case.Reason) << Case.Name;
+    }
+}
+
+TEST_F(PictureFiles, AFailedWriteSaysWhy)
+{
+    const QImage Image = RandomImage(64, 64, 18);
+    const QString Fifo = PathOf(u"fifo.png"_s);
+    ASSERT_TRUE(MakeFifo(Fifo));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"folder.png"_s));
+
+    const struct {
+        const char *Name;
+        QImage Picture;
+        QString Path;
+        QString Reason;
+    } Cases[] = {
+        {"missing folder", Image, PathOf(u"missing-folder/out.png"_s), qt_error_string(ENOENT)},
+        {"folder", Image, PathOf(u"folder.png"_s), u"a folder, not a file"_s},
+        {"fifo", Image, Fifo, u"not a regular file"_s},
+        {"empty path", Image, QString(), u"no file name given"_s},
+        {"no picture", QImage(), PathOf(u"out.png"_s), u"no picture to write"_s},
+    };
+    for (const auto &Case : Cases) {
+        QString Reason;
+        EXPECT_FALSE(WritePngFile(Case.Picture, Case.Path, &Reason)) << Case.Name;
+        EXPECT_EQ(Reason, Case.Reason) << Case.Name;
+    }
 }
 
 TEST_F(PictureFiles, WrittenPngDecodesToTheSameOpaqueColours)

@@ -15,6 +15,27 @@ std::unique_ptr<TFloorSet> RandomSet(unsigned Seed)
     return Set;
 }
 
+TEST(AtlasGeometry, TilesRunInRowsOfEightAndPointsFindTheirSlot)
+{
+    const struct {
+        int Slot;
+        QPoint Origin;
+    } Tiles[] = {{0, {0, 0}}, {1, {64, 0}}, {7, {448, 0}}, {8, {0, 64}}, {27, {192, 192}}, {63, {448, 448}}};
+    for (const auto &Tile : Tiles)
+        EXPECT_EQ(TileOrigin(Tile.Slot), Tile.Origin) << "slot " << Tile.Slot;
+
+    // Every pixel of a tile, corners included, belongs to that tile's slot.
+    for (int Slot = 0; Slot < SlotCount; ++Slot) {
+        const QPoint Origin = TileOrigin(Slot);
+        for (const QPoint Corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
+            ASSERT_EQ(SlotAtPoint(Origin.x() + Corner.x(), Origin.y() + Corner.y()), Slot)
+                << Corner.x() << "," << Corner.y();
+    }
+    const QPoint Outside[] = {{-1, 0}, {0, -1}, {512, 0}, {0, 512}, {512, 511}, {-64, -64}, {1000, 1000}};
+    for (const QPoint Point : Outside)
+        EXPECT_EQ(SlotAtPoint(Point.x(), Point.y()), -1) << Point.x() << "," << Point.y();
+}
+
 TEST(MakeBlankAtlas, IsWhite24Bit512Square)
 {
     const QImage Atlas = MakeBlankAtlas();

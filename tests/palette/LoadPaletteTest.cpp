@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <future>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -153,6 +156,37 @@ TEST_F(LoadPaletteFiles, AnUnreadablePathGivesExactlyTheDefaultAndReportsFailure
         ASSERT_NE(Palette, Default());
         EXPECT_FALSE(LoadPalette(Palette, Case.Path));
         EXPECT_EQ(Palette, Default());
+    }
+}
+
+TEST_F(LoadPaletteFiles, AFailedLoadSaysWhy)
+{
+    const QString Short = Write("short.pal", PatternBytes(PaletteFileBytes - 1, 7));
+    const QString Empty = Write("empty.pal", {});
+    ASSERT_TRUE(QDir().mkpath(PathOf("folder.pal")));
+    ASSERT_TRUE(QFile::link(PathOf("nowhere.pal"), PathOf("dangling.pal")));
+    ASSERT_TRUE(MakeFifo(PathOf("fifo.pal")));
+
+    const struct {
+        const char *Name;
+        QString Path;
+        QStringList Words;
+    } Cases[] = {
+        {"missing", PathOf("missing.pal"), {u"does not exist"_s}},
+        {"767 bytes", Short, {u"too short"_s, u"767 bytes"_s, u"768"_s}},
+        {"0 bytes", Empty, {u"too short"_s, u"0 bytes"_s, u"768"_s}},
+        {"folder", PathOf("folder.pal"), {u"a folder, not a file"_s}},
+        {"dangling link", PathOf("dangling.pal"), {u"link"_s, u"does not exist"_s}},
+        {"fifo", PathOf("fifo.pal"), {u"not a regular file"_s}},
+        {"empty path", QString(), {u"no file name"_s}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TPalette Palette = Stale();
+        QString Reason;
+        EXPECT_FALSE(LoadPalette(Palette, Case.Path, &Reason));
+        for (const QString &Word : Case.Words)
+            EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString();
     }
 }
 

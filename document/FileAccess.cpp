@@ -1,0 +1,127 @@
+#include "FileAccess.h"
+
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString KindOfNonRegular(const QFileInfo &Info)
+{
+    return Info.isDir() ? u"a folder, not a file"_s : u"not a regular file"_s;
+}
+
+// Why Path cannot be opened for reading as a regular file, from the file
+// system's own view of it; empty when nothing speaks against it.
+QString WhyNotARegularFile(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    if (!Info.exists())
+        return Info.isSymLink() ? u"a link to something that does not exist"_s : u"does not exist"_s;
+    if (!Info.isFile())
+        return KindOfNonRegular(Info);
+    return {};
+}
+
+#ifdef Q_OS_UNIX
+// Opens Path for File without waiting on a FIFO, and keeps the handle only
+// when it belongs to a regular file. Checking the handle, not the path, also
+// catches a file swapped for a FIFO since anyone looked, and spares the
+// reader a separate look at the path.
+bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mode, QString *ErrorString)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) {
+        const int Error = errno;
+        return FailWith(ErrorString, Error == ENOENT ? WhyNotARegularFile(Path) : qt_error_string(Error));
+    }
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        ::close(Fd);
+        return FailWith(ErrorString, S_ISDIR(Info.st_mode) ? u"a folder, not a file"_s : u"not a regular file"_s);
+    }
+    // From here the file owns the handle and closes it, even if this fails.
+    if (!File.open(Fd, Mode, QFileDevice::AutoCloseHandle))
+        return FailWith(ErrorString, File.errorString());
+    return true;
+}
+#else
+// Without a way to open a file without waiting, the path is checked before it
+// is opened. A file swapped for a FIFO in the instant between the two is not
+// caught.
+bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mode, QString *ErrorString)
+{
+    const QString Reason = WhyNotARegularFile(Path);
+    if (!Reason.isEmpty())
+        return FailWith(ErrorString, Reason);
+    if (!File.open(Mode))
+        return FailWith(ErrorString, File.errorString());
+    return true;
+}
+#endif
+
+} // namespace
+
+bool FailWith(QString *ErrorString, const QString &Reason)
+{
+    if (ErrorString != nullptr)
+        *ErrorString = Reason;
+    return false;
+}
+
+TRegularFile::TRegularFile(const QString &Path) : QFile(Path), FPath(Path) {}
+
+bool TRegularFile::OpenForReading(QString *ErrorString, QIODevice::OpenMode Extra)
+{
+    if (FPath.isEmpty())
+        return FailWith(ErrorString, u"no file name given"_s);
+    return OpenRegularHandle(*this, FPath, QIODevice::ReadOnly | Extra, ErrorString);
+}
+
+QString TRegularFile::fileName() const
+{
+    // Opened through a handle, QFile itself no longer knows the name.
+    return FPath;
+}
+
+bool IsReplaceableFile(const QString &Path, QString *ErrorString)
+{
+    if (Path.isEmpty())
+        return FailWith(ErrorString, u"no file name given"_s);
+    const QFileInfo Info(Path);
+    if (Info.exists() && !Info.isFile())
+        return FailWith(ErrorString, KindOfNonRegular(Info));
+    return true;
+}
+
+bool OpenReplacement(QSaveFile &File, QString *ErrorString)
+{
+    if (!IsReplaceableFile(File.fileName(), ErrorString))
+        return false;
+    if (!File.open(QIODevice::WriteOnly))
+        return FailWith(ErrorString, File.errorString());
+    return true;
+}
+
+bool CommitReplacement(QSaveFile &File, QString *ErrorString)
+{
+    // After a failed write the reason is that write's; cancelling replaces
+    // the file's error text with one of its own.
+    if (File.error() != QFileDevice::NoError) {
+        const QString Reason = File.errorString();
+        File.cancelWriting();
+        return FailWith(ErrorString, Reason);
+    }
+    if (!File.commit())
+        return FailWith(ErrorString, File.errorString());
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FloorSet.h"
+#include "Palette.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+// The edits a user makes to one slot, each a single call, so that every
+// command that offers them (a button, a batch command, an undo step) does
+// exactly the same thing. Slot is 0..63; the other slots are never touched.
+
+// The top-left 64x64 pixels of Picture, quantised into level 0; levels 1-3
+// are then rebuilt from it.
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette);
+
+// Level 0 flipped left to right; levels 1-3 are then rebuilt from it.
+void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette);
+
+// Levels 1-3 rebuilt from level 0.
+void ReMipSlot(TFloorSet &Set, int Slot, const TPalette &Palette);
+
+// All four levels and the flag as they were last read.
+void RevertSlot(TFloorSet &Set, int Slot);
+
+void SetSlotFlag(TFloorSet &Set, int Slot, std::uint8_t Flag);
