@@ -299,7 +299,8 @@ void TMain::btOpenClick()
 {
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
-    const QImage Picture = ReadPictureFile(odOpenImage.FileName);
+    // Only the corner that becomes the floor is read, whatever the picture's size.
+    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
     if (Picture.isNull()) {
         ShowError(u"Failed to open the image file "_s + odOpenImage.FileName);
         return;
