@@ -3,6 +3,7 @@
 #include "FloorSet.h"
 #include "Imaging.h"
 #include "Palette.h"
+#include "PictureLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,11 +104,16 @@ std::optional<QString> ReadToolPalette(const QString &Path, TPalette &Palette)
     return DescribeUnreadable(Path);
 }
 
-std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
+// Reads the picture at Path, or only its top-left Corner when one is given.
+std::optional<QString> ReadPicture(const QString &Path, QImage &Picture, QSize Corner = {})
 {
-    Picture = ReadPictureFile(Path);
+    QString Reason;
+    Picture = Corner.isValid() ? ReadPictureCorner(Path, Corner, &Reason) : ReadPictureFile(Path, &Reason);
     if (!Picture.isNull())
         return std::nullopt;
+    // A size beyond the largest picture is named, so the user knows it is not damage.
+    if (Reason.startsWith(u"picture header claims"_s))
+        return u"%1: %2, more than the largest picture read (%3 × %3)"_s.arg(Path, Reason).arg(LargestPictureSide);
     const QFileInfo Info(Path);
     if (Info.isFile()) {
         QFile File(Path);
@@ -309,7 +315,7 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         QImage Picture;
-        if (auto Error = ReadPicture(PicturePath, Picture))
+        if (auto Error = ReadPicture(PicturePath, Picture, QSize(TileSide, TileSide)))
             return Error;
         // The editor's Open picture into a slot.
         TSlotPixels &Pixels = Set.Textures[Slot].Pixels;

@@ -8,6 +8,7 @@
 #include "Palette.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -453,6 +454,30 @@ struct TFailureCase {
     QStringList Mentions; // what the one line on standard error must name
 };
 
+// A small PNG whose header claims 100000 x 100000 pixels, its checksum fixed.
+QByteArray HugeHeaderPng()
+{
+    QImage Image(8, 8, QImage::Format_RGB32);
+    Image.fill(Qt::gray);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    Image.save(&Buffer, "PNG");
+    for (const int At : {16, 20})
+        for (int i = 0; i < 4; ++i)
+            Png[At + i] = char(100000u >> (24 - 8 * i));
+    std::uint32_t Crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        Crc ^= static_cast<std::uint8_t>(Png[i]);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    Crc = ~Crc;
+    for (int i = 0; i < 4; ++i)
+        Png[29 + i] = char(Crc >> (24 - 8 * i));
+    return Png;
+}
+
 void PrintTo(const TFailureCase &Case, std::ostream *Out)
 {
     *Out << Case.Name;
@@ -466,6 +491,7 @@ protected:
         ASSERT_TRUE(WriteBytes(Path("short-FLOORS"), ReadBytes(Path("FLOORS")).left(FloorsFileBytes - 1)));
         ASSERT_TRUE(WriteBytes(Path("short.pal"), RandomPaletteFile(8).left(767)));
         ASSERT_TRUE(WriteBytes(Path("notes.png"), "not a picture at all\n"));
+        ASSERT_TRUE(WriteBytes(Path("huge.png"), HugeHeaderPng()));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"folder"_s));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"blocked/Tex10.png"_s));
         ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
@@ -534,6 +560,8 @@ const TFailureCase InputCases[] = {
     {"PaletteOnInfo", L({"info", "FLOORS", "--palette", "short.pal"}), 1, L({"short.pal"})},
     {"NotAPicture", L({"import", "FLOORS", "3", "notes.png"}), 1, L({"notes.png: is not a picture"})},
     {"MissingPicture", L({"import", "FLOORS", "3", "gone.png"}), 1, L({"gone.png: does not exist"})},
+    {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
+     L({"huge.png: picture header claims 100000 × 100000 pixels", "16384 × 16384"})},
     {"AtlasNot512", L({"import-atlas", "FLOORS", "small-atlas.png"}), 1, L({"small-atlas.png", "511x512"})},
     {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1, L({"notes.png: is not a picture"})},
     {"AtlasIntoMissingFolder", L({"export-atlas", "FLOORS", "nowhere/a.png"}), 1,
