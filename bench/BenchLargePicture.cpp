@@ -1,5 +1,5 @@
 // Peak memory and time of importing the largest picture the editor accepts,
-// as Open... does: read the picture file, quantise its top-left corner into a
+// as Open... does: read the picture file's top-left corner, quantise it into a
 // slot. Each import runs in a fresh process of this program, so its memory
 // peak is its own; a 64 × 64 picture gives the baseline of a process that
 // imports next to nothing.
@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,13 +79,14 @@ int Import(const QString &Path)
     QElapsedTimer Clock;
     Clock.start();
     QString Reason;
-    const QImage Picture = ReadPictureFile(Path, &Reason);
+    const QImage Picture = ReadPictureCorner(Path, QSize(TileSide, TileSide), &Reason);
     if (Picture.isNull())
         Fail(u"%1: %2"_s.arg(Path, Reason));
     QuantizePictureIntoLevel0(Pixels, Picture, Palette);
     const qint64 Elapsed = Clock.nsecsElapsed();
+    const QSize Size = QImageReader(Path).size();
     std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()),
-                static_cast<long long>(Elapsed), Picture.width(), Picture.height());
+                static_cast<long long>(Elapsed), Size.width(), Size.height());
     return 0;
 }
 
