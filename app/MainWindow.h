@@ -19,6 +19,7 @@ class TMain;
 // others read its state through the const accessors below.
 class TMain final : public QMainWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMain)
 public:
     // Dialogs and message boxes go through Dialogs; none given means the real ones.
     explicit TMain(std::unique_ptr<TDialogs> Dialogs = nullptr, QWidget *Parent = nullptr);

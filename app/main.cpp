@@ -3,9 +3,7 @@
 
 #include <QApplication>
 
-#ifdef VORREL_WITH_ICON
 #include "ApplicationIcon.h"
-#endif
 
 int main(int argc, char *argv[])
 {
@@ -13,9 +11,7 @@ int main(int argc, char *argv[])
     KeepNoSettings();
     // The clipboard's pictures are decoded by Qt's readers, under their limit.
     AllowLargestPictures();
-#ifdef VORREL_WITH_ICON
     InstallApplicationIcon();
-#endif
     TMain Main;
     Main.show();
     return Application.exec();

@@ -28,6 +28,7 @@ struct TCoreInputs {
     QString FloorsPath;
     QString WrittenPath;
     QString PlainWrittenPath;
+    QString HandWrittenPath;
     TPalette Palette;
     std::unique_ptr<TFloorSet> Set = std::make_unique<TFloorSet>();
     std::vector<TQuery> Queries;
@@ -77,6 +78,34 @@ void BM_PlainRead(benchmark::State &State)
         }
         ::close(Fd);
         benchmark::DoNotOptimize(Buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The guaranteed work by hand: the same read into a staging buffer, then the
+// two copies that a read which cannot leave a mixture of two documents, and a
+// document that can revert, both need: the staged bytes into the document and
+// the document into its loaded copy.
+void BM_ReadAndTwoCopies(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->FloorsPath.toLocal8Bit();
+    std::vector<char> Staging(FloorsFileBytes);
+    std::vector<char> Document(FloorsFileBytes);
+    std::vector<char> Loaded(FloorsFileBytes);
+    for (auto _ : State) {
+        const int Fd = OpenOrFail(Name, O_RDONLY);
+        std::size_t Got = 0;
+        while (Got < Staging.size()) {
+            const ssize_t N = ::read(Fd, Staging.data() + Got, Staging.size() - Got);
+            if (N <= 0)
+                Fail("read");
+            Got += static_cast<std::size_t>(N);
+        }
+        ::close(Fd);
+        std::memcpy(Document.data(), Staging.data(), FloorsFileBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(Loaded.data(), Document.data(), FloorsFileBytes);
+        benchmark::DoNotOptimize(Loaded.data());
         benchmark::ClobberMemory();
     }
 }
@@ -143,6 +172,39 @@ void BM_PlainRewrite(benchmark::State &State)
     PlainWriteFlushed(Name, Image, O_CREAT | O_TRUNC);
     for (auto _ : State)
         PlainWriteFlushed(Name, Image, O_TRUNC);
+}
+
+// The safe write by hand: a temporary file beside the target, written whole,
+// flushed with fdatasync and renamed over the target. This is the work that
+// WriteFloors' promise (the old file stays whole until the new one is on disk)
+// costs at the least.
+void HandSafeWrite(const QByteArray &Name, const std::vector<std::uint8_t> &Image)
+{
+    const QByteArray Temporary = Name + ".tmp";
+    PlainWriteFlushed(Temporary, Image, O_CREAT | O_EXCL);
+    if (::rename(Temporary.constData(), Name.constData()) != 0)
+        Fail("rename");
+}
+
+void BM_HandSafeWriteNewFile(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->HandWrittenPath.toLocal8Bit();
+    const std::vector<std::uint8_t> Image = FileImage();
+    for (auto _ : State) {
+        State.PauseTiming();
+        ::unlink(Name.constData());
+        State.ResumeTiming();
+        HandSafeWrite(Name, Image);
+    }
+}
+
+void BM_HandSafeWriteReplace(benchmark::State &State)
+{
+    const QByteArray Name = Inputs->HandWrittenPath.toLocal8Bit();
+    const std::vector<std::uint8_t> Image = FileImage();
+    HandSafeWrite(Name, Image);
+    for (auto _ : State)
+        HandSafeWrite(Name, Image);
 }
 
 // --- Closest-colour search -----------------------------------------------
@@ -241,12 +303,17 @@ void BM_RenderTexture(benchmark::State &State)
 
 // CPU time of the whole process, so that work Qt hands to its worker threads
 // counts too; wall-clock time is recorded beside it for the disk writes.
+// scripts/bench.sh runs the file rows (the first nine) apart, with more
+// repetitions: the disk is the noisiest part of a shared machine.
 BENCHMARK(BM_ReadFloors)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PlainRead)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReadAndTwoCopies)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WriteFloorsNewFile)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PlainWriteNewFile)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HandSafeWriteNewFile)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WriteFloorsReplace)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_PlainRewrite)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HandSafeWriteReplace)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FindClosestColor4096)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ScalarFindClosestColor4096)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ImportQuantize)->MeasureProcessCPUTime()->UseRealTime();
@@ -266,6 +333,7 @@ void PrepareInputs()
     Inputs->FloorsPath = Folder.filePath(QStringLiteral("FLOORS.bench"));
     Inputs->WrittenPath = Folder.filePath(QStringLiteral("FLOORS.written"));
     Inputs->PlainWrittenPath = Folder.filePath(QStringLiteral("plain.written"));
+    Inputs->HandWrittenPath = Folder.filePath(QStringLiteral("hand.written"));
     ResetPalette(Inputs->Palette);
     FillFloorSet(*Inputs->Set);
 

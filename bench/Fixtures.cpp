@@ -1,13 +1,12 @@
 #include "Fixtures.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 void FillFloorSet(TFloorSet &Set)
 {
@@ -66,10 +65,11 @@ QImage MakeImportPicture()
 
 void WriteWholeFile(const QString &Path, const void *Bytes, std::size_t Count)
 {
-    const QByteArray Name = Path.toLocal8Bit();
-    const int Fd = ::open(Name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (Fd < 0 || ::write(Fd, Bytes, Count) != static_cast<ssize_t>(Count) || ::close(Fd) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", Name.constData());
+    QFile File(Path);
+    const auto Size = static_cast<qint64>(Count);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || File.write(static_cast<const char *>(Bytes), Size) != Size || !File.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(Path));
         std::abort();
     }
 }

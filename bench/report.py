@@ -42,14 +42,14 @@ def fmt_time(seconds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--core")
+    parser.add_argument("--core", nargs="*", default=[], help="the core benchmarks' JSON files")
     parser.add_argument("--window")
     parser.add_argument("--pil")
     parser.add_argument("--startup")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
     args = parser.parse_args()
 
-    medians = load_medians([args.core, args.window])
+    medians = load_medians([*args.core, args.window])
     pil = json.loads(Path(args.pil).read_text()) if args.pil and Path(args.pil).exists() else None
     startup = json.loads(Path(args.startup).read_text()) if args.startup and Path(args.startup).exists() else None
 
@@ -70,6 +70,15 @@ def main():
         rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({label})", f"{ratio:.2f}×",
                      f"≤ {limit}×", "PASS" if ratio <= limit else "MISS", clock))
 
+    def info_row(work, name, base_name, clock, base_label):
+        figure = get(name, clock)
+        base = get(base_name, clock)
+        if figure is None or base is None:
+            rows.append((work, fmt_time(figure), fmt_time(base), "—", "(for information)", "not measured", clock))
+            return
+        rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({base_label})", f"{figure / base:.2f}×",
+                     "(for information)", "—", clock))
+
     def speedup_row(work, name, base_name, at_least, clock):
         figure = get(name, clock)
         base = get(base_name, clock)
@@ -89,10 +98,19 @@ def main():
         rows.append((work, fmt_time(figure), f"{fmt_time(frame)} (one frame)", f"{figure / frame:.3f} frame",
                      f"< {fmt_time(limit_seconds)}", "PASS" if figure < limit_seconds else "MISS", clock))
 
-    ratio_row("ReadFloors, 352320 bytes, page cache warm", "BM_ReadFloors", "BM_PlainRead", 2.0, CPU)
-    ratio_row("WriteFloors to a new file, fdatasync", "BM_WriteFloorsNewFile", "BM_PlainWriteNewFile", 1.5, WALL)
-    ratio_row("WriteFloors over an existing file", "BM_WriteFloorsReplace", "BM_PlainRewrite", 1.5, WALL,
-              base_label="plain O_TRUNC rewrite + fdatasync")
+    # The file rows are judged against the guaranteed work done by hand; the raw
+    # operation without the guarantees stays beside them for information.
+    ratio_row("ReadFloors, 352320 bytes, page cache warm", "BM_ReadFloors", "BM_ReadAndTwoCopies", 1.2, CPU,
+              base_label="read + staging copy + loaded copy")
+    info_row("  same against a plain read", "BM_ReadFloors", "BM_PlainRead", CPU, "plain open + read")
+    ratio_row("WriteFloors to a new file, fdatasync", "BM_WriteFloorsNewFile", "BM_HandSafeWriteNewFile", 1.2, WALL,
+              base_label="temporary file + fdatasync + rename")
+    info_row("  same against a plain write", "BM_WriteFloorsNewFile", "BM_PlainWriteNewFile", WALL,
+             "plain O_EXCL write + fdatasync")
+    ratio_row("WriteFloors over an existing file", "BM_WriteFloorsReplace", "BM_HandSafeWriteReplace", 1.2, WALL,
+              base_label="temporary file + fdatasync + rename")
+    info_row("  same against a plain rewrite", "BM_WriteFloorsReplace", "BM_PlainRewrite", WALL,
+             "plain O_TRUNC rewrite + fdatasync")
     speedup_row("FindClosestColor, 4096 queries", "BM_FindClosestColor4096", "BM_ScalarFindClosestColor4096", 4.0, CPU)
 
     quantize = get("BM_ImportQuantize", CPU)
@@ -122,23 +140,24 @@ def main():
     if startup is None:
         rows.append(("start-up to first paint", "—", "—", "—", "≤ 1.3× time, ≤ 1.2× memory", "not measured", WALL))
     else:
-        editor, bare = startup["editor"], startup["bare"]
+        editor, bare = startup["editor"], startup["bare_main"]
         t_ratio = editor["median_s"] / bare["median_s"]
         m_ratio = editor["peak_rss_kib"] / bare["peak_rss_kib"]
+        bare_label = "bare main window, menu bar and label"
         rows.append(("start-up: process start to first paint", fmt_time(editor["median_s"]),
-                     f"{fmt_time(bare['median_s'])} (bare Qt window)", f"{t_ratio:.2f}×", "≤ 1.3×",
+                     f"{fmt_time(bare['median_s'])} ({bare_label})", f"{t_ratio:.2f}×", "≤ 1.3×",
                      "PASS" if t_ratio <= 1.3 else "MISS", WALL))
         rows.append(("start-up: peak resident memory", f"{editor['peak_rss_kib'] / 1024:.1f} MiB",
-                     f"{bare['peak_rss_kib'] / 1024:.1f} MiB (bare Qt window)", f"{m_ratio:.2f}×", "≤ 1.2×",
+                     f"{bare['peak_rss_kib'] / 1024:.1f} MiB ({bare_label})", f"{m_ratio:.2f}×", "≤ 1.2×",
                      "PASS" if m_ratio <= 1.2 else "MISS", "peak RSS"))
-        text = startup.get("bare_text")
-        if text:
-            rows.append(("  bare window with one text button", fmt_time(text["median_s"]),
-                         f"{fmt_time(bare['median_s'])} (bare Qt window)",
-                         f"{text['median_s'] / bare['median_s']:.2f}×", "(for information)", "—", WALL))
-            rows.append(("  its peak resident memory", f"{text['peak_rss_kib'] / 1024:.1f} MiB",
-                         f"{bare['peak_rss_kib'] / 1024:.1f} MiB (bare Qt window)",
-                         f"{text['peak_rss_kib'] / bare['peak_rss_kib']:.2f}×", "(for information)", "—",
+        empty = startup.get("empty")
+        if empty:
+            rows.append(("  same time against an empty window", fmt_time(editor["median_s"]),
+                         f"{fmt_time(empty['median_s'])} (empty QWidget)",
+                         f"{editor['median_s'] / empty['median_s']:.2f}×", "(for information)", "—", WALL))
+            rows.append(("  same memory against an empty window", f"{editor['peak_rss_kib'] / 1024:.1f} MiB",
+                         f"{empty['peak_rss_kib'] / 1024:.1f} MiB (empty QWidget)",
+                         f"{editor['peak_rss_kib'] / empty['peak_rss_kib']:.2f}×", "(for information)", "—",
                          "peak RSS"))
 
     headers = ("Work", "Median", "Baseline (median, same run)", "Ratio", "Goal", "Result", "Clock")

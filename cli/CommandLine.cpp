@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include <array>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -14,85 +15,36 @@ namespace {
 
 const QString ProgramName = u"vorrel-floors"_s;
 
-struct TArgumentSpec {
+struct TArgumentInfo {
     const char *Name;
     const char *Description;
 };
 
-struct TCommandSpec {
-    const char *Name;
-    const char *Summary;
-    std::array<TArgumentSpec, 3> Arguments; // a null Name ends the list
-    int Required;                           // how many of Arguments must be given
-    bool TakesPalette;
-    bool TakesOutput;
-    bool TakesMips;
+// The options a command may take, as bits of TCommandInfo::Options.
+enum TOptionBits : int {
+    TakesPalette = 1, // --palette FILE.pal
+    TakesOutput = 2,  // --output FILE
+    TakesMips = 4,    // --mips
 };
 
-const TArgumentSpec FloorsArgument{"FLOORS", "The FLOORS file to read."};
-const TArgumentSpec SlotArgument{"SLOT", "A slot number from 0 to 63."};
+// How a command takes a slot number; the slot is always the argument after FLOORS.
+enum class TSlotUse {
+    None,
+    One,      // 0 to 63
+    OneOrAll, // 0 to 63, or "all", which leaves TInvocation::Slot empty
+};
 
-// The commands and their arguments, in the order the overall help lists them.
-const std::array<TCommandSpec, 8> Commands{{
-    {"info",
-     "Checks the size of FLOORS, lists the 64 flags, and tells for each slot whether its levels 1-3 equal a "
-     "rebuild from its level 0.",
-     {FloorsArgument},
-     1, true, false, false},
-    {"export-atlas",
-     "Writes level 0 of all 64 slots as one 512x512 PNG picture, slot i at column i mod 8, row i div 8.",
-     {FloorsArgument, TArgumentSpec{"OUT.png", "The PNG file to write."}},
-     2, true, false, false},
-    {"export",
-     "Writes level 0 of each slot as DIR/Tex0.png ... DIR/Tex63.png (64x64). DIR is made if it is missing.",
-     {FloorsArgument, TArgumentSpec{"DIR", "The folder to write into."}},
-     2, true, false, true},
-    {"import",
-     "Replaces level 0 of SLOT with the top-left 64x64 pixels of PICTURE, each taken to the closest palette "
-     "colour without scaling or dithering, and rebuilds levels 1-3.",
-     {FloorsArgument, SlotArgument, TArgumentSpec{"PICTURE", "A PNG, JPEG, BMP or GIF picture."}},
-     3, true, true, false},
-    {"import-atlas",
-     "Imports all 64 slots from a 512x512 picture laid out as export-atlas writes it, and rebuilds levels 1-3 "
-     "of every slot.",
-     {FloorsArgument, TArgumentSpec{"ATLAS.png", "A 512x512 picture."}},
-     2, true, true, false},
-    {"mirror",
-     "Flips level 0 of SLOT from left to right and rebuilds levels 1-3.",
-     {FloorsArgument, SlotArgument},
-     2, true, true, false},
-    {"remip",
-     "Rebuilds levels 1-3 of SLOT, or of every slot, from level 0.",
-     {FloorsArgument, TArgumentSpec{"SLOT|all", "A slot number from 0 to 63, or all."}},
-     2, true, true, false},
-    {"flag",
-     "Prints the flag of SLOT, or sets it to VALUE.",
-     {FloorsArgument, SlotArgument, TArgumentSpec{"VALUE", "The new flag, a number from 0 to 255."}},
-     2, false, true, false},
-}};
+// A command line that has been parsed and checked for form, as a handler gets it.
+struct TInvocation {
+    QString Command;
+    QStringList Arguments; // the positional arguments, none of them empty
+    QString PalettePath;   // empty for the built-in palette
+    QString OutputPath;    // empty when --output was not given
+    std::optional<int> Slot;
+    bool Mips = false;
 
-QString Latin(const char *Text)
-{
-    return QString::fromLatin1(Text);
-}
-
-int ArgumentCount(const TCommandSpec &Command)
-{
-    int Count = 0;
-    while (Count < int(Command.Arguments.size()) && Command.Arguments[Count].Name != nullptr)
-        ++Count;
-    return Count;
-}
-
-QString Synopsis(const TCommandSpec &Command)
-{
-    QString Text = Latin(Command.Name) + u" [options]"_s;
-    for (int i = 0; i < ArgumentCount(Command); ++i) {
-        const QString Name = Latin(Command.Arguments[i].Name);
-        Text += u' ' + (i < Command.Required ? Name : u'[' + Name + u']');
-    }
-    return Text;
-}
+    TDocumentArgs Document() const { return {Arguments[0], PalettePath, OutputPath}; }
+};
 
 TToolResult UsageError(const QString &Command, QString Message)
 {
@@ -101,6 +53,130 @@ TToolResult UsageError(const QString &Command, QString Message)
     const QString Where = Command.isEmpty() ? ProgramName : ProgramName + u' ' + Command;
     const QString Prefix = Command.isEmpty() ? QString() : Command + u": "_s;
     return {ExitUsage, {}, Prefix + Message + u" (see '"_s + Where + u" --help')"_s};
+}
+
+// A whole decimal number from 0 to Maximum, else nothing.
+std::optional<int> ParseNumber(const QString &Text, int Maximum)
+{
+    static const QRegularExpression Digits(u"^[0-9]{1,9}$"_s);
+    if (!Digits.match(Text).hasMatch())
+        return std::nullopt;
+    const int Value = Text.toInt();
+    if (Value > Maximum)
+        return std::nullopt;
+    return Value;
+}
+
+struct TCommandInfo {
+    const char *Name;
+    const char *Summary;
+    std::vector<TArgumentInfo> Arguments;
+    int Required; // how many of Arguments must be given
+    int Options;  // TOptionBits
+    TSlotUse Slot;
+    // Runs the command once its line has passed every check of form; it may
+    // still turn down arguments that only it understands.
+    TToolResult (*Run)(const TInvocation &Call);
+};
+
+const TArgumentInfo FloorsArgument{"FLOORS", "The FLOORS file to read."};
+const TArgumentInfo SlotArgument{"SLOT", "A slot number from 0 to 63."};
+
+// Every command is one entry: its help, its arguments and options, and the
+// handler that runs it once the command line has been checked. The overall
+// help lists them in this order.
+const TCommandInfo Commands[] = {
+    {.Name = "info",
+     .Summary = "Checks the size of FLOORS, lists the 64 flags, and tells for each slot whether its levels 1-3 "
+                "equal a rebuild from its level 0.",
+     .Arguments = {FloorsArgument},
+     .Required = 1,
+     .Options = TakesPalette,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) { return RunInfo(Call.Document()); }},
+    {.Name = "export-atlas",
+     .Summary = "Writes level 0 of all 64 slots as one 512x512 PNG picture, slot i at column i mod 8, row i div 8.",
+     .Arguments = {FloorsArgument, {"OUT.png", "The PNG file to write."}},
+     .Required = 2,
+     .Options = TakesPalette,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) { return RunExportAtlas(Call.Document(), Call.Arguments[1]); }},
+    {.Name = "export",
+     .Summary = "Writes level 0 of each slot as DIR/Tex0.png ... DIR/Tex63.png (64x64). DIR is made if it is "
+                "missing.",
+     .Arguments = {FloorsArgument, {"DIR", "The folder to write into."}},
+     .Required = 2,
+     .Options = TakesPalette | TakesMips,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) { return RunExport(Call.Document(), Call.Arguments[1], Call.Mips); }},
+    {.Name = "import",
+     .Summary = "Replaces level 0 of SLOT with the top-left 64x64 pixels of PICTURE, each taken to the closest "
+                "palette colour without scaling or dithering, and rebuilds levels 1-3.",
+     .Arguments = {FloorsArgument, SlotArgument, {"PICTURE", "A PNG, JPEG, BMP or GIF picture."}},
+     .Required = 3,
+     .Options = TakesPalette | TakesOutput,
+     .Slot = TSlotUse::One,
+     .Run = [](const TInvocation &Call) { return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2]); }},
+    {.Name = "import-atlas",
+     .Summary = "Imports all 64 slots from a 512x512 picture laid out as export-atlas writes it, and rebuilds "
+                "levels 1-3 of every slot.",
+     .Arguments = {FloorsArgument, {"ATLAS.png", "A 512x512 picture."}},
+     .Required = 2,
+     .Options = TakesPalette | TakesOutput,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1]); }},
+    {.Name = "mirror",
+     .Summary = "Flips level 0 of SLOT from left to right and rebuilds levels 1-3.",
+     .Arguments = {FloorsArgument, SlotArgument},
+     .Required = 2,
+     .Options = TakesPalette | TakesOutput,
+     .Slot = TSlotUse::One,
+     .Run = [](const TInvocation &Call) { return RunMirror(Call.Document(), *Call.Slot); }},
+    {.Name = "remip",
+     .Summary = "Rebuilds levels 1-3 of SLOT, or of every slot, from level 0.",
+     .Arguments = {FloorsArgument, {"SLOT|all", "A slot number from 0 to 63, or all."}},
+     .Required = 2,
+     .Options = TakesPalette | TakesOutput,
+     .Slot = TSlotUse::OneOrAll,
+     .Run = [](const TInvocation &Call) { return RunRemip(Call.Document(), Call.Slot); }},
+    {.Name = "flag",
+     .Summary = "Prints the flag of SLOT, or sets it to VALUE.",
+     .Arguments = {FloorsArgument, SlotArgument, {"VALUE", "The new flag, a number from 0 to 255."}},
+     .Required = 2,
+     .Options = TakesOutput,
+     .Slot = TSlotUse::One,
+     .Run = [](const TInvocation &Call) -> TToolResult {
+         std::optional<int> Value;
+         if (Call.Arguments.size() > 2) {
+             Value = ParseNumber(Call.Arguments[2], 255);
+             if (!Value)
+                 return UsageError(Call.Command,
+                                   u"flag value '"_s + Call.Arguments[2] + u"' is not a number from 0 to 255"_s);
+         } else if (!Call.OutputPath.isEmpty()) {
+             return UsageError(Call.Command, u"--output only goes with a VALUE to set"_s);
+         }
+         return RunFlag(Call.Document(), *Call.Slot, Value);
+     }},
+};
+
+QString Latin(const char *Text)
+{
+    return QString::fromLatin1(Text);
+}
+
+int ArgumentCount(const TCommandInfo &Command)
+{
+    return int(Command.Arguments.size());
+}
+
+QString Synopsis(const TCommandInfo &Command)
+{
+    QString Text = Latin(Command.Name) + u" [options]"_s;
+    for (int i = 0; i < ArgumentCount(Command); ++i) {
+        const QString Name = Latin(Command.Arguments[i].Name);
+        Text += u' ' + (i < Command.Required ? Name : u'[' + Name + u']');
+    }
+    return Text;
 }
 
 // QCommandLineParser names the program by the path it was started with; the
@@ -116,26 +192,14 @@ QString OverallHelp(const QCommandLineParser &Parser)
 {
     QString Text = HelpText(Parser, ProgramName + u" COMMAND [options] ARGUMENTS"_s);
     Text += u"\nCommands:\n"_s;
-    for (const TCommandSpec &Command : Commands)
+    for (const TCommandInfo &Command : Commands)
         Text += u"  "_s + Synopsis(Command) + u'\n';
     Text += u"\nRun '"_s + ProgramName + u" COMMAND --help' for what a command does and its options.\n"_s
             + u"Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n"_s;
     return Text;
 }
 
-// A whole decimal number from 0 to Maximum, else nothing.
-std::optional<int> ParseNumber(const QString &Text, int Maximum)
-{
-    static const QRegularExpression Digits(u"^[0-9]{1,9}$"_s);
-    if (!Digits.match(Text).hasMatch())
-        return std::nullopt;
-    const int Value = Text.toInt();
-    if (Value > Maximum)
-        return std::nullopt;
-    return Value;
-}
-
-TToolResult RunCommand(const TCommandSpec &Command, const QStringList &Arguments)
+TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments)
 {
     const QString Name = Latin(Command.Name);
     QCommandLineParser Parser;
@@ -155,12 +219,12 @@ TToolResult RunCommand(const TCommandSpec &Command, const QStringList &Arguments
                                         u"Also write each slot's four levels as DIR/Mips0.png ... DIR/Mips63.png "
                                         u"(64x96, the editor's preview)."_s);
     QList<QCommandLineOption> FileOptions;
-    if (Command.TakesPalette)
+    if (Command.Options & TakesPalette)
         FileOptions.append(PaletteOption);
-    if (Command.TakesOutput)
+    if (Command.Options & TakesOutput)
         FileOptions.append(OutputOption);
     Parser.addOptions(FileOptions);
-    if (Command.TakesMips)
+    if (Command.Options & TakesMips)
         Parser.addOption(MipsOption);
     for (int i = 0; i < ArgumentCount(Command); ++i)
         Parser.addPositionalArgument(Latin(Command.Arguments[i].Name), Latin(Command.Arguments[i].Description));
@@ -183,50 +247,27 @@ TToolResult RunCommand(const TCommandSpec &Command, const QStringList &Arguments
             return UsageError(Name, u"--"_s + OptionName + u" needs a file name"_s);
     }
 
-    TDocumentArgs Document;
-    Document.FloorsPath = Positional[0];
-    if (Command.TakesPalette)
-        Document.PalettePath = Parser.value(PaletteOption);
-    if (Command.TakesOutput)
-        Document.OutputPath = Parser.value(OutputOption);
     for (int i = 0; i < Positional.size(); ++i)
         if (Positional[i].isEmpty())
             return UsageError(Name, Latin(Command.Arguments[i].Name) + u" is empty"_s);
 
-    // Slot and flag numbers are checked before any file is opened.
-    std::optional<int> Slot;
-    const bool HasSlot = Name == u"import"_s || Name == u"mirror"_s || Name == u"flag"_s;
-    if (HasSlot || (Name == u"remip"_s && Positional[1] != u"all"_s)) {
-        Slot = ParseNumber(Positional[1], SlotCount - 1);
-        if (!Slot)
-            return UsageError(Name, u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
-                                        + (Name == u"remip"_s ? u", nor all"_s : QString()));
-    }
+    TInvocation Call;
+    Call.Command = Name;
+    Call.Arguments = Positional;
+    if (Command.Options & TakesPalette)
+        Call.PalettePath = Parser.value(PaletteOption);
+    if (Command.Options & TakesOutput)
+        Call.OutputPath = Parser.value(OutputOption);
+    Call.Mips = (Command.Options & TakesMips) && Parser.isSet(MipsOption);
 
-    if (Name == u"info"_s)
-        return RunInfo(Document);
-    if (Name == u"export-atlas"_s)
-        return RunExportAtlas(Document, Positional[1]);
-    if (Name == u"export"_s)
-        return RunExport(Document, Positional[1], Parser.isSet(MipsOption));
-    if (Name == u"import"_s)
-        return RunImport(Document, *Slot, Positional[2]);
-    if (Name == u"import-atlas"_s)
-        return RunImportAtlas(Document, Positional[1]);
-    if (Name == u"mirror"_s)
-        return RunMirror(Document, *Slot);
-    if (Name == u"remip"_s)
-        return RunRemip(Document, Slot);
-    // flag
-    std::optional<int> Value;
-    if (Positional.size() > 2) {
-        Value = ParseNumber(Positional[2], 255);
-        if (!Value)
-            return UsageError(Name, u"flag value '"_s + Positional[2] + u"' is not a number from 0 to 255"_s);
-    } else if (Parser.isSet(u"output"_s)) {
-        return UsageError(Name, u"--output only goes with a VALUE to set"_s);
+    // Slot numbers are checked before any file is opened.
+    if (Command.Slot != TSlotUse::None && !(Command.Slot == TSlotUse::OneOrAll && Positional[1] == u"all"_s)) {
+        Call.Slot = ParseNumber(Positional[1], SlotCount - 1);
+        if (!Call.Slot)
+            return UsageError(Name, u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
+                                        + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
     }
-    return RunFlag(Document, *Slot, Value);
+    return Command.Run(Call);
 }
 
 } // namespace
@@ -254,7 +295,7 @@ TToolResult RunFloorsTool(const QStringList &Arguments)
     const QStringList Positional = Parser.positionalArguments();
     if (Positional.isEmpty())
         return UsageError({}, u"no command given"_s);
-    for (const TCommandSpec &Command : Commands)
+    for (const TCommandInfo &Command : Commands)
         if (Positional[0] == Latin(Command.Name))
             return RunCommand(Command, Positional.mid(1));
     return UsageError({}, u"unknown command '"_s + Positional[0] + u'\'');

@@ -1,18 +1,16 @@
 #include "FloorsTool.h"
 
+#include "FileAccess.h"
 #include "FloorSet.h"
+#include "FolderUpdate.h"
 #include "Imaging.h"
 #include "Palette.h"
-#include "PictureLimits.h"
+#include "TextureEdits.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -24,49 +22,10 @@ TToolResult Failure(const QString &Message)
     return {ExitFailure, {}, Message};
 }
 
-// Why a path that should have been read could not be.
-QString DescribeUnreadable(const QString &Path)
+// The one line a failed read or write gives: the file, then the core's reason.
+QString FileError(const QString &Path, const QString &Reason)
 {
-    const QFileInfo Info(Path);
-    if (!Info.exists())
-        return Path + u": does not exist"_s;
-    if (Info.isDir())
-        return Path + u": is a folder, not a file"_s;
-    if (!Info.isFile())
-        return Path + u": is not a regular file"_s;
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
-        return Path + u": cannot be opened: "_s + File.errorString();
-    return Path + u": could not be read"_s;
-}
-
-// Why a path that should have been written could not be.
-QString DescribeUnwritable(const QString &Path)
-{
-    const QFileInfo Info(Path);
-    if (Info.isDir())
-        return Path + u": is a folder, not a file"_s;
-    const QFileInfo Folder(Info.absolutePath());
-    if (!Folder.exists())
-        return Path + u": cannot be written: the folder "_s + Folder.filePath() + u" does not exist"_s;
-    if (!Folder.isDir())
-        return Path + u": cannot be written: "_s + Folder.filePath() + u" is not a folder"_s;
-    return Path + u": could not be written"_s;
-}
-
-// The core writers refuse a target that is a device, a pipe or a folder; the
-// tool checks first so that it can say why, and so that a command writing
-// several files fails before it has written any of them.
-std::optional<QString> CheckOutputTarget(const QString &Path)
-{
-    const QFileInfo Info(Path);
-    if (Info.exists() && !Info.isFile())
-        return Info.isDir() ? Path + u": is a folder, not a file"_s
-                            : Path + u": is not a regular file and cannot be replaced"_s;
-    const QFileInfo Folder(Info.absolutePath());
-    if (!Folder.isDir())
-        return DescribeUnwritable(Path);
-    return std::nullopt;
+    return Path + u": "_s + Reason;
 }
 
 struct TDocument {
@@ -76,13 +35,11 @@ struct TDocument {
 
 std::optional<QString> ReadDocument(const QString &Path, TDocument &Document)
 {
-    if (!Document.Set.ReadFloors(Path)) {
-        const QFileInfo Info(Path);
-        if (Info.isFile() && Info.size() < FloorsFileBytes)
-            return u"%1: too short: %2 bytes, a complete FLOORS file has %3 bytes"_s.arg(Path).arg(Info.size()).arg(
-                FloorsFileBytes);
-        return DescribeUnreadable(Path);
-    }
+    QString Reason;
+    if (!Document.Set.ReadFloors(Path, &Reason))
+        return FileError(Path, Reason);
+    // Only for what info shows and the warning about a dropped tail; the
+    // document itself is what was read.
     Document.FileSize = QFileInfo(Path).size();
     return std::nullopt;
 }
@@ -95,13 +52,10 @@ std::optional<QString> ReadToolPalette(const QString &Path, TPalette &Palette)
         ResetPalette(Palette);
         return std::nullopt;
     }
-    if (LoadPalette(Palette, Path))
-        return std::nullopt;
-    const QFileInfo Info(Path);
-    if (Info.isFile() && Info.size() < PaletteFileBytes)
-        return u"%1: too short: %2 bytes, a palette file has %3 bytes"_s.arg(Path).arg(Info.size()).arg(
-            PaletteFileBytes);
-    return DescribeUnreadable(Path);
+    QString Reason;
+    if (!LoadPalette(Palette, Path, &Reason))
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 // Reads the picture at Path, or only its top-left Corner when one is given.
@@ -109,18 +63,9 @@ std::optional<QString> ReadPicture(const QString &Path, QImage &Picture, QSize C
 {
     QString Reason;
     Picture = Corner.isValid() ? ReadPictureCorner(Path, Corner, &Reason) : ReadPictureFile(Path, &Reason);
-    if (!Picture.isNull())
-        return std::nullopt;
-    // A size beyond the largest picture is named, so the user knows it is not damage.
-    if (Reason.startsWith(u"picture header claims"_s))
-        return u"%1: %2, more than the largest picture read (%3 × %3)"_s.arg(Path, Reason).arg(LargestPictureSide);
-    const QFileInfo Info(Path);
-    if (Info.isFile()) {
-        QFile File(Path);
-        if (File.open(QIODevice::ReadOnly))
-            return Path + u": is not a picture that can be read (PNG, JPEG, BMP or GIF)"_s;
-    }
-    return DescribeUnreadable(Path);
+    if (Picture.isNull())
+        return FileError(Path, Reason);
+    return std::nullopt;
 }
 
 // Reads the document and the palette of a command, in that order.
@@ -141,8 +86,9 @@ QString OutputPathOf(const TDocumentArgs &Args)
 TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 {
     const QString Target = OutputPathOf(Args);
-    if (!Document.Set.WriteFloors(Target))
-        return Failure(DescribeUnwritable(Target));
+    QString Reason;
+    if (!Document.Set.WriteFloors(Target, &Reason))
+        return Failure(FileError(Target, Reason));
     TToolResult Result;
     if (Document.FileSize > FloorsFileBytes)
         Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and were not written to %3"_s
@@ -154,7 +100,7 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 
 // The shape of every command that changes the document: read the document
 // and the palette, let Edit read what else it needs and change the set in
-// memory, check the target, and only then write, once.
+// memory, and only then write, once.
 template <typename TEdit>
 TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
 {
@@ -164,9 +110,66 @@ TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
         return Failure(*Error);
     if (auto Error = Edit(Document.Set, Palette))
         return Failure(*Error);
-    if (auto Error = CheckOutputTarget(OutputPathOf(Args)))
-        return Failure(*Error);
     return SaveDocument(Args, Document);
+}
+
+struct TPicture {
+    QString Name; // within the export folder
+    QImage Image;
+};
+
+std::optional<QString> CheckExportFolder(const QString &Folder)
+{
+    const QFileInfo Info(Folder);
+    if (Info.exists() && !Info.isDir())
+        return Folder + u": is not a folder"_s;
+    return std::nullopt;
+}
+
+// Every picture export writes, in the order it writes them.
+std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette, bool WithMips)
+{
+    std::vector<TPicture> Pictures;
+    for (int i = 0; i < SlotCount; ++i) {
+        // The editor's Save texture for slot i.
+        Pictures.push_back({TextureFileName(i), RenderTexture(Set.Textures[i].Pixels, Palette)});
+        if (WithMips) {
+            QImage Preview;
+            DrawPreview(Preview, Set.Textures[i].Pixels, Palette);
+            Pictures.push_back({MipsFileName(i), Preview});
+        }
+    }
+    return Pictures;
+}
+
+// Only regular files are replaced; anything else in the way stops the export
+// before a folder is made or a file written.
+std::optional<QString> CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures)
+{
+    const QDir Target(Folder);
+    for (const TPicture &Picture : Pictures) {
+        const QString Path = Target.filePath(Picture.Name);
+        QString Reason;
+        if (!IsReplaceableFile(Path, &Reason))
+            return FileError(Path, Reason);
+    }
+    return std::nullopt;
+}
+
+// Writes every picture beside the folder's files, then puts them all in place
+// at once; a failure at any step leaves the folder as it was, and takes away
+// again a folder that was made for the export.
+std::optional<QString> WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures)
+{
+    TFolderUpdate Update(Folder);
+    if (auto Error = Update.Begin())
+        return Error;
+    for (const TPicture &Picture : Pictures) {
+        QString Reason;
+        if (!WritePngFile(Picture.Image, Update.Stage(Picture.Name), &Reason))
+            return FileError(Update.TargetPath(Picture.Name), Reason);
+    }
+    return Update.Commit();
 }
 
 bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
@@ -222,14 +225,13 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     TPalette Palette;
     if (auto Error = ReadInputs(Args, Document, Palette))
         return Failure(*Error);
-    if (auto Error = CheckOutputTarget(PngPath))
-        return Failure(*Error);
 
     // The editor's Export PNG: the atlas drawn from every level 0, then written.
     QImage Atlas = MakeBlankAtlas();
     DrawAtlas(Atlas, Document.Set, Palette);
-    if (!WritePngFile(Atlas, PngPath))
-        return Failure(DescribeUnwritable(PngPath));
+    QString Reason;
+    if (!WritePngFile(Atlas, PngPath, &Reason))
+        return Failure(FileError(PngPath, Reason));
     return {};
 }
 
@@ -239,75 +241,13 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
     TPalette Palette;
     if (auto Error = ReadInputs(Args, Document, Palette))
         return Failure(*Error);
-
-    const QFileInfo FolderInfo(Folder);
-    if (FolderInfo.exists() && !FolderInfo.isDir())
-        return Failure(Folder + u": is not a folder"_s);
-
-    struct TPicture {
-        QString Name;
-        QImage Image;
-    };
-    std::vector<TPicture> Pictures;
-    for (int i = 0; i < SlotCount; ++i) {
-        // The editor's Save texture for slot i.
-        Pictures.push_back({TextureFileName(i), RenderTexture(Document.Set.Textures[i].Pixels, Palette)});
-        if (WithMips) {
-            QImage Preview;
-            DrawPreview(Preview, Document.Set.Textures[i].Pixels, Palette);
-            Pictures.push_back({MipsFileName(i), Preview});
-        }
-    }
-    const QDir Target(Folder);
-    for (const TPicture &Picture : Pictures) {
-        const QString Path = Target.filePath(Picture.Name);
-        const QFileInfo Info(Path);
-        if (Info.exists() && !Info.isFile())
-            return Failure(Path + u": is in the way and is not a regular file"_s);
-    }
-
-    // A folder that is not there yet is made, and taken away again if the
-    // export fails, so that a failure leaves the file system as it was.
-    QStringList Created;
-    for (QString Missing = QDir::cleanPath(FolderInfo.absoluteFilePath()); !QFileInfo::exists(Missing);) {
-        Created.prepend(Missing);
-        const QString Parent = QFileInfo(Missing).absolutePath();
-        if (Parent == Missing)
-            break;
-        Missing = Parent;
-    }
-    if (!Created.isEmpty() && !QDir().mkpath(Folder)) {
-        for (auto It = Created.crbegin(); It != Created.crend(); ++It)
-            QDir().rmdir(*It);
-        return Failure(Folder + u": the folder could not be created"_s);
-    }
-    auto Undo = [&Created] {
-        for (auto It = Created.crbegin(); It != Created.crend(); ++It)
-            QDir().rmdir(*It);
-    };
-
-    // Every picture is written into a scratch folder inside the target first;
-    // only when all of them are on disk do they replace the old files, by
-    // renames within one folder, which need no further space.
-    auto Staging = std::make_unique<QTemporaryDir>(Target.filePath(u".vorrel-floors-XXXXXX"_s));
-    if (!Staging->isValid()) {
-        Staging.reset();
-        Undo();
-        return Failure(DescribeUnwritable(Target.filePath(Pictures.front().Name)));
-    }
-    for (const TPicture &Picture : Pictures) {
-        if (!WritePngFile(Picture.Image, Staging->filePath(Picture.Name))) {
-            Staging.reset();
-            Undo();
-            return Failure(DescribeUnwritable(Target.filePath(Picture.Name)));
-        }
-    }
-    for (const TPicture &Picture : Pictures) {
-        const QString From = Staging->filePath(Picture.Name);
-        const QString To = Target.filePath(Picture.Name);
-        if (std::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) != 0)
-            return Failure(To + u": could not be replaced"_s);
-    }
+    if (auto Error = CheckExportFolder(Folder))
+        return Failure(*Error);
+    const std::vector<TPicture> Pictures = RenderExport(Document.Set, Palette, WithMips);
+    if (auto Error = CheckExportTargets(Folder, Pictures))
+        return Failure(*Error);
+    if (auto Error = WriteExport(Folder, Pictures))
+        return Failure(*Error);
     return {};
 }
 
@@ -318,9 +258,7 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
         if (auto Error = ReadPicture(PicturePath, Picture, QSize(TileSide, TileSide)))
             return Error;
         // The editor's Open picture into a slot.
-        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-        QuantizePictureIntoLevel0(Pixels, Picture, Palette);
-        RebuildMipLevels(Pixels, Palette);
+        ImportIntoSlot(Set, Slot, Picture, Palette);
         return std::nullopt;
     });
 }
@@ -338,12 +276,8 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
                 .arg(AtlasSide);
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
-        for (int i = 0; i < SlotCount; ++i) {
-            const QImage Tile = Atlas.copy((i % 8) * TileSide, (i / 8) * TileSide, TileSide, TileSide);
-            TSlotPixels &Pixels = Set.Textures[i].Pixels;
-            QuantizePictureIntoLevel0(Pixels, Tile, Palette);
-            RebuildMipLevels(Pixels, Palette);
-        }
+        for (int i = 0; i < SlotCount; ++i)
+            ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette);
         return std::nullopt;
     });
 }
@@ -351,9 +285,7 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
-        TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-        MirrorLevel0(Pixels);
-        RebuildMipLevels(Pixels, Palette);
+        MirrorSlot(Set, Slot, Palette);
         return std::nullopt;
     });
 }
@@ -363,7 +295,7 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         for (int i = 0; i < SlotCount; ++i)
             if (!Slot || *Slot == i)
-                RebuildMipLevels(Set.Textures[i].Pixels, Palette);
+                ReMipSlot(Set, i, Palette);
         return std::nullopt;
     });
 }
@@ -377,7 +309,7 @@ TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Valu
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
     }
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &) -> std::optional<QString> {
-        Set.Flags[Slot] = static_cast<std::uint8_t>(*Value);
+        SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(*Value));
         return std::nullopt;
     });
 }

@@ -12,7 +12,7 @@ static_assert(TileSide % 8 == 0 && MipLevels[MipLevelCount - 1].Side % 8 == 0, "
 // The palette as 64-bit words whose low three bytes are the pixel bytes (blue,
 // green, red), taken afresh on every drawing.
 struct TPixelTable {
-    std::uint64_t Words[PaletteSize];
+    std::uint64_t Words[PaletteSize]{};
 
     explicit TPixelTable(const TPalette &Palette)
     {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs the whole test suite there. Any finding fails a test:
+# build-asan/ (the asan preset) and runs the whole test suite there. Any finding fails a test:
 # both sanitizers stop the program at the first report, and LeakSanitizer
 # checks every test process at exit.
 set -euo pipefail
@@ -9,8 +9,7 @@ root=$PWD
 
 bash scripts/install-deps.sh
 build_dir=${ASAN_BUILD_DIR:-build-asan}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORREL_SANITIZE=ON \
-  -DVORREL_BUILD_BENCH=OFF -DVORREL_BUILD_FUZZ=OFF >/dev/null
+cmake --preset asan -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

@@ -3,12 +3,13 @@
 # baseline measured in the same run, with the ratio and the goal.
 #
 #   bash scripts/bench.sh            full run (a few minutes): medians of repeated,
-#                                    interleaved runs; results in build-bench/bench-results/
+#                                    interleaved runs; results in build-release/bench-results/
 #   bash scripts/bench.sh --smoke    seconds: proves that everything still builds and
 #                                    starts, using the existing build tree ($BUILD_DIR,
 #                                    default build/); its figures mean nothing
 #
-# Environment: BENCH_REPETITIONS (default 15), STARTUP_RUNS (default 21).
+# Environment: BENCH_REPETITIONS (default 15), FILE_REPETITIONS (default 100, the file reads
+# and writes, whose figures the disk makes noisy), STARTUP_RUNS (default 21).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,20 +18,22 @@ if [ "${1:-}" = "--smoke" ]; then
   smoke=1
 fi
 
-targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_window vorrel_bare_text_window vorrel_startup_probe
+targets=(vorrel_bench_core vorrel_bench_window vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
          vorrel-floor-editor)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
-  [ -f "$build_dir/CMakeCache.txt" ] || cmake -S . -B "$build_dir" >/dev/null
+  [ -f "$build_dir/CMakeCache.txt" ] || cmake --preset default -B "$build_dir" >/dev/null
   repetitions=2                  # the least that gives a median
+  file_repetitions=2
   min_time=0.001
   startup_runs=1
   pil_samples=40
 else
   bash scripts/install-deps.sh
-  build_dir=build-bench
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVORREL_BUILD_TESTS=OFF >/dev/null
+  build_dir=build-release
+  cmake --preset release >/dev/null
   repetitions=${BENCH_REPETITIONS:-15}
+  file_repetitions=${FILE_REPETITIONS:-100}
   min_time=0.1
   startup_runs=${STARTUP_RUNS:-21}
   pil_samples=2000
@@ -45,9 +48,11 @@ python=/usr/bin/python3          # Debian's python3-pil belongs to the system in
 
 # Repetitions of all benchmarks are interleaved at random, so that a change in the
 # machine's load falls on figures and baselines alike; the table uses medians.
-gbench=(--benchmark_repetitions="$repetitions" --benchmark_min_time="$min_time"
-        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-        --benchmark_out_format=json)
+gbench=(--benchmark_min_time="$min_time" --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true --benchmark_out_format=json)
+# The file reads and writes run apart from the rest, with their baselines, and more often.
+file_rows='BM_(ReadFloors|PlainRead|ReadAndTwoCopies|WriteFloors|PlainWrite|PlainRewrite|HandSafeWrite)'
+
 export QT_QPA_PLATFORM=offscreen
 
 # Runs a benchmark program with its console output in a log, shown if it fails.
@@ -63,10 +68,14 @@ run_logged() {
 
 echo "== core benchmarks"
 run_logged "$results/fixtures.log" "$build_dir/bench/vorrel_bench_core" --vorrel_fixtures="$results/pil-inputs"
-run_logged "$results/core.log" "$build_dir/bench/vorrel_bench_core" "${gbench[@]}" --benchmark_out="$results/core.json"
+run_logged "$results/files.log" "$build_dir/bench/vorrel_bench_core" "${gbench[@]}" \
+  --benchmark_repetitions="$file_repetitions" --benchmark_filter="$file_rows" --benchmark_out="$results/files.json"
+run_logged "$results/core.log" "$build_dir/bench/vorrel_bench_core" "${gbench[@]}" \
+  --benchmark_repetitions="$repetitions" --benchmark_filter="-$file_rows" --benchmark_out="$results/core.json"
 
 echo "== window commands (offscreen, scripted dialogs)"
-run_logged "$results/window.log" "$build_dir/bench/vorrel_bench_window" "${gbench[@]}" --benchmark_out="$results/window.json"
+run_logged "$results/window.log" "$build_dir/bench/vorrel_bench_window" "${gbench[@]}" \
+  --benchmark_repetitions="$repetitions" --benchmark_out="$results/window.json"
 
 echo "== Python Imaging Library baseline"
 "$python" bench/pil_quantize.py "$results/pil-inputs" "$pil_samples" >"$results/pil.json"
@@ -74,12 +83,12 @@ echo "== Python Imaging Library baseline"
 echo "== start-up (xcb on a private Xvfb)"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build_dir/bench/vorrel_startup_probe" "$startup_runs" \
-  editor="$PWD/$build_dir/app/vorrel-floor-editor" bare="$PWD/$build_dir/bench/vorrel_bare_window" \
-  bare_text="$PWD/$build_dir/bench/vorrel_bare_text_window" \
+  editor="$PWD/$build_dir/app/vorrel-floor-editor" bare_main="$PWD/$build_dir/bench/vorrel_bare_main_window" \
+  empty="$PWD/$build_dir/bench/vorrel_bare_window" \
   >"$results/startup.json" 2>"$results/startup.log" || { cat "$results/startup.log" >&2; exit 1; }
 
 echo
-report=(python3 bench/report.py --core "$results/core.json" --window "$results/window.json"
+report=(python3 bench/report.py --core "$results/core.json" "$results/files.json" --window "$results/window.json"
         --pil "$results/pil.json" --startup "$results/startup.json")
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"

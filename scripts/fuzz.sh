@@ -16,8 +16,7 @@ harnesses=("$@")
 
 bash scripts/install-deps.sh
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVORREL_BUILD_FUZZ=ON -DVORREL_BUILD_TESTS=OFF -DVORREL_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build_dir" >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"

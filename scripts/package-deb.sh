@@ -31,8 +31,8 @@ installed_paths=(
 )
 
 echo "== build (Release, $build_dir)"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-  -DVORREL_BUILD_TESTS=OFF -DVORREL_BUILD_BENCH=OFF -DVORREL_BUILD_FUZZ=OFF >/dev/null
+# The release preset without the benchmarks, which the package does not hold.
+cmake --preset release -B "$build_dir" -DVORREL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
 echo "== cpack -G DEB"

@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build-screenshot}
 output=${1:-docs/screenshot.png}
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset default -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target vorrel-floor-editor
 
 work=$(mktemp -d)

@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${VALGRIND_BUILD_DIR:-build-valgrind}
 tests=(document_tests palette_tests imaging_tests)
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORREL_SANITIZE=OFF \
-  -DVORREL_BUILD_BENCH=OFF -DVORREL_BUILD_FUZZ=OFF >/dev/null
+cmake --preset default -B "$build_dir" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target "${tests[@]}"
 
 export QT_QPA_PLATFORM=offscreen

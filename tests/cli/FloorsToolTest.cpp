@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -483,6 +484,23 @@ void PrintTo(const TFailureCase &Case, std::ostream *Out)
     *Out << Case.Name;
 }
 
+// A BMP whose header claims 16000 x 16000 pixels of 24 bits and holds
+// none: only the reader that refused it can say why.
+QByteArray HugeBmpHeader()
+{
+    QByteArray Bytes;
+    QDataStream Out(&Bytes, QIODevice::WriteOnly);
+    Out.setByteOrder(QDataStream::LittleEndian);
+    Out.writeRawData("BM", 2);
+    // File size, reserved, where the pixels start.
+    Out << quint32(54) << quint32(0) << quint32(54);
+    // Info header size, width, height, planes, bits, no compression, image size.
+    Out << quint32(40) << qint32(16000) << qint32(16000) << quint16(1) << quint16(24) << quint32(0) << quint32(0);
+    // Resolution, colours used, colours important.
+    Out << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    return Bytes;
+}
+
 class FloorsToolFailures : public FloorsTool, public ::testing::WithParamInterface<TFailureCase> {
 protected:
     void SetUp() override
@@ -496,6 +514,7 @@ protected:
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"blocked/Tex10.png"_s));
         ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
         ASSERT_TRUE(RandomPicture(511, 512, 9).save(Path("small-atlas.png")));
+        ASSERT_TRUE(WriteBytes(Path("huge.bmp"), HugeBmpHeader()));
     }
 };
 
@@ -553,23 +572,27 @@ const TFailureCase InputCases[] = {
     {"MissingFloors", L({"info", "missing"}), 1, L({"missing: does not exist"})},
     {"ShortFloorsInfo", L({"info", "short-FLOORS"}), 1, L({"short-FLOORS: too short: 352319 bytes"})},
     {"ShortFloorsEdit", L({"flag", "short-FLOORS", "3", "9"}), 1, L({"short-FLOORS: too short"})},
-    {"FloorsIsAFolder", L({"remip", "folder", "all"}), 1, L({"folder: is a folder"})},
+    {"FloorsIsAFolder", L({"remip", "folder", "all"}), 1, L({"folder: a folder, not a file"})},
     {"ShortPalette", L({"import", "FLOORS", "3", "picture.png", "--palette", "short.pal"}), 1,
      L({"short.pal: too short: 767 bytes"})},
     {"MissingPalette", L({"export-atlas", "FLOORS", "a.png", "-p", "none.pal"}), 1, L({"none.pal: does not exist"})},
     {"PaletteOnInfo", L({"info", "FLOORS", "--palette", "short.pal"}), 1, L({"short.pal"})},
-    {"NotAPicture", L({"import", "FLOORS", "3", "notes.png"}), 1, L({"notes.png: is not a picture"})},
+    {"NotAPicture", L({"import", "FLOORS", "3", "notes.png"}), 1, L({"notes.png: unknown or damaged picture"})},
+    {"PictureHeaderTooLarge", L({"import", "FLOORS", "3", "huge.bmp"}), 1,
+     L({"huge.bmp: picture header claims 16000"})},
     {"MissingPicture", L({"import", "FLOORS", "3", "gone.png"}), 1, L({"gone.png: does not exist"})},
     {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
-     L({"huge.png: picture header claims 100000 × 100000 pixels", "16384 × 16384"})},
+     L({"huge.png: picture header claims 100000 × 100000 pixels"})},
     {"AtlasNot512", L({"import-atlas", "FLOORS", "small-atlas.png"}), 1, L({"small-atlas.png", "511x512"})},
-    {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1, L({"notes.png: is not a picture"})},
+    {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1,
+     L({"notes.png: unknown or damaged picture"})},
     {"AtlasIntoMissingFolder", L({"export-atlas", "FLOORS", "nowhere/a.png"}), 1,
-     L({"nowhere/a.png", "does not exist"})},
-    {"AtlasOntoAFolder", L({"export-atlas", "FLOORS", "folder"}), 1, L({"folder: is a folder"})},
+     L({"nowhere/a.png: No such file or directory"})},
+    {"AtlasOntoAFolder", L({"export-atlas", "FLOORS", "folder"}), 1, L({"folder: a folder, not a file"})},
     {"OutputIntoMissingFolder", L({"mirror", "FLOORS", "3", "--output", "nowhere/FLOORS"}), 1,
-     L({"nowhere/FLOORS"})},
-    {"OutputOntoAFolder", L({"import", "FLOORS", "3", "picture.png", "-o", "folder"}), 1, L({"folder: is a folder"})},
+     L({"nowhere/FLOORS: No such file or directory"})},
+    {"OutputOntoAFolder", L({"import", "FLOORS", "3", "picture.png", "-o", "folder"}), 1,
+     L({"folder: a folder, not a file"})},
     {"ExportIntoAFile", L({"export", "FLOORS", "picture.png"}), 1, L({"picture.png: is not a folder"})},
     {"ExportBlockedBySomethingElse", L({"export", "FLOORS", "blocked"}), 1, L({"blocked/Tex10.png"})},
     {"ExportWithAShortPaletteMakesNoFolder", L({"export", "FLOORS", "new", "-p", "short.pal"}), 1, L({"short.pal"})},
@@ -589,7 +612,7 @@ TEST_F(FloorsTool, OutputOntoADeviceIsRefused)
 {
     const TRun Result = Run({u"remip"_s, u"FLOORS"_s, u"all"_s, u"--output"_s, u"/dev/null"_s});
     EXPECT_EQ(Result.Exit, 1);
-    EXPECT_TRUE(Result.Err.contains(u"/dev/null: is not a regular file"_s)) << Result.Err.toStdString();
+    EXPECT_TRUE(Result.Err.contains(u"/dev/null: not a regular file"_s)) << Result.Err.toStdString();
     EXPECT_FALSE(QFileInfo(u"/dev/null"_s).isFile());
 }
 

@@ -26,6 +26,8 @@ struct TRun {
 
 // The table's runs: each starts and ends on the given colours and never falls
 // in any channel from one entry to the next.
+// One run a line, as the table is read.
+// clang-format off
 const std::vector<TRun> Runs = {
     {0, 23, {4, 4, 4}, {252, 252, 252}},
     {32, 55, {24, 20, 12}, {252, 196, 152}},
@@ -44,6 +46,7 @@ const std::vector<TRun> Runs = {
     {224, 239, {8, 8, 20}, {136, 136, 156}},
     {252, 253, {96, 32, 8}, {124, 48, 12}},
 };
+// clang-format on
 
 TEST(DefaultPaletteTable, EveryChannelIsASixBitIntensityTimesFour)
 {
@@ -98,6 +101,7 @@ TEST(DefaultPaletteTable, OnlyTheListedColoursAreShared)
         Holders[Row(i)].push_back(i);
     EXPECT_EQ(Holders.size(), 248u);
 
+    // clang-format off
     const std::map<TRgb, std::vector<int>> Expected = {
         {{28, 28, 28}, {2, 128}},
         {{36, 36, 36}, {3, 129}},
@@ -107,6 +111,7 @@ TEST(DefaultPaletteTable, OnlyTheListedColoursAreShared)
         {{20, 20, 12}, {96, 112, 192}},
         {{0, 0, 0}, {254, 255}},
     };
+    // clang-format on
     std::map<TRgb, std::vector<int>> Shared;
     for (const auto &[Colour, Indices] : Holders)
         if (Indices.size() > 1)
