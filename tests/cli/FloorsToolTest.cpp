@@ -484,8 +484,8 @@ void PrintTo(const TFailureCase &Case, std::ostream *Out)
     *Out << Case.Name;
 }
 
-// A BMP whose header claims 16000 x 16000 pixels of 24 bits and holds
-// none: only the reader that refused it can say why.
+// A BMP whose header claims 20000 x 2000 pixels of 24 bits, wider than the
+// largest picture read, and holds none: refused by its header alone.
 QByteArray HugeBmpHeader()
 {
     QByteArray Bytes;
@@ -495,7 +495,7 @@ QByteArray HugeBmpHeader()
     // File size, reserved, where the pixels start.
     Out << quint32(54) << quint32(0) << quint32(54);
     // Info header size, width, height, planes, bits, no compression, image size.
-    Out << quint32(40) << qint32(16000) << qint32(16000) << quint16(1) << quint16(24) << quint32(0) << quint32(0);
+    Out << quint32(40) << qint32(20000) << qint32(2000) << quint16(1) << quint16(24) << quint32(0) << quint32(0);
     // Resolution, colours used, colours important.
     Out << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
     return Bytes;
@@ -579,7 +579,7 @@ const TFailureCase InputCases[] = {
     {"PaletteOnInfo", L({"info", "FLOORS", "--palette", "short.pal"}), 1, L({"short.pal"})},
     {"NotAPicture", L({"import", "FLOORS", "3", "notes.png"}), 1, L({"notes.png: unknown or damaged picture"})},
     {"PictureHeaderTooLarge", L({"import", "FLOORS", "3", "huge.bmp"}), 1,
-     L({"huge.bmp: picture header claims 16000"})},
+     L({"huge.bmp: picture header claims 20000 × 2000 pixels"})},
     {"MissingPicture", L({"import", "FLOORS", "3", "gone.png"}), 1, L({"gone.png: does not exist"})},
     {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
      L({"huge.png: picture header claims 100000 × 100000 pixels"})},
