@@ -29,6 +29,14 @@ void TAtlasView::setCurrent(int Slot)
     update();
 }
 
+void TAtlasView::setDropTarget(int Slot)
+{
+    if (Slot == FDropTarget)
+        return;
+    FDropTarget = Slot;
+    update();
+}
+
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
@@ -39,12 +47,23 @@ void TAtlasView::paintEvent(QPaintEvent *)
     // The tile's outermost ring of pixels, one logical pixel wide, so as many
     // device pixels as the screen's scale factor: a cosmetic pen would be one
     // device pixel, hard to see at 200 %.
-    const QRect Tile((FCurrent % 8) * TileSide, (FCurrent / 8) * TileSide, TileSide, TileSide);
+    const QRect Tile(TileOrigin(FCurrent), QSize(TileSide, TileSide));
     const QColor Red(255, 0, 0);
     Painter.fillRect(QRect(Tile.left(), Tile.top(), TileSide, 1), Red);
     Painter.fillRect(QRect(Tile.left(), Tile.bottom(), TileSide, 1), Red);
     Painter.fillRect(QRect(Tile.left(), Tile.top(), 1, TileSide), Red);
     Painter.fillRect(QRect(Tile.right(), Tile.top(), 1, TileSide), Red);
+
+    if (FDropTarget < 0)
+        return;
+    // Inside the selection frame's ring, so both show when they meet; white
+    // under black dashes stands out on any tile.
+    const QRect Target(TileOrigin(FDropTarget), QSize(TileSide, TileSide));
+    const QRectF Outline = QRectF(Target).adjusted(2, 2, -2, -2);
+    Painter.setPen(QPen(Qt::white, 2));
+    Painter.drawRect(Outline);
+    Painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+    Painter.drawRect(Outline);
 }
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)

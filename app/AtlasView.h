@@ -15,6 +15,9 @@ public:
     // Both ask for a repaint through the event loop.
     void setAtlas(const QImage &Atlas);
     void setCurrent(int Slot);
+    // Outlines the tile where a dragged picture would land; -1 for none.
+    void setDropTarget(int Slot);
+    int dropTarget() const { return FDropTarget; }
 
 signals:
     // A left press on the atlas; never sent for a press beyond it.
@@ -27,4 +30,5 @@ protected:
 private:
     QImage FAtlas;
     int FCurrent = 0;
+    int FDropTarget = -1;
 };

@@ -6,9 +6,14 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -79,6 +84,22 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
     connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
 
+    FHistory = new QUndoStack(this);
+    FHistory->setUndoLimit(UndoHistoryLimit);
+    // With a prefix of our own the items read "Undo Mirror (slot 12)", and
+    // plain "Undo" when there is nothing to undo.
+    mEditUndo = FHistory->createUndoAction(this, u"&Undo"_s);
+    mEditUndo->setObjectName(u"mEditUndo"_s);
+    mEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mEditRedo = FHistory->createRedoAction(this, u"&Redo"_s);
+    mEditRedo->setObjectName(u"mEditRedo"_s);
+    // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
+    mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    ui->mEdit->addAction(mEditUndo);
+    ui->mEdit->addAction(mEditRedo);
+
+    setAcceptDrops(true);
+
     FormCreate();
 }
 
@@ -101,7 +122,7 @@ void TMain::pbAtlasMouseDown(int Slot)
 
 void TMain::seFlagChange(int Value)
 {
-    Document.Flags[Document.Current] = static_cast<std::uint8_t>(Value);
+    RecordEdit(TSlotEdit::Flag, [&] { Document.Flags[Document.Current] = static_cast<std::uint8_t>(Value); });
 }
 
 void TMain::SelectTexture(int Index)
@@ -163,23 +184,30 @@ void TMain::ShowPlain(const QString &Text)
 
 // --- texture edits ---
 
-void TMain::btReMipClick()
+void TMain::ReMipCurrent()
 {
     RebuildMipLevels(Document.Textures[Document.Current].Pixels, Palette);
     UpdateTextureImage();
 }
 
+void TMain::btReMipClick()
+{
+    RecordEdit(TSlotEdit::ReMip, [this] { ReMipCurrent(); });
+}
+
 void TMain::btMirrorClick()
 {
-    MirrorLevel0(Document.Textures[Document.Current].Pixels);
-    btReMipClick();
-    UpdateAtlas();
+    RecordEdit(TSlotEdit::Mirror, [this] {
+        MirrorLevel0(Document.Textures[Document.Current].Pixels);
+        ReMipCurrent();
+        UpdateAtlas();
+    });
 }
 
 void TMain::ImportTexture(const QImage &Picture)
 {
     QuantizePictureIntoLevel0(Document.Textures[Document.Current].Pixels, Picture, Palette);
-    btReMipClick();
+    ReMipCurrent();
     UpdateAtlas();
 }
 
@@ -190,10 +218,51 @@ void TMain::btRevertClick()
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (Answer != QMessageBox::Yes)
         return;
-    Document.RevertTexture(Document.Current);
-    UpdateAtlas();
-    UpdateTextureImage();
-    ui->seFlag->setValue(Document.Flags[Document.Current]);
+    RecordEdit(TSlotEdit::Revert, [this] {
+        Document.RevertTexture(Document.Current);
+        UpdateAtlas();
+        UpdateTextureImage();
+        ui->seFlag->setValue(Document.Flags[Document.Current]);
+    });
+}
+
+// --- history ---
+
+void TMain::RecordEdit(TSlotEdit Kind, const std::function<void()> &Edit)
+{
+    // An edit inside another (Revert setting the flag editor) belongs to the
+    // outer step, and the views catching up after undo or redo are no edit.
+    if (FRecording) {
+        Edit();
+        return;
+    }
+    const QScopedValueRollback Guard(FRecording, true);
+    const int Slot = Document.Current;
+    const TSlotSnapshot Before = TakeSnapshot(Document, Slot);
+    Edit();
+    RecordSlotEdit(*FHistory, Document, Slot, Kind, Before,
+                   [this](int StepSlot, TSlotEdit StepKind) { ShowHistorySlot(StepSlot, StepKind); });
+}
+
+void TMain::ShowHistorySlot(int Slot, TSlotEdit Kind)
+{
+    const QScopedValueRollback Guard(FRecording, true);
+    // Selecting another slot redraws the preview and sets the flag editor
+    // already; on the current slot that is left to the lines below.
+    const bool SameSlot = Slot == Document.Current;
+    SelectTexture(Slot);
+    if (ChangesLevel0(Kind))
+        UpdateAtlas();
+    if (SameSlot && Kind != TSlotEdit::Flag)
+        UpdateTextureImage();
+    ui->seFlag->setValue(Document.Flags[Slot]);
+}
+
+void TMain::setUndoLimit(int Steps)
+{
+    // Qt takes a new limit only while the stack is empty.
+    FHistory->clear();
+    FHistory->setUndoLimit(Steps);
 }
 
 // --- FLOORS file ---
@@ -202,10 +271,13 @@ void TMain::LoadFloors(const QString &Path)
 {
     // A failed read leaves the whole document as it was, so the caption and
     // a following Save still belong to the previous file.
-    if (Document.ReadFloors(Path))
+    if (Document.ReadFloors(Path)) {
         SetFileName(Path);
-    else
+        // Steps of the previous document would restore its slots into this one.
+        FHistory->clear();
+    } else {
         ShowError(u"Error loading data from "_s + Path);
+    }
     // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
     SelectTexture(1);
     SelectTexture(0);
@@ -214,10 +286,12 @@ void TMain::LoadFloors(const QString &Path)
 
 void TMain::SaveFloors(const QString &Path)
 {
-    if (Document.WriteFloors(Path))
+    if (Document.WriteFloors(Path)) {
         SetFileName(Path);
-    else
+        FHistory->setClean();
+    } else {
         ShowError(u"Error saving data to "_s + Path);
+    }
 }
 
 void TMain::mFileOpenClick()
@@ -251,7 +325,12 @@ void TMain::mFileOpenPALFileClick()
 {
     if (!FDialogs->RunFileDialog(this, odOpenPAL))
         return;
-    if (!LoadPalette(Palette, odOpenPAL.FileName)) {
+    OpenPalette(odOpenPAL.FileName);
+}
+
+void TMain::OpenPalette(const QString &Path)
+{
+    if (!LoadPalette(Palette, Path)) {
         ShowError(u"Failed to load palette data"_s);
         // Again, though the reader already did: after this box the window's palette is the default, whatever it left.
         ResetPalette(Palette);
@@ -305,7 +384,7 @@ void TMain::btOpenClick()
         ShowError(u"Failed to open the image file "_s + odOpenImage.FileName);
         return;
     }
-    ImportTexture(Picture);
+    RecordEdit(TSlotEdit::OpenPicture, [&] { ImportTexture(Picture); });
 }
 
 void TMain::btPasteClick()
@@ -320,5 +399,95 @@ void TMain::btPasteClick()
         ShowError(u"Failed to paste the image"_s);
         return;
     }
-    ImportTexture(Picture);
+    RecordEdit(TSlotEdit::Paste, [&] { ImportTexture(Picture); });
+}
+
+// --- drag and drop ---
+
+int TMain::SlotUnder(QPointF Position) const
+{
+    const QPoint Point = ui->pbAtlas->mapFrom(this, Position.toPoint());
+    return SlotAtPoint(Point.x(), Point.y());
+}
+
+void TMain::dragEnterEvent(QDragEnterEvent *Event)
+{
+    FDrag = ClassifyDrop(*Event->mimeData());
+    DragOver(Event);
+}
+
+void TMain::dragMoveEvent(QDragMoveEvent *Event)
+{
+    DragOver(Event);
+}
+
+void TMain::DragOver(QDragMoveEvent *Event)
+{
+    const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
+    const int Slot = Picture ? SlotUnder(Event->position()) : -1;
+    ui->pbAtlas->setDropTarget(Slot);
+    // A picture lands only on a tile; the rest anywhere on the window.
+    if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
+        Event->ignore();
+        return;
+    }
+    // Copy, never move: the dropped file stays where the user keeps it.
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+}
+
+void TMain::dragLeaveEvent(QDragLeaveEvent *)
+{
+    FDrag = {};
+    ui->pbAtlas->setDropTarget(-1);
+}
+
+void TMain::dropEvent(QDropEvent *Event)
+{
+    const TDrop Drop = ClassifyDrop(*Event->mimeData());
+    const int Slot = SlotUnder(Event->position());
+    FDrag = {};
+    ui->pbAtlas->setDropTarget(-1);
+    const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData;
+    if (Drop.Kind == TDropKind::None || (Picture && Slot < 0)) {
+        Event->ignore();
+        return;
+    }
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+
+    // The data goes with the drag, so take what is needed now; the command
+    // itself runs once the drag has ended, since its error box is modal and
+    // the program the drag came from waits until the drop is answered.
+    std::function<void()> Command;
+    switch (Drop.Kind) {
+    case TDropKind::PictureFile:
+        Command = [this, Slot, Path = Drop.Path] {
+            DropPicture(Slot, Path, ReadPictureCorner(Path, QSize(TileSide, TileSide)));
+        };
+        break;
+    case TDropKind::PictureData:
+        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture); };
+        break;
+    case TDropKind::Palette:
+        Command = [this, Path = Drop.Path] { OpenPalette(Path); };
+        break;
+    case TDropKind::Floors:
+        Command = [this, Path = Drop.Path] { LoadFloors(Path); };
+        break;
+    case TDropKind::None:
+        break;
+    }
+    QTimer::singleShot(0, this, Command);
+}
+
+void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture)
+{
+    SelectTexture(Slot);
+    if (Picture.isNull()) {
+        // As Open… and Paste say it: a file by its path, data from another program as a paste.
+        ShowError(Path.isEmpty() ? u"Failed to paste the image"_s : u"Failed to open the image file "_s + Path);
+        return;
+    }
+    RecordEdit(TSlotEdit::DropPicture, [&] { ImportTexture(Picture); });
 }

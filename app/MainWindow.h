@@ -1,13 +1,19 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "Drops.h"
 #include "FloorSet.h"
 #include "Palette.h"
+#include "UndoSteps.h"
 
 #include <QImage>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+
+class QAction;
+class QUndoStack;
 
 namespace Ui {
 class TMain;
@@ -30,6 +36,10 @@ public:
     // Not palette(): that is QWidget's colour scheme.
     const TPalette &gamePalette() const { return Palette; }
     const QImage &preview() const { return Preview; }
+    // Every change to the document since it was opened; Edit ▸ Undo and Redo walk it.
+    const QUndoStack &undoStack() const { return *FHistory; }
+    // Empties the history and keeps at most Steps steps from now on.
+    void setUndoLimit(int Steps);
 
     // The file dialogs' descriptions, each with the name chosen in it last.
     const TFileDialog &openFloorsDialog() const { return odOpenFloors; }
@@ -65,8 +75,26 @@ private slots:
     void mFileQuitClick();
     void mHelpAboutClick();
 
+protected:
+    // A picture on a tile goes into that slot, a .pal file becomes the palette,
+    // any other single file is opened as a FLOORS file.
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+
 private:
     void FormCreate();
+    void ReMipCurrent();
+    void OpenPalette(const QString &Path);
+    // Runs Edit, which may change the current slot, and keeps the change as one step.
+    void RecordEdit(TSlotEdit Kind, const std::function<void()> &Edit);
+    // After undo or redo: the slot becomes current and the views show it.
+    void ShowHistorySlot(int Slot, TSlotEdit Kind);
+    // The slot whose tile lies under a point of the window, -1 off the atlas.
+    int SlotUnder(QPointF Position) const;
+    void DragOver(QDragMoveEvent *Event);
+    void DropPicture(int Slot, const QString &Path, const QImage &Picture);
     void UpdateAtlas();
     void UpdateTextureImage();
     QImage TextureToBitmap() const;
@@ -91,4 +119,13 @@ private:
     TFileDialog sdSavePNG;
     TFileDialog odOpenImage;
     TFileDialog odOpenPAL;
+
+    QUndoStack *FHistory;
+    QAction *mEditUndo;
+    QAction *mEditRedo;
+    // What the drag in progress carries, decided when it entered.
+    TDrop FDrag;
+    // Set while an edit is being recorded or undone, so that the flag editor
+    // catching up with the document records nothing of its own.
+    bool FRecording = false;
 };

@@ -131,6 +131,45 @@ void BM_CommandOpenPALFile(benchmark::State &State)
     }
 }
 
+// Undo of a Mirror through Edit ▸ Undo; the redo that makes the next undo
+// possible is not timed. The step is made first, since Open empties the history.
+void BM_CommandUndo(benchmark::State &State)
+{
+    QAction *const Undo = Control<QAction>("mEditUndo");
+    QAction *const Redo = Control<QAction>("mEditRedo");
+    Control<QPushButton>("btMirror")->click();
+    FinishCommand();
+    if (!Undo->isEnabled())
+        Fail(u"Mirror left no step to undo"_s);
+    for (auto _ : State) {
+        Undo->trigger();
+        FinishCommand();
+        State.PauseTiming();
+        Redo->trigger();
+        FinishCommand();
+        State.ResumeTiming();
+    }
+}
+
+// Redo of a Mirror through Edit ▸ Redo, the undo between two redos not timed.
+void BM_CommandRedo(benchmark::State &State)
+{
+    QAction *const Undo = Control<QAction>("mEditUndo");
+    QAction *const Redo = Control<QAction>("mEditRedo");
+    Control<QPushButton>("btMirror")->click();
+    FinishCommand();
+    if (!Undo->isEnabled())
+        Fail(u"Mirror left no step to undo"_s);
+    for (auto _ : State) {
+        State.PauseTiming();
+        Undo->trigger();
+        FinishCommand();
+        State.ResumeTiming();
+        Redo->trigger();
+        FinishCommand();
+    }
+}
+
 // A left click on a tile, alternating between two slots so that every click
 // really changes the selection.
 void BM_CommandSelectSlot(benchmark::State &State)
@@ -155,6 +194,8 @@ BENCHMARK(BM_CommandImport)->MeasureProcessCPUTime();
 BENCHMARK(BM_CommandRevert)->MeasureProcessCPUTime();
 BENCHMARK(BM_CommandOpenPALFile)->MeasureProcessCPUTime();
 BENCHMARK(BM_CommandSelectSlot)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandUndo)->MeasureProcessCPUTime();
+BENCHMARK(BM_CommandRedo)->MeasureProcessCPUTime();
 
 void PrepareWindow()
 {

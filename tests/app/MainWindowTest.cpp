@@ -406,9 +406,10 @@ void MainWindowTest::menuAndShortcuts()
     TMain &Main = Editor.Main;
     QCOMPARE(Main.menuBar(), Editor.MainMenu1);
     const QList<QAction *> Top = Editor.MainMenu1->actions();
-    QCOMPARE(Top.size(), 2);
+    QCOMPARE(Top.size(), 3);
     QCOMPARE(Top[0]->menu(), Editor.mFile);
-    QCOMPARE(Top[1]->menu(), Editor.mHelp);
+    QCOMPARE(Top[1]->menu(), Editor.mEdit);
+    QCOMPARE(Top[2]->menu(), Editor.mHelp);
     QCOMPARE(Editor.mFile->title(), u"&File"_s);
     QCOMPARE(Editor.mHelp->title(), u"&Help"_s);
 

@@ -118,6 +118,7 @@ struct TEditor {
     QPushButton *btRevert = Find<QPushButton>("btRevert");
     QMenuBar *MainMenu1 = Find<QMenuBar>("MainMenu1");
     QMenu *mFile = Find<QMenu>("mFile");
+    QMenu *mEdit = Find<QMenu>("mEdit");
     QMenu *mHelp = Find<QMenu>("mHelp");
     QAction *mFileOpen = Find<QAction>("mFileOpen");
     QAction *mFileSave = Find<QAction>("mFileSave");
@@ -126,6 +127,8 @@ struct TEditor {
     QAction *mFileOpenPALFile = Find<QAction>("mFileOpenPALFile");
     QAction *mFileQuit = Find<QAction>("mFileQuit");
     QAction *mHelpAbout = Find<QAction>("mHelpAbout");
+    QAction *mEditUndo = Find<QAction>("mEditUndo");
+    QAction *mEditRedo = Find<QAction>("mEditRedo");
 
     TEditor()
     {

@@ -1,0 +1,73 @@
+#include "Drops.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool HasPictureData(const QMimeData &Data)
+{
+    if (Data.hasImage())
+        return true;
+    const QStringList Formats = Data.formats();
+    return std::any_of(Formats.begin(), Formats.end(),
+                       [](const QString &Format) { return Format.startsWith(u"image/"_s); });
+}
+
+} // namespace
+
+bool IsPictureFileName(const QString &Path)
+{
+    const QByteArray Suffix = QFileInfo(Path).suffix().toLower().toUtf8();
+    if (Suffix.isEmpty())
+        return false;
+    // The Open… dialog's own list first, so the answer never hangs on which
+    // reader plugins happen to be installed.
+    static const QByteArrayList Listed{"png", "jpg", "jpeg", "bmp", "gif"};
+    return Listed.contains(Suffix) || QImageReader::supportedImageFormats().contains(Suffix);
+}
+
+TDrop ClassifyDrop(const QMimeData &Data)
+{
+    const QList<QUrl> Urls = Data.hasUrls() ? Data.urls() : QList<QUrl>();
+    const bool AnyLocal = std::any_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
+    if (!AnyLocal)
+        return HasPictureData(Data) ? TDrop{TDropKind::PictureData, {}} : TDrop{};
+    if (Urls.size() != 1)
+        return {};
+
+    const QString Path = Urls.first().toLocalFile();
+    // Folders, devices and pipes are refused here already: the readers take
+    // regular files only, and a refused drag shows so under the pointer.
+    if (!QFileInfo(Path).isFile())
+        return {};
+    if (Path.endsWith(u".pal"_s, Qt::CaseInsensitive))
+        return {TDropKind::Palette, Path};
+    if (IsPictureFileName(Path))
+        return {TDropKind::PictureFile, Path};
+    return {TDropKind::Floors, Path};
+}
+
+QImage DroppedPicture(const QMimeData &Data)
+{
+    if (Data.hasImage()) {
+        QImage Picture = qvariant_cast<QImage>(Data.imageData());
+        if (!Picture.isNull())
+            return Picture;
+    }
+    const QStringList Formats = Data.formats();
+    for (const QString &Format : Formats) {
+        if (!Format.startsWith(u"image/"_s))
+            continue;
+        QImage Picture = QImage::fromData(Data.data(Format));
+        if (!Picture.isNull())
+            return Picture;
+    }
+    return {};
+}

@@ -1,0 +1,126 @@
+#include "Drops.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray PngBytes(const QImage &Picture)
+{
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    Picture.save(&Buffer, "PNG");
+    return Bytes;
+}
+
+QImage Swatch()
+{
+    QImage Picture(5, 3, QImage::Format_RGB32);
+    Picture.fill(qRgb(10, 200, 30));
+    return Picture;
+}
+
+class ClassifyDropTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        for (const QString &Name : {u"FLOORS"_s, u"FLOORS.001"_s, u"game.PAL"_s, u"game.pal"_s, u"grass.png"_s,
+                                    u"Stone.JPG"_s, u"notes.txt"_s}) {
+            QFile File(Path(Name));
+            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir(Folder.path()).mkdir(u"textures.png"_s));
+    }
+    QString Path(const QString &Name) const { return Folder.filePath(Name); }
+    QUrl Local(const QString &Name) const { return QUrl::fromLocalFile(Path(Name)); }
+
+    QTemporaryDir Folder;
+};
+
+TEST_F(ClassifyDropTest, OneLocalFileIsDecidedByItsName)
+{
+    struct TCase {
+        QString Name;
+        TDropKind Kind;
+    };
+    const TCase Cases[] = {
+        {u"FLOORS"_s, TDropKind::Floors},         {u"FLOORS.001"_s, TDropKind::Floors},
+        {u"notes.txt"_s, TDropKind::Floors},      {u"game.pal"_s, TDropKind::Palette},
+        {u"game.PAL"_s, TDropKind::Palette},      {u"grass.png"_s, TDropKind::PictureFile},
+        {u"Stone.JPG"_s, TDropKind::PictureFile},
+    };
+    for (const TCase &Case : Cases) {
+        QMimeData Data;
+        Data.setUrls({Local(Case.Name)});
+        const TDrop Drop = ClassifyDrop(Data);
+        EXPECT_EQ(Drop.Kind, Case.Kind) << Case.Name.toStdString();
+        EXPECT_EQ(Drop.Path, Path(Case.Name)) << Case.Name.toStdString();
+    }
+}
+
+TEST_F(ClassifyDropTest, WhatIsNotOneLocalRegularFileIsRefused)
+{
+    struct TCase {
+        const char *What;
+        QList<QUrl> Urls;
+    };
+    const TCase Cases[] = {
+        {"two files", {Local(u"FLOORS"_s), Local(u"grass.png"_s)}},
+        {"two pictures", {Local(u"grass.png"_s), Local(u"Stone.JPG"_s)}},
+        {"a folder, even one named like a picture", {Local(u"textures.png"_s)}},
+        {"a file that is gone", {Local(u"missing.png"_s)}},
+        {"a web address", {QUrl(u"https://example.org/grass.png"_s)}},
+        {"no address at all", {}},
+    };
+    for (const TCase &Case : Cases) {
+        QMimeData Data;
+        Data.setUrls(Case.Urls);
+        Data.setText(u"some text"_s);
+        EXPECT_EQ(ClassifyDrop(Data).Kind, TDropKind::None) << Case.What;
+    }
+}
+
+TEST_F(ClassifyDropTest, PictureDataCountsWhenNoLocalFileComesWithIt)
+{
+    // As a browser drags it: the picture's address and its data.
+    QMimeData FromBrowser;
+    FromBrowser.setUrls({QUrl(u"https://example.org/grass.png"_s)});
+    FromBrowser.setData(u"image/png"_s, PngBytes(Swatch()));
+    EXPECT_EQ(ClassifyDrop(FromBrowser).Kind, TDropKind::PictureData);
+    EXPECT_EQ(DroppedPicture(FromBrowser).convertToFormat(QImage::Format_RGB32), Swatch());
+
+    QMimeData QtImage;
+    QtImage.setImageData(Swatch());
+    EXPECT_EQ(ClassifyDrop(QtImage).Kind, TDropKind::PictureData);
+    EXPECT_EQ(DroppedPicture(QtImage).convertToFormat(QImage::Format_RGB32), Swatch());
+
+    // A local file decides even when picture data comes along.
+    QMimeData Both;
+    Both.setUrls({Local(u"FLOORS"_s)});
+    Both.setImageData(Swatch());
+    EXPECT_EQ(ClassifyDrop(Both).Kind, TDropKind::Floors);
+}
+
+TEST(DroppedPicture, DataThatDoesNotDecodeGivesNoPicture)
+{
+    QMimeData Broken;
+    Broken.setData(u"image/png"_s, QByteArray("\x89PNG\r\n\x1a\n broken", 17));
+    EXPECT_EQ(ClassifyDrop(Broken).Kind, TDropKind::PictureData);
+    EXPECT_TRUE(DroppedPicture(Broken).isNull());
+
+    QMimeData Text;
+    Text.setText(u"grass.png"_s);
+    EXPECT_TRUE(DroppedPicture(Text).isNull());
+}
+
+} // namespace
