@@ -46,10 +46,12 @@ def main():
     parser.add_argument("--window")
     parser.add_argument("--pil")
     parser.add_argument("--startup")
+    parser.add_argument("--folder", help="vorrel_bench_folder output (unpack, pack)")
+    parser.add_argument("--pil-folder", help="bench/pil_folder.py output")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
     args = parser.parse_args()
 
-    medians = load_medians([*args.core, args.window])
+    medians = load_medians([*args.core, args.window, args.folder])
     pil = json.loads(Path(args.pil).read_text()) if args.pil and Path(args.pil).exists() else None
     startup = json.loads(Path(args.startup).read_text()) if args.startup and Path(args.startup).exists() else None
 
@@ -130,6 +132,23 @@ def main():
     limit_row("mip rebuild of one slot", "BM_RebuildMipLevels", 0.2e-3, CPU)
     ratio_row("atlas drawing 512×512", "BM_DrawAtlas", "BM_MemcpyAtlasBytes", 8.0, CPU,
               base_label="memcpy 786432 bytes")
+
+    if args.folder:
+        pil_folder = json.loads(Path(args.pil_folder).read_text()) if args.pil_folder and Path(
+            args.pil_folder).exists() else None
+
+        def pil_row(work, name, key, label):
+            figure = get(name, CPU)
+            if figure is None or pil_folder is None:
+                rows.append((work, fmt_time(figure), "—", "—", "< 1×", "not measured", CPU))
+                return
+            base = pil_folder[key] * 1e-9
+            rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({label})", f"{figure / base:.2f}×", "< 1×",
+                         "PASS" if figure < base else "MISS", CPU))
+
+        pil_row("unpack of a whole file (128 indexed PNGs)", "BM_Unpack", "write_cpu_median_ns",
+                "PIL writing the same pictures")
+        pil_row("pack of a whole folder", "BM_Pack", "read_cpu_median_ns", "PIL reading the same pictures")
 
     commands = sorted(n for n in medians if n.startswith("BM_Command"))
     for name in commands:

@@ -1,4 +1,5 @@
 #include "FloorsTool.h"
+#include "FolderForm.h"
 
 #include "FloorSet.h"
 
@@ -25,6 +26,8 @@ enum TOptionBits : int {
     TakesPalette = 1, // --palette FILE.pal
     TakesOutput = 2,  // --output FILE
     TakesMips = 4,    // --mips
+    TakesFit = 8,     // --fit
+    TakesDither = 16, // --dither
 };
 
 // How a command takes a slot number; the slot is always the argument after FLOORS.
@@ -42,6 +45,7 @@ struct TInvocation {
     QString OutputPath;    // empty when --output was not given
     std::optional<int> Slot;
     bool Mips = false;
+    TImportOptions Import; // --fit and --dither
 
     TDocumentArgs Document() const { return {Arguments[0], PalettePath, OutputPath}; }
 };
@@ -111,20 +115,23 @@ const TCommandInfo Commands[] = {
      .Run = [](const TInvocation &Call) { return RunExport(Call.Document(), Call.Arguments[1], Call.Mips); }},
     {.Name = "import",
      .Summary = "Replaces level 0 of SLOT with the top-left 64x64 pixels of PICTURE, each taken to the closest "
-                "palette colour without scaling or dithering, and rebuilds levels 1-3.",
+                "palette colour without scaling or dithering (unless --fit or --dither says otherwise), and "
+                "rebuilds levels 1-3.",
      .Arguments = {FloorsArgument, SlotArgument, {"PICTURE", "A PNG, JPEG, BMP or GIF picture."}},
      .Required = 3,
-     .Options = TakesPalette | TakesOutput,
+     .Options = TakesPalette | TakesOutput | TakesFit | TakesDither,
      .Slot = TSlotUse::One,
-     .Run = [](const TInvocation &Call) { return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2]); }},
+     .Run = [](const TInvocation &Call) {
+         return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import);
+     }},
     {.Name = "import-atlas",
      .Summary = "Imports all 64 slots from a 512x512 picture laid out as export-atlas writes it, and rebuilds "
-                "levels 1-3 of every slot.",
+                "levels 1-3 of every slot. With --dither each tile is dithered on its own.",
      .Arguments = {FloorsArgument, {"ATLAS.png", "A 512x512 picture."}},
      .Required = 2,
-     .Options = TakesPalette | TakesOutput,
+     .Options = TakesPalette | TakesOutput | TakesDither,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1]); }},
+     .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1], Call.Import); }},
     {.Name = "mirror",
      .Summary = "Flips level 0 of SLOT from left to right and rebuilds levels 1-3.",
      .Arguments = {FloorsArgument, SlotArgument},
@@ -156,6 +163,34 @@ const TCommandInfo Commands[] = {
              return UsageError(Call.Command, u"--output only goes with a VALUE to set"_s);
          }
          return RunFlag(Call.Document(), *Call.Slot, Value);
+     }},
+    {.Name = "unpack",
+     .Summary = "Writes the whole of FLOORS as the folder DIR, for paint programs and version control: "
+                "Tex0.png ... Tex63.png (level 0, 64x64) and Mips0.png ... Mips63.png (levels 1, 2, 3 side by side "
+                "from the top, 56x32), all 8-bit indexed PNGs with the palette as colour table, so every index "
+                "comes back exactly; palette.pal; and floors.json with each slot's flag, trailer and the hashes "
+                "of its pictures' indices. The folder appears whole or not at all.",
+     .Arguments = {FloorsArgument, {"DIR", "The folder to make. It must not exist, or be empty."}},
+     .Required = 2,
+     .Options = TakesPalette,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) {
+         TToolResult Result = RunUnpack(Call.Arguments[0], Call.PalettePath, Call.Arguments[1]);
+         return Result.Status == ExitUsage ? UsageError(Call.Command, Result.Message) : Result;
+     }},
+    {.Name = "pack",
+     .Summary = "Builds FLOORS from a folder that unpack wrote. A picture with the palette as colour table gives "
+                "its indices exactly; any other goes through import. Levels 1-3 stay as unpacked, are rebuilt "
+                "when only Tex<N>.png changed, or come from Mips<N>.png when that changed. Flags and trailers come "
+                "from floors.json, the palette from DIR/palette.pal unless --palette is given. Every input is "
+                "checked before FLOORS is replaced.",
+     .Arguments = {{"DIR", "A folder written by unpack."},
+                   {"FLOORS", "The FLOORS file to write; it is replaced only once the new one is complete."}},
+     .Required = 2,
+     .Options = TakesPalette | TakesFit | TakesDither,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) {
+         return RunPack(Call.Arguments[0], Call.Arguments[1], Call.PalettePath, Call.Import);
      }},
 };
 
@@ -218,6 +253,13 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     const QCommandLineOption MipsOption(u"mips"_s,
                                         u"Also write each slot's four levels as DIR/Mips0.png ... DIR/Mips63.png "
                                         u"(64x96, the editor's preview)."_s);
+    const QCommandLineOption FitOption(u"fit"_s,
+                                       u"Scale the whole picture to 64x64, each pixel the exact area-weighted "
+                                       u"mean of the part it covers, instead of taking its top-left 64x64 "
+                                       u"pixels."_s);
+    const QCommandLineOption DitherOption(u"dither"_s,
+                                          u"Dither level 0 by Floyd-Steinberg error diffusion instead of taking "
+                                          u"the closest colour of each pixel."_s);
     QList<QCommandLineOption> FileOptions;
     if (Command.Options & TakesPalette)
         FileOptions.append(PaletteOption);
@@ -226,6 +268,10 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     Parser.addOptions(FileOptions);
     if (Command.Options & TakesMips)
         Parser.addOption(MipsOption);
+    if (Command.Options & TakesFit)
+        Parser.addOption(FitOption);
+    if (Command.Options & TakesDither)
+        Parser.addOption(DitherOption);
     for (int i = 0; i < ArgumentCount(Command); ++i)
         Parser.addPositionalArgument(Latin(Command.Arguments[i].Name), Latin(Command.Arguments[i].Description));
 
@@ -259,6 +305,8 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     if (Command.Options & TakesOutput)
         Call.OutputPath = Parser.value(OutputOption);
     Call.Mips = (Command.Options & TakesMips) && Parser.isSet(MipsOption);
+    Call.Import.Fit = (Command.Options & TakesFit) && Parser.isSet(FitOption);
+    Call.Import.Dither = (Command.Options & TakesDither) && Parser.isSet(DitherOption);
 
     // Slot numbers are checked before any file is opened.
     if (Command.Slot != TSlotUse::None && !(Command.Slot == TSlotUse::OneOrAll && Positional[1] == u"all"_s)) {

@@ -251,19 +251,20 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
     return {};
 }
 
-TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath)
+TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath, TImportOptions Options)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         QImage Picture;
-        if (auto Error = ReadPicture(PicturePath, Picture, QSize(TileSide, TileSide)))
+        // Fitting scales the whole picture; otherwise only its corner is used, and read.
+        if (auto Error = ReadPicture(PicturePath, Picture, Options.Fit ? QSize() : QSize(TileSide, TileSide)))
             return Error;
-        // The editor's Open picture into a slot.
-        ImportIntoSlot(Set, Slot, Picture, Palette);
+        // The editor's Open picture into a slot, unless the options ask for more.
+        ImportIntoSlot(Set, Slot, Picture, Palette, Options);
         return std::nullopt;
     });
 }
 
-TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
+TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, TImportOptions Options)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         QImage Atlas;
@@ -277,7 +278,7 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath)
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
         for (int i = 0; i < SlotCount; ++i)
-            ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette);
+            ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette, Options);
         return std::nullopt;
     });
 }

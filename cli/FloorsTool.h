@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScaleAndDither.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,8 +37,9 @@ struct TDocumentArgs {
 TToolResult RunInfo(const TDocumentArgs &Args);
 TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath);
 TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool WithMips);
-TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath);
-TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath);
+// The options choose how level 0 is made from the picture (each tile of the atlas).
+TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath, TImportOptions Options = {});
+TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, TImportOptions Options = {});
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot);
 // No slot means every slot.
 TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);

@@ -1,0 +1,188 @@
+#include "ScaleAndDither.h"
+
+#include "Imaging.h"
+#include "TextureEdits.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = 3;
+
+// Numerator / Denominator to the nearest integer, halves to even. Numerator
+// must be non-negative and Denominator positive.
+std::int64_t DivideHalfEven(std::int64_t Numerator, std::int64_t Denominator)
+{
+    std::int64_t Quotient = Numerator / Denominator;
+    const std::int64_t TwiceRemainder = 2 * (Numerator - Quotient * Denominator);
+    if (TwiceRemainder > Denominator || (TwiceRemainder == Denominator && (Quotient & 1) != 0))
+        ++Quotient;
+    return Quotient;
+}
+
+// A carried error, kept in sixteenths, to the nearest whole value, halves to
+// even; the shift floors, so negative errors round the same way as positive.
+int SixteenthsHalfEven(int Sixteenths)
+{
+    int Whole = Sixteenths >> 4;
+    const int Remainder = Sixteenths - Whole * 16;
+    if (Remainder > 8 || (Remainder == 8 && (Whole & 1) != 0))
+        ++Whole;
+    return Whole;
+}
+
+// How much of source pixel I (which covers [64 I, 64 I + 64) in units of
+// 1/64 pixel) lies under output pixel X of a source N pixels long (which
+// covers [X N, X N + N) in the same units).
+int Overlap(int I, int X, int N)
+{
+    return std::max(0, std::min(64 * I + 64, X * N + N) - std::max(64 * I, X * N));
+}
+
+// The source pixels under output pixel X: from X N / 64 down to (X N + N - 1) / 64.
+int FirstUnder(int X, int N)
+{
+    return X * N / 64;
+}
+int LastUnder(int X, int N)
+{
+    return (X * N + N - 1) / 64;
+}
+
+// The colour channels of a picture with the colour a transparent pixel
+// stores, which a premultiplied or blended form would lose.
+QImage UnpremultipliedRgba(const QImage &Picture)
+{
+    if (Picture.isNull() || Picture.width() <= 0 || Picture.height() <= 0)
+        return {};
+    QImage Converted = Picture.convertToFormat(QImage::Format_RGBA8888);
+    if (Converted.width() != Picture.width() || Converted.height() != Picture.height())
+        return {};
+    return Converted;
+}
+
+} // namespace
+
+QImage FitToTile(const QImage &Picture)
+{
+    QImage Tile(TileSide, TileSide, QImage::Format_RGB888);
+    if (Tile.isNull())
+        return Tile;
+    const QImage Source = UnpremultipliedRgba(Picture);
+    if (Source.isNull()) {
+        Tile.fill(Qt::white);
+        return Tile;
+    }
+    const int Width = Source.width();
+    const int Height = Source.height();
+
+    // First along each source row: Row[(y * 64 + X) * 3 + c] is the sum of
+    // channel c times the horizontal weight, in 1/64 pixel, over the pixels
+    // under output column X. The column weights of a row add up to Width.
+    std::vector<std::int64_t> Rows(static_cast<std::size_t>(Height) * TileSide * Channels);
+    for (int y = 0; y < Height; ++y) {
+        const uchar *Line = Source.constScanLine(y);
+        std::int64_t *Out = Rows.data() + static_cast<std::size_t>(y) * TileSide * Channels;
+        for (int X = 0; X < TileSide; ++X) {
+            std::int64_t Sum[Channels] = {0, 0, 0};
+            for (int x = FirstUnder(X, Width); x <= LastUnder(X, Width); ++x) {
+                const int Weight = Overlap(x, X, Width);
+                for (int c = 0; c < Channels; ++c)
+                    Sum[c] += static_cast<std::int64_t>(Weight) * Line[4 * x + c];
+            }
+            for (int c = 0; c < Channels; ++c)
+                Out[X * Channels + c] = Sum[c];
+        }
+    }
+
+    // Then down the columns; all weights together come to Width * Height.
+    const std::int64_t Total = static_cast<std::int64_t>(Width) * Height;
+    for (int Y = 0; Y < TileSide; ++Y) {
+        uchar *Line = Tile.scanLine(Y);
+        for (int X = 0; X < TileSide; ++X) {
+            std::int64_t Sum[Channels] = {0, 0, 0};
+            for (int y = FirstUnder(Y, Height); y <= LastUnder(Y, Height); ++y) {
+                const int Weight = Overlap(y, Y, Height);
+                const std::int64_t *Row = Rows.data() + (static_cast<std::size_t>(y) * TileSide + X) * Channels;
+                for (int c = 0; c < Channels; ++c)
+                    Sum[c] += Weight * Row[c];
+            }
+            for (int c = 0; c < Channels; ++c)
+                Line[X * Channels + c] = static_cast<uchar>(DivideHalfEven(Sum[c], Total));
+        }
+    }
+    return Tile;
+}
+
+void DitherPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette)
+{
+    // The tile as plain channel values, white where the picture does not reach.
+    std::array<int, TileSide * TileSide * Channels> Value{};
+    Value.fill(255);
+    const QImage Source = UnpremultipliedRgba(Picture);
+    if (!Source.isNull()) {
+        const int Width = std::min(Source.width(), TileSide);
+        const int Height = std::min(Source.height(), TileSide);
+        for (int y = 0; y < Height; ++y) {
+            const uchar *Line = Source.constScanLine(y);
+            for (int x = 0; x < Width; ++x)
+                for (int c = 0; c < Channels; ++c)
+                    Value[(y * TileSide + x) * Channels + c] = Line[4 * x + c];
+        }
+    }
+
+    // Errors carried to this row and to the next, in sixteenths, with one
+    // spare column at either end so that the edges need no tests.
+    constexpr int Padded = TileSide + 2;
+    std::array<int, Padded * Channels> ThisRow{};
+    std::array<int, Padded * Channels> NextRow{};
+    for (int y = 0; y < TileSide; ++y) {
+        const bool LeftToRight = (y & 1) == 0;
+        const int Ahead = LeftToRight ? 1 : -1;
+        NextRow.fill(0);
+        for (int Step = 0; Step < TileSide; ++Step) {
+            const int x = LeftToRight ? Step : TileSide - 1 - Step;
+            const int Column = x + 1;
+            int Wanted[Channels];
+            for (int c = 0; c < Channels; ++c)
+                Wanted[c] = std::clamp(Value[(y * TileSide + x) * Channels + c]
+                                           + SixteenthsHalfEven(ThisRow[Column * Channels + c]),
+                                       0, 255);
+            const std::uint8_t Index = FindClosestColor(Palette, Wanted[0], Wanted[1], Wanted[2]);
+            Pixels[y * TileSide + x] = Index;
+            const int Got[Channels] = {Palette.Red[Index], Palette.Green[Index], Palette.Blue[Index]};
+            for (int c = 0; c < Channels; ++c) {
+                const int Error = Wanted[c] - Got[c];
+                ThisRow[(Column + Ahead) * Channels + c] += 7 * Error;
+                NextRow[(Column - Ahead) * Channels + c] += 3 * Error;
+                NextRow[Column * Channels + c] += 5 * Error;
+                NextRow[(Column + Ahead) * Channels + c] += Error;
+            }
+        }
+        ThisRow = NextRow;
+    }
+}
+
+void ImportPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette,
+                             TImportOptions Options)
+{
+    const QImage Source = Options.Fit ? FitToTile(Picture) : Picture;
+    if (Options.Dither)
+        DitherPictureIntoLevel0(Pixels, Source, Palette);
+    else
+        QuantizePictureIntoLevel0(Pixels, Source, Palette);
+}
+
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
+{
+    if (!Options.Fit && !Options.Dither) {
+        ImportIntoSlot(Set, Slot, Picture, Palette);
+        return;
+    }
+    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
+    ImportPictureIntoLevel0(Pixels, Picture, Palette, Options);
+    RebuildMipLevels(Pixels, Palette);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FloorSet.h"
+#include "Palette.h"
+
+#include <QImage>
+
+// The batch tool's two import options, beside the editor's own import, which
+// takes the top-left 64x64 pixels and the closest colour of each.
+
+struct TImportOptions {
+    bool Fit = false;    // scale the whole picture to 64x64 instead of taking its corner
+    bool Dither = false; // Floyd-Steinberg error diffusion instead of the closest colour per pixel
+};
+
+// The whole of Picture scaled to a 64x64 Format_RGB888 image. Each output
+// pixel is the exact area-weighted mean of the source area it covers (output
+// column X spans source x from X*w/64 to (X+1)*w/64, likewise for rows), per
+// 8-bit channel, rounded to the nearest integer with halves to even. The
+// weights are whole numbers of 1/64 source pixel, so the result is exact and
+// the same on every machine. Smaller pictures are scaled up by the same rule.
+// Alpha never counts. A null picture gives a white tile.
+QImage FitToTile(const QImage &Picture);
+
+// Level 0 from the top-left 64x64 pixels of Picture (white outside a smaller
+// picture, alpha ignored) by Floyd-Steinberg error diffusion in serpentine
+// order: even rows left to right, odd rows right to left. Each pixel's index
+// is the closest colour to its value plus the error carried to it; the error
+// goes 7/16 to the next pixel in the row, 3/16, 5/16 and 1/16 to the pixels
+// behind, below and ahead of it in the next row. Levels 1..3 are left for the
+// caller to rebuild.
+void DitherPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette);
+
+// Level 0 from Picture as the options say; with neither option this is the
+// editor's import (QuantizePictureIntoLevel0). Levels 1..3 are left for the
+// caller to rebuild.
+void ImportPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette,
+                             TImportOptions Options);
+
+// The editor's import into a slot (ImportIntoSlot) with the options: level 0
+// from Picture as above, then levels 1..3 rebuilt from it.
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options);
