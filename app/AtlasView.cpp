@@ -40,23 +40,26 @@ void TAtlasView::setDropTarget(int Slot)
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
+    // On a scaled screen, fractional scale factors included, texels are
+    // repeated, never blended with their neighbours or across a tile edge.
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     Painter.drawImage(0, 0, FAtlas);
-    const int Column = FCurrent % 8;
-    const int Row = FCurrent / 8;
-    // A cosmetic one-pixel pen on the tile's outermost ring of pixels.
-    QPen Pen(QColor(255, 0, 0));
-    Pen.setWidth(1);
-    Pen.setCosmetic(true);
-    Painter.setPen(Pen);
-    Painter.setBrush(Qt::NoBrush);
-    Painter.drawRect(Column * TileSide, Row * TileSide, TileSide - 1, TileSide - 1);
+    // The tile's outermost ring of pixels, one logical pixel wide, so as many
+    // device pixels as the screen's scale factor: a cosmetic pen would be one
+    // device pixel, hard to see at 200 %.
+    const QRect Tile(TileOrigin(FCurrent), QSize(TileSide, TileSide));
+    const QColor Red(255, 0, 0);
+    Painter.fillRect(QRect(Tile.left(), Tile.top(), TileSide, 1), Red);
+    Painter.fillRect(QRect(Tile.left(), Tile.bottom(), TileSide, 1), Red);
+    Painter.fillRect(QRect(Tile.left(), Tile.top(), 1, TileSide), Red);
+    Painter.fillRect(QRect(Tile.right(), Tile.top(), 1, TileSide), Red);
 
     if (FDropTarget < 0)
         return;
     // Inside the selection frame's ring, so both show when they meet; white
     // under black dashes stands out on any tile.
-    const QRect Tile(TileOrigin(FDropTarget), QSize(TileSide, TileSide));
-    const QRectF Outline = QRectF(Tile).adjusted(2, 2, -2, -2);
+    const QRect Target(TileOrigin(FDropTarget), QSize(TileSide, TileSide));
+    const QRectF Outline = QRectF(Target).adjusted(2, 2, -2, -2);
     Painter.setPen(QPen(Qt::white, 2));
     Painter.drawRect(Outline);
     Painter.setPen(QPen(Qt::black, 2, Qt::DashLine));

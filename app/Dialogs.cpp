@@ -1,8 +1,10 @@
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -31,6 +33,19 @@ public:
 
 } // namespace
 
+void KeepNoSettings()
+{
+    // Settings files are looked for beneath the program file itself, where no
+    // folder can ever be made: every read finds nothing and every write fails
+    // quietly, without touching what other Qt programs keep.
+    const QString Nowhere = QCoreApplication::applicationFilePath();
+    if (Nowhere.isEmpty())
+        return;
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope Scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(Format, Scope, Nowhere);
+}
+
 bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
 {
     TFolderCheckingFileDialog Box(Parent, Dialog.Title, QStringLiteral("."), Dialog.Filter);
@@ -40,6 +55,7 @@ bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
     Box.setOption(QFileDialog::DontConfirmOverwrite, !Dialog.OverwritePrompt);
     Box.PathMustExist = Dialog.PathMustExist;
     Box.setDefaultSuffix(Dialog.DefaultSuffix);
+    Box.setOption(QFileDialog::HideNameFilterDetails);
     Box.setViewMode(QFileDialog::Detail);
     Box.setSizeGripEnabled(true);
     if (!Dialog.FileName.isEmpty())

@@ -11,7 +11,8 @@ struct TFileDialog {
     enum class TKind { Open, Save };
 
     QString Title;
-    // Qt's form: "desc (patterns);;desc (patterns)", the first one selected.
+    // Qt's form: "caption (patterns);;caption (patterns)", the first one
+    // selected. The dialog shows each caption without its patterns.
     QString Filter;
     TKind Kind = TKind::Open;
     bool FileMustExist = false;
@@ -39,6 +40,13 @@ public:
                                                     const QString &Text, QMessageBox::StandardButtons Buttons,
                                                     QMessageBox::StandardButton DefaultButton) = 0;
 };
+
+// Qt's file dialog stores its history, last folder and view state in the
+// user's settings, which every Qt program shares, and reads them back in the
+// next dialog. The editor remembers nothing from one run to the next: after
+// this call the process finds no settings and keeps none. Call it once the
+// application object exists and before the first dialog opens.
+void KeepNoSettings();
 
 // Real QFileDialog and QMessageBox, modal to Parent.
 class TQtDialogs final : public TDialogs {

@@ -25,7 +25,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString AppCaption = u"Vorrel Floor Editor"_s;
-const QString FloorsFilter = u"FLOORS files (FLOORS FLOORS.*);;All Files (*)"_s;
+// Each filter is its caption followed by the patterns in parentheses; the
+// dialogs show the caption alone, so a caption may carry parentheses of its own.
+const QString FloorsFilter = u"FLOORS files (FLOORS.*) (FLOORS FLOORS.*);;All Files (*)"_s;
 
 TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog::TKind Kind)
 {
@@ -59,11 +61,11 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     sdSavePNG.OverwritePrompt = true;
     sdSavePNG.PathMustExist = true;
 
-    odOpenImage = MakeDialog(u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
+    odOpenImage = MakeDialog(u"Open image file"_s, u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
                              TFileDialog::TKind::Open);
     odOpenImage.FileMustExist = true;
 
-    odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal)"_s, TFileDialog::TKind::Open);
+    odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal) (*.pal)"_s, TFileDialog::TKind::Open);
     odOpenPAL.FileMustExist = true;
 
     connect(ui->pbAtlas, &TAtlasView::slotClicked, this, &TMain::pbAtlasMouseDown);
@@ -441,7 +443,8 @@ void TMain::btOpenClick()
 {
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
-    const QImage Picture = ReadPictureFile(odOpenImage.FileName);
+    // Only the corner that becomes the floor is read, whatever the picture's size.
+    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
     if (Picture.isNull()) {
         ShowError(u"Failed to open the image file "_s + odOpenImage.FileName);
         return;
@@ -524,7 +527,9 @@ void TMain::dropEvent(QDropEvent *Event)
     std::function<void()> Command;
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
-        Command = [this, Slot, Path = Drop.Path] { DropPicture(Slot, Path, ReadPictureFile(Path)); };
+        Command = [this, Slot, Path = Drop.Path] {
+            DropPicture(Slot, Path, ReadPictureCorner(Path, QSize(TileSide, TileSide)));
+        };
         break;
     case TDropKind::PictureData:
         Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture); };

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "PictureLimits.h"
 
 #include <QApplication>
 
@@ -7,6 +8,9 @@
 int main(int argc, char *argv[])
 {
     QApplication Application(argc, argv);
+    KeepNoSettings();
+    // The clipboard's pictures are decoded by Qt's readers, under their limit.
+    AllowLargestPictures();
     InstallApplicationIcon();
     TMain Main;
     Main.show();

@@ -58,10 +58,11 @@ std::optional<QString> ReadToolPalette(const QString &Path, TPalette &Palette)
     return std::nullopt;
 }
 
-std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
+// Reads the picture at Path, or only its top-left Corner when one is given.
+std::optional<QString> ReadPicture(const QString &Path, QImage &Picture, QSize Corner = {})
 {
     QString Reason;
-    Picture = ReadPictureFile(Path, &Reason);
+    Picture = Corner.isValid() ? ReadPictureCorner(Path, Corner, &Reason) : ReadPictureFile(Path, &Reason);
     if (Picture.isNull())
         return FileError(Path, Reason);
     return std::nullopt;
@@ -254,7 +255,8 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
         QImage Picture;
-        if (auto Error = ReadPicture(PicturePath, Picture))
+        // Fitting scales the whole picture; otherwise only its corner is used, and read.
+        if (auto Error = ReadPicture(PicturePath, Picture, Options.Fit ? QSize() : QSize(TileSide, TileSide)))
             return Error;
         // The editor's Open picture into a slot, unless the options ask for more.
         ImportIntoSlot(Set, Slot, Picture, Palette, Options);

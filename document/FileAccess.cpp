@@ -107,6 +107,9 @@ bool OpenReplacement(QSaveFile &File, QString *ErrorString)
 {
     if (!IsReplaceableFile(File.fileName(), ErrorString))
         return false;
+    // Where the folder takes no new file but the file itself may be written,
+    // the file is rewritten in place rather than not saved at all.
+    File.setDirectWriteFallback(true);
     if (!File.open(QIODevice::WriteOnly))
         return FailWith(ErrorString, File.errorString());
     return true;

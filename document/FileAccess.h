@@ -40,7 +40,11 @@ private:
 bool IsReplaceableFile(const QString &Path, QString *ErrorString = nullptr);
 
 // Opens File (a QSaveFile named after its target) for writing when the target
-// may be replaced. Nothing on disk changes until CommitReplacement succeeds.
+// may be replaced. Normally the new contents go to a temporary file beside the
+// target, and nothing on disk changes until CommitReplacement puts it in the
+// target's place. Only where no file can be made beside the target (a
+// read-only folder) is an existing, writable target written in place: then a
+// failed write leaves it incomplete.
 bool OpenReplacement(QSaveFile &File, QString *ErrorString = nullptr);
 
 // Puts the written file in place of the target, unless an earlier write into

@@ -65,9 +65,18 @@ void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Pal
 // A new 64x64 24-bit image of level 0 of one slot.
 QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette);
 
-// Reads a picture file with Qt's readers (by extension, else by content).
-// Returns a null image on any failure, with the reason in *ErrorString.
+// Reads a picture file with Qt's readers (by extension, else by content), up
+// to the largest picture (PictureLimits.h). Returns a null image on any
+// failure, with the reason in *ErrorString: a header that claims more than the
+// largest picture is refused before anything is decoded ("picture header
+// claims W × H pixels").
 QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
+
+// As ReadPictureFile, for a caller that uses no more than the picture's
+// top-left Corner: returns that part only (or the whole picture, when
+// smaller). JPEG is decoded only as far as the corner reaches; PNG, BMP and
+// GIF are decoded whole, the rest dropped before this returns.
+QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString = nullptr);
 
 // Writes Image as a PNG through a temporary file that replaces Path only once
 // complete, so a failed write leaves any earlier file as it was.

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -56,9 +57,16 @@ private slots:
     void openPictureThatCannotBeRead_data();
     void openPictureThatCannotBeRead();
     void openPictureCancelled();
+    void openPictureKeepsTheColourATransparentPixelStores_data();
+    void openPictureKeepsTheColourATransparentPixelStores();
+    void largePictureThroughOpenAndPaste_data();
+    void largePictureThroughOpenAndPaste();
 
     void mirrorFlipsAndRebuilds();
     void reMipRebuildsWithoutTouchingTheAtlas();
+    void editsTouchOnlyTheCurrentSlot_data();
+    void editsTouchOnlyTheCurrentSlot();
+    void mirrorOfASymmetricTextureStillRebuildsAndRedraws();
 
 private:
     std::unique_ptr<QTemporaryDir> Folder;
@@ -319,6 +327,112 @@ void ImageCommandsTest::openPictureTakesItsTopLeftCorner()
     QCOMPARE(Editor.Script->FileDialogs[1].FileName, Path);
 }
 
+void ImageCommandsTest::openPictureKeepsTheColourATransparentPixelStores_data()
+{
+    QTest::addColumn<QByteArray>("File");
+    QTest::addColumn<QString>("Name");
+    // Through Qt's own encoder: a PNG keeps the colour of a pixel with alpha 0.
+    QImage Png(3, 2, QImage::Format_ARGB32);
+    Png.fill(qRgba(255, 255, 255, 255));
+    Png.setPixel(0, 0, qRgba(255, 0, 0, 0));
+    Png.setPixel(1, 0, qRgba(0, 255, 0, 255));
+    Png.setPixel(2, 0, qRgba(0, 0, 255, 0));
+    QByteArray PngBytes;
+    QBuffer Buffer(&PngBytes);
+    Buffer.open(QIODevice::WriteOnly);
+    QVERIFY(Png.save(&Buffer, "PNG"));
+    QTest::newRow("PNG, alpha 0") << PngBytes << u"clear.png"_s;
+    // A 3x2 GIF by hand: colour table red, lime, blue, white; index 0 (red) is
+    // the transparent one; the top row is red, lime, blue, the bottom white.
+    static const unsigned char Gif[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00, 0x00,
+        0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2c,
+        0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x59, 0x00, 0x3b};
+    QTest::newRow("GIF, transparent index")
+        << QByteArray(reinterpret_cast<const char *>(Gif), sizeof Gif) << u"clear.gif"_s;
+}
+
+// A transparent pixel becomes the palette entry nearest to the colour it
+// stores, as read by the real decoders: neither black nor white.
+void ImageCommandsTest::openPictureKeepsTheColourATransparentPixelStores()
+{
+    QFETCH(QByteArray, File);
+    QFETCH(QString, Name);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QString Path = PathOf(Name);
+    QVERIFY(WriteBytes(Path, File));
+    Editor.Script->FileAnswers << Path;
+    QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
+    QVERIFY(Editor.Script->Messages.isEmpty());
+
+    const TPalette &Palette = Main.gamePalette();
+    const int Red = FindClosestColor(Palette, 255, 0, 0);
+    QVERIFY(Red != FindClosestColor(Palette, 0, 0, 0));
+    QVERIFY(Red != FindClosestColor(Palette, 255, 255, 255));
+    const TSlotPixels Imported = Level0(Main, 0);
+    QCOMPARE(int(Imported[0]), Red);
+    QCOMPARE(int(Imported[1]), int(FindClosestColor(Palette, 0, 255, 0)));
+    QCOMPARE(int(Imported[2]), int(FindClosestColor(Palette, 0, 0, 255)));
+    QCOMPARE(int(Imported[64]), int(FindClosestColor(Palette, 255, 255, 255)));
+}
+
+void ImageCommandsTest::largePictureThroughOpenAndPaste_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QSize>("Size");
+    QTest::addColumn<bool>("Paste");
+    QTest::newRow("8000 x 5000 JPEG photo, Open") << u"photo.jpg"_s << QSize(8000, 5000) << false;
+    QTest::newRow("6000 x 6000 PNG, Open") << u"large.png"_s << QSize(6000, 6000) << false;
+    QTest::newRow("9000 x 8000, Paste") << QString() << QSize(9000, 8000) << true;
+}
+
+// Pictures far larger than a floor, each beyond what Qt's readers take by
+// default: the floor is their top-left corner, as with any picture.
+void ImageCommandsTest::largePictureThroughOpenAndPaste()
+{
+    QFETCH(QString, Name);
+    QFETCH(QSize, Size);
+    QFETCH(bool, Paste);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(44);
+
+    // Flat 16 x 16 blocks of greys, one JPEG block or more each and without
+    // colour that JPEG would blend across them, so that even JPEG keeps each
+    // block's palette entry; beyond the corner, another grey.
+    const int Entries[] = {0, 5, 11, 17, 23, 8};
+    QImage Picture(Size, QImage::Format_RGB32);
+    Picture.fill(DefaultColor(14));
+    TSlotPixels Expected{};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int Entry = Entries[(x / 16 + 3 * (y / 16)) % 6];
+            Picture.setPixelColor(x, y, DefaultColor(Entry));
+            Expected[y * 64 + x] = Entry;
+        }
+    RebuildMipLevels(Expected, Main.gamePalette());
+
+    if (Paste) {
+        QGuiApplication::clipboard()->setImage(Picture);
+        Picture = QImage();
+        QTest::mouseClick(Editor.btPaste, Qt::LeftButton);
+    } else {
+        const QString Path = PathOf(Name);
+        QImageWriter Writer(Path);
+        Writer.setQuality(95);
+        Writer.setCompression(50);
+        QVERIFY2(Writer.write(Picture), qPrintable(Writer.errorString()));
+        Picture = QImage();
+        Editor.Script->FileAnswers << Path;
+        QTest::mouseClick(Editor.btOpen, Qt::LeftButton);
+    }
+    QCOMPARE(Editor.Script->Messages.size(), 0);
+    QCOMPARE(Level0(Main, 44), Expected);
+    QCOMPARE(ColorAt(Main.atlas(), 4 * 64 + 20, 5 * 64 + 3), DefaultColor(5));
+}
+
 void ImageCommandsTest::openPictureThatCannotBeRead_data()
 {
     QTest::addColumn<QByteArray>("Content");
@@ -417,6 +531,84 @@ void ImageCommandsTest::reMipRebuildsWithoutTouchingTheAtlas()
     QCOMPARE(Level0(Main, 0), Expected);
     QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
+    QVERIFY(Editor.PreviewKey() != Preview);
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
+}
+
+void ImageCommandsTest::editsTouchOnlyTheCurrentSlot_data()
+{
+    QTest::addColumn<bool>("Mirror");
+    QTest::addColumn<int>("Slot");
+    QTest::newRow("Re-Mip, slot 37") << false << 37;
+    QTest::newRow("Re-Mip, slot 63") << false << 63;
+    QTest::newRow("Mirror, slot 37") << true << 37;
+    QTest::newRow("Mirror, slot 63") << true << 63;
+}
+
+// A handler that worked on slot 0, or on every slot, whatever the selection,
+// shows here: the current slot changes as the command says, no other slot,
+// flag or tile does.
+void ImageCommandsTest::editsTouchOnlyTheCurrentSlot()
+{
+    QFETCH(bool, Mirror);
+    QFETCH(int, Slot);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    const QByteArray Bytes = MakeFloorsBytes(28);
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(Slot);
+    QCOMPARE(Main.document().Current, Slot);
+    const QImage AtlasBefore = Main.atlas();
+
+    TSlotPixels Expected = Level0(Main, Slot);
+    if (Mirror) {
+        MirrorLevel0(Expected);
+        QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(Editor.btReMip, Qt::LeftButton);
+    }
+    RebuildMipLevels(Expected, Main.gamePalette());
+    QVERIFY(Expected != Main.document().Textures[Slot].LoadedPixels);
+    QCOMPARE(Level0(Main, Slot), Expected);
+
+    TFloorSet Untouched = Main.document();
+    Untouched.Textures[Slot].Pixels = Untouched.Textures[Slot].LoadedPixels;
+    QVERIFY(DocumentEquals(Untouched, Bytes));
+    const QPoint Origin((Slot % 8) * 64, (Slot / 8) * 64);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (!QRect(Origin, QSize(64, 64)).contains(x, y))
+                QCOMPARE(ColorAt(Main.atlas(), x, y), ColorAt(AtlasBefore, x, y));
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
+}
+
+// Mirroring a level 0 that reads the same both ways changes no pixel of it,
+// yet the command still rebuilds levels 1 to 3 and redraws both views.
+void ImageCommandsTest::mirrorOfASymmetricTextureStillRebuildsAndRedraws()
+{
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QByteArray Bytes = MakeFloorsBytes(29);
+    char *Slot12 = Bytes.data() + FlagBytes + 12 * SlotRecordBytes;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x)
+            Slot12[y * 64 + 63 - x] = Slot12[y * 64 + x];
+    OpenFloors(Editor, Bytes);
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(12);
+    const TSlotPixels Read = Level0(Main, 12);
+    TSlotPixels Expected = Read;
+    RebuildMipLevels(Expected, Main.gamePalette());
+    // The file's levels 1 to 3 are not the ones level 0 gives.
+    QVERIFY(Expected != Read);
+    const int Repaints = Editor.Repaints();
+    const qint64 Preview = Editor.PreviewKey();
+
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    QVERIFY(std::equal(Read.begin(), Read.begin() + 4096, Level0(Main, 12).begin()));
+    QCOMPARE(Level0(Main, 12), Expected);
+    QVERIFY(Editor.Repaints() > Repaints);
     QVERIFY(Editor.PreviewKey() != Preview);
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 64), DefaultColor(Expected[4096]));
 }

@@ -3,7 +3,9 @@
 
 #include "WindowFixture.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
@@ -40,6 +42,13 @@ bool OnFrame(int X, int Y, int Slot)
 
 const QColor Red(255, 0, 0);
 
+// One file of every kind the dialogs tell apart, sorted as the listings are compared.
+QStringList AllSampleFiles()
+{
+    return {u"FLOORS"_s,  u"FLOORS.001"_s, u"FLOORS.bak"_s, u"FLOORSX"_s, u"a.png"_s, u"b.jpg"_s,
+            u"c.jpeg"_s,  u"d.bmp"_s,      u"e.gif"_s,      u"notes.txt"_s, u"x.pal"_s};
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -53,6 +62,8 @@ private slots:
     void frameOnTheView_data();
     void frameOnTheView();
     void flagEditorFollowsTheSelection();
+    void typedFlagIsBroughtIntoRange_data();
+    void typedFlagIsBroughtIntoRange();
     void caption_data();
     void caption();
     void captionUntouchedForTheSamePath();
@@ -62,6 +73,8 @@ private slots:
     void tabOrder();
     void dialogSettings();
     void realFileDialogFollowsItsDescription();
+    void realFileDialogShowsCaptionsAndFilters_data();
+    void realFileDialogShowsCaptionsAndFilters();
     void realFileDialogRefusesAMissingFolder();
     void realQuestionBoxEscapeIsNotYes();
 };
@@ -251,6 +264,55 @@ void MainWindowTest::flagEditorFollowsTheSelection()
             QCOMPARE(Main.document().Flags[i], 0);
 }
 
+void MainWindowTest::typedFlagIsBroughtIntoRange_data()
+{
+    QTest::addColumn<QString>("Typed");
+    // The key that ends the entry: Enter, or Tab that takes the focus away.
+    QTest::addColumn<int>("Finish");
+    QTest::addColumn<int>("Stored");
+    QTest::newRow("300, Enter") << u"300"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("300, focus leaves") << u"300"_s << int(Qt::Key_Tab) << 255;
+    QTest::newRow("-5, Enter") << u"-5"_s << int(Qt::Key_Return) << 0;
+    QTest::newRow("-5, focus leaves") << u"-5"_s << int(Qt::Key_Tab) << 0;
+    QTest::newRow("256") << u"256"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("more digits than any integer") << u"123456789012345678901234"_s << int(Qt::Key_Return) << 255;
+    QTest::newRow("far below") << u"-123456789012345678901234"_s << int(Qt::Key_Tab) << 0;
+    QTest::newRow("in range") << u"42"_s << int(Qt::Key_Return) << 42;
+    QTest::newRow("letters are refused") << u"1x2"_s << int(Qt::Key_Return) << 12;
+}
+
+// Typed through the keyboard into the real window: an out-of-range number is
+// brought into range when the entry ends, and that is the value stored.
+void MainWindowTest::typedFlagIsBroughtIntoRange()
+{
+    QFETCH(QString, Typed);
+    QFETCH(int, Finish);
+    QFETCH(int, Stored);
+    TEditor Editor;
+    TMain &Main = Editor.Main;
+    QVERIFY(Editor.OpenFloorsBytes(FileWithFlags({{3, 9}, {4, 77}})));
+    QVERIFY(Editor.ShowActive());
+    Editor.ClickSlot(3);
+    Editor.seFlag->setFocus();
+    QTRY_VERIFY(Editor.seFlag->hasFocus());
+    Editor.seFlag->selectAll();
+
+    QTest::keyClicks(Editor.seFlag, Typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(Finish));
+    QCOMPARE(Editor.seFlag->value(), Stored);
+    QCOMPARE(Editor.seFlag->text(), QString::number(Stored));
+    QCOMPARE(int(Main.document().Flags[3]), Stored);
+    if (Finish == Qt::Key_Tab)
+        QVERIFY(!Editor.seFlag->hasFocus());
+
+    // Only the current slot's flag changed, and it stays when the selection moves on and back.
+    QCOMPARE(int(Main.document().Flags[4]), 77);
+    Editor.ClickSlot(4);
+    QCOMPARE(Editor.seFlag->value(), 77);
+    Editor.ClickSlot(3);
+    QCOMPARE(Editor.seFlag->value(), Stored);
+}
+
 void MainWindowTest::caption_data()
 {
     QTest::addColumn<QString>("Path");
@@ -418,7 +480,7 @@ void MainWindowTest::dialogSettings()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    const QString Floors = u"FLOORS files (FLOORS FLOORS.*);;All Files (*)"_s;
+    const QString Floors = u"FLOORS files (FLOORS.*) (FLOORS FLOORS.*);;All Files (*)"_s;
     using K = TFileDialog::TKind;
     struct TExpected {
         const TFileDialog &Dialog;
@@ -431,9 +493,10 @@ void MainWindowTest::dialogSettings()
         {Main.openFloorsDialog(), u"Open FLOORS file"_s, Floors, K::Open, true, false, false, {}},
         {Main.saveFloorsDialog(), u"Save FLOORS file"_s, Floors, K::Save, false, true, true, {}},
         {Main.savePngDialog(), u"Export PNG"_s, u"PNG Images (*.png)"_s, K::Save, false, true, true, u"png"_s},
-        {Main.openImageDialog(), u"Open image file"_s, u"Image files (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true,
-         false, false, {}},
-        {Main.openPalDialog(), u"Open PAL file"_s, u"Palette Files (*.pal)"_s, K::Open, true, false, false, {}},
+        {Main.openImageDialog(), u"Open image file"_s,
+         u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true, false,
+         false, {}},
+        {Main.openPalDialog(), u"Open PAL file"_s, u"Palette Files (*.pal) (*.pal)"_s, K::Open, true, false, false, {}},
     };
     for (const TExpected &E : All) {
         QCOMPARE(E.Dialog.Title, E.Title);
@@ -496,8 +559,74 @@ void MainWindowTest::realFileDialogFollowsItsDescription()
     });
     QVERIFY(!Real.RunFileDialog(&Editor.Main, Open));
     QCOMPARE(Directory, QDir::currentPath());
-    QCOMPARE(Filters, (QStringList{u"FLOORS files (FLOORS FLOORS.*)"_s, u"All Files (*)"_s}));
+    QCOMPARE(Filters, (QStringList{u"FLOORS files (FLOORS.*) (FLOORS FLOORS.*)"_s, u"All Files (*)"_s}));
     QVERIFY(Open.FileName.isEmpty());
+}
+
+void MainWindowTest::realFileDialogShowsCaptionsAndFilters_data()
+{
+    // Which dialog, by its place in Dialogs() below.
+    QTest::addColumn<int>("Which");
+    QTest::addColumn<QStringList>("Captions");
+    // The files listed under each caption in turn.
+    QTest::addColumn<QList<QStringList>>("Listed");
+    const QStringList Floors{u"FLOORS"_s, u"FLOORS.001"_s, u"FLOORS.bak"_s};
+    const QStringList FloorsCaptions{u"FLOORS files (FLOORS.*)"_s, u"All Files"_s};
+    QTest::newRow("open FLOORS") << 0 << FloorsCaptions << QList<QStringList>{Floors, AllSampleFiles()};
+    QTest::newRow("save FLOORS") << 1 << FloorsCaptions << QList<QStringList>{Floors, AllSampleFiles()};
+    QTest::newRow("export PNG") << 2 << QStringList{u"PNG Images"_s} << QList<QStringList>{{u"a.png"_s}};
+    QTest::newRow("open picture") << 3 << QStringList{u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif)"_s}
+                                  << QList<QStringList>{
+                                         {u"a.png"_s, u"b.jpg"_s, u"c.jpeg"_s, u"d.bmp"_s, u"e.gif"_s}};
+    QTest::newRow("open PAL") << 4 << QStringList{u"Palette Files (*.pal)"_s} << QList<QStringList>{{u"x.pal"_s}};
+}
+
+// The dialog shows the captions alone, while each still selects by its patterns.
+void MainWindowTest::realFileDialogShowsCaptionsAndFilters()
+{
+    QFETCH(int, Which);
+    QFETCH(QStringList, Captions);
+    QFETCH(QList<QStringList>, Listed);
+    TEditor Editor;
+    QTemporaryDir Folder;
+    QVERIFY(Folder.isValid());
+    for (const QString &Name : AllSampleFiles())
+        QVERIFY(WriteBytes(Folder.filePath(Name), "x"));
+    const TFileDialog *Dialogs[] = {&Editor.Main.openFloorsDialog(), &Editor.Main.saveFloorsDialog(),
+                                    &Editor.Main.savePngDialog(), &Editor.Main.openImageDialog(),
+                                    &Editor.Main.openPalDialog()};
+    TFileDialog Dialog = *Dialogs[Which];
+
+    QStringList Shown;
+    QList<QStringList> Seen;
+    WhenModalShown([&](QWidget *Modal) {
+        auto *Box = qobject_cast<QFileDialog *>(Modal);
+        auto *Types = Modal->findChild<QComboBox *>(u"fileTypeCombo"_s);
+        auto *List = Modal->findChild<QTreeView *>(u"treeView"_s);
+        if (Box && Types && List) {
+            for (int i = 0; i < Types->count(); ++i)
+                Shown << Types->itemText(i);
+            Box->setDirectory(Folder.path());
+            for (int i = 0; i < Types->count(); ++i) {
+                Box->selectNameFilter(Box->nameFilters().value(i));
+                // The folder is read in the background; its listing settles once every name came in.
+                const auto Names = [List] {
+                    QStringList Names;
+                    for (int Row = 0; Row < List->model()->rowCount(List->rootIndex()); ++Row)
+                        Names << List->model()->index(Row, 0, List->rootIndex()).data().toString();
+                    Names.sort();
+                    return Names;
+                };
+                // The comparison below reports the listing either way.
+                static_cast<void>(QTest::qWaitFor([&] { return Names() == Listed.value(i); }, 3000));
+                Seen << Names();
+            }
+        }
+        Modal->close();
+    });
+    TQtDialogs().RunFileDialog(&Editor.Main, Dialog);
+    QCOMPARE(Shown, Captions);
+    QCOMPARE(Seen, Listed);
 }
 
 void MainWindowTest::realFileDialogRefusesAMissingFolder()

@@ -8,6 +8,7 @@
 #include "Palette.h"
 #include "TestFiles.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
@@ -454,13 +455,37 @@ struct TFailureCase {
     QStringList Mentions; // what the one line on standard error must name
 };
 
+// A small PNG whose header claims 100000 x 100000 pixels, its checksum fixed.
+QByteArray HugeHeaderPng()
+{
+    QImage Image(8, 8, QImage::Format_RGB32);
+    Image.fill(Qt::gray);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    Buffer.open(QIODevice::WriteOnly);
+    Image.save(&Buffer, "PNG");
+    for (const int At : {16, 20})
+        for (int i = 0; i < 4; ++i)
+            Png[At + i] = char(100000u >> (24 - 8 * i));
+    std::uint32_t Crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        Crc ^= static_cast<std::uint8_t>(Png[i]);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    Crc = ~Crc;
+    for (int i = 0; i < 4; ++i)
+        Png[29 + i] = char(Crc >> (24 - 8 * i));
+    return Png;
+}
+
 void PrintTo(const TFailureCase &Case, std::ostream *Out)
 {
     *Out << Case.Name;
 }
 
-// A BMP whose header claims 16000 x 16000 pixels of 24 bits and holds
-// none: only the reader that refused it can say why.
+// A BMP whose header claims 20000 x 2000 pixels of 24 bits, wider than the
+// largest picture read, and holds none: refused by its header alone.
 QByteArray HugeBmpHeader()
 {
     QByteArray Bytes;
@@ -470,7 +495,7 @@ QByteArray HugeBmpHeader()
     // File size, reserved, where the pixels start.
     Out << quint32(54) << quint32(0) << quint32(54);
     // Info header size, width, height, planes, bits, no compression, image size.
-    Out << quint32(40) << qint32(16000) << qint32(16000) << quint16(1) << quint16(24) << quint32(0) << quint32(0);
+    Out << quint32(40) << qint32(20000) << qint32(2000) << quint16(1) << quint16(24) << quint32(0) << quint32(0);
     // Resolution, colours used, colours important.
     Out << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
     return Bytes;
@@ -484,6 +509,7 @@ protected:
         ASSERT_TRUE(WriteBytes(Path("short-FLOORS"), ReadBytes(Path("FLOORS")).left(FloorsFileBytes - 1)));
         ASSERT_TRUE(WriteBytes(Path("short.pal"), RandomPaletteFile(8).left(767)));
         ASSERT_TRUE(WriteBytes(Path("notes.png"), "not a picture at all\n"));
+        ASSERT_TRUE(WriteBytes(Path("huge.png"), HugeHeaderPng()));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"folder"_s));
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"blocked/Tex10.png"_s));
         ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
@@ -553,8 +579,10 @@ const TFailureCase InputCases[] = {
     {"PaletteOnInfo", L({"info", "FLOORS", "--palette", "short.pal"}), 1, L({"short.pal"})},
     {"NotAPicture", L({"import", "FLOORS", "3", "notes.png"}), 1, L({"notes.png: unknown or damaged picture"})},
     {"PictureHeaderTooLarge", L({"import", "FLOORS", "3", "huge.bmp"}), 1,
-     L({"huge.bmp: picture header claims 16000"})},
+     L({"huge.bmp: picture header claims 20000 × 2000 pixels"})},
     {"MissingPicture", L({"import", "FLOORS", "3", "gone.png"}), 1, L({"gone.png: does not exist"})},
+    {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
+     L({"huge.png: picture header claims 100000 × 100000 pixels"})},
     {"AtlasNot512", L({"import-atlas", "FLOORS", "small-atlas.png"}), 1, L({"small-atlas.png", "511x512"})},
     {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1,
      L({"notes.png: unknown or damaged picture"})},

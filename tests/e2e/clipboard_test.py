@@ -1,8 +1,10 @@
 """Copy puts the current texture on the X11 clipboard in an image format that
-another program (xclip) can list and read back, while the editor runs."""
+another program (xclip) can list and read back, while the editor runs; Paste
+takes a large picture that another program offers."""
 
 import io
 import os
+import subprocess
 import sys
 
 from PIL import Image
@@ -72,6 +74,46 @@ def copy_and_check(session, wid, expected, what):
             f"read back the 64x64 picture as {' and '.join(read)}")
 
 
+def offer_picture(path):
+    """Makes xclip the clipboard's owner, offering the PNG file at path as
+    image/png, the way an image program offers a picture it copied. Returns
+    the xclip process, which serves the data until it is stopped."""
+    proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def probe():
+        if proc.poll() is not None:
+            raise drv.E2EFailure(f"xclip exited with status {proc.returncode} before offering {path}")
+        return True if "image/png" in clipboard_targets() else None
+
+    drv.poll("xclip to offer the picture", 10, 0.2, probe)
+    return proc
+
+
+def paste_large_picture(session, wid, slot):
+    """A picture far larger than the floor (9000 x 8000, as a screenshot of a
+    big screen or a photo would be) pasted from another program: its top-left
+    64 x 64 pixels become the floor."""
+    corner_slot = 3
+    big = Image.new("RGB", (9000, 8000), drv.KNOWN_COLOURS[245])
+    big.paste(drv.fixture_tile_image(corner_slot), (0, 0))
+    path = os.path.join(session.tmp, "large.png")
+    big.save(path, compress_level=1)
+    del big
+    owner = offer_picture(path)
+    try:
+        session.key(wid, "alt+p")
+
+        def tile(s):
+            return drv.fixture_tile_image(corner_slot if s == slot else s)
+
+        session.wait_atlas(wid, drv.expected_atlas(tile, current=slot), current=slot,
+                           what=f"the corner of a 9000x8000 picture pasted into slot {slot}")
+    finally:
+        owner.terminate()
+        owner.wait(timeout=5)
+
+
 def solid_tile(colour):
     return Image.new("RGB", (drv.TILE, drv.TILE), colour)
 
@@ -97,6 +139,8 @@ def body(session):
     session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=slot),
                        current=slot, what=f"the frame around slot {slot}")
     copy_and_check(session, wid, drv.fixture_tile_image(slot), f"slot {slot} of the file")
+
+    paste_large_picture(session, wid, slot)
 
     session.quit_and_check_exit(wid)
 

@@ -1,6 +1,7 @@
 // Every save of the window against a file system that refuses it: the command
 // shows its error box, the file that was there keeps every byte, no temporary
-// file is left behind, and nothing the window holds changes.
+// file is left behind, and nothing the window holds changes. A writable file
+// in a read-only folder is the exception: it is saved in place.
 #include "TestSystem.h"
 #include "WindowFixture.h"
 
@@ -17,7 +18,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 enum class TWriter { Floors, Texture, Atlas };
-enum class TFault { None, MissingFolder, ReadOnlyFolder, ReadOnlyFile, TargetIsFolder, TargetIsFifo, FullDisk };
+enum class TFault {
+    None,
+    MissingFolder,
+    ReadOnlyFolder,
+    ReadOnlyFolderAndFile,
+    ReadOnlyFolderNoFile,
+    ReadOnlyFile,
+    TargetIsFolder,
+    TargetIsFifo,
+    FullDisk
+};
+
+// A folder that takes no new file still lets a writable file in it be saved:
+// in place, since no temporary file can be made beside it.
+bool Succeeds(TFault Fault)
+{
+    return Fault == TFault::None || Fault == TFault::ReadOnlyFolder;
+}
 
 // Small enough that every file these commands write runs into it: the test
 // without the fault checks that each written file is larger.
@@ -115,7 +133,9 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument_data()
     const std::pair<TFault, const char *> Faults[] = {
         {TFault::None, "no fault"},
         {TFault::MissingFolder, "folder does not exist"},
-        {TFault::ReadOnlyFolder, "read-only folder"},
+        {TFault::ReadOnlyFolder, "read-only folder, writable file"},
+        {TFault::ReadOnlyFolderAndFile, "read-only folder and file"},
+        {TFault::ReadOnlyFolderNoFile, "read-only folder, no file yet"},
         {TFault::ReadOnlyFile, "read-only target file"},
         {TFault::TargetIsFolder, "target is a folder"},
         {TFault::TargetIsFifo, "target is a FIFO"},
@@ -163,15 +183,19 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         QVERIFY(MakeFolder(Folder));
         QVERIFY(MakeFifo(Folder + u'/' + TargetName(Writer), 0666));
         break;
+    case TFault::ReadOnlyFolderNoFile:
+        QVERIFY(MakeFolder(Folder));
+        break;
     default:
         QVERIFY(MakeFolder(Folder));
         QVERIFY(PutFile(Folder + u'/' + TargetName(Writer), Previous));
         break;
     }
     const QString Target = Folder + u'/' + TargetName(Writer);
-    if (Fault == TFault::ReadOnlyFolder)
+    if (Fault == TFault::ReadOnlyFolder || Fault == TFault::ReadOnlyFolderAndFile
+        || Fault == TFault::ReadOnlyFolderNoFile)
         QVERIFY(SetMode(Folder, 0555));
-    if (Fault == TFault::ReadOnlyFile)
+    if (Fault == TFault::ReadOnlyFile || Fault == TFault::ReadOnlyFolderAndFile)
         QVERIFY(SetMode(Target, 0444));
     // Without root's rights the temporary folder could not be removed afterwards.
     const auto Unlock = qScopeGuard([&] { SetMode(Folder, 0755); });
@@ -197,7 +221,7 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);
     QCOMPARE(FolderEntries(Watched), EntriesBefore);
 
-    if (Fault == TFault::None) {
+    if (Succeeds(Fault)) {
         QVERIFY(Editor.Script->Messages.isEmpty());
         const QByteArray Written = ReadBytes(Target);
         QVERIFY(Written != Previous);
@@ -227,6 +251,9 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         break;
     case TFault::TargetIsFifo:
         QVERIFY(IsFifo(Target));
+        break;
+    case TFault::ReadOnlyFolderNoFile:
+        QVERIFY(!QFileInfo::exists(Target));
         break;
     default:
         QCOMPARE(ReadBytes(Target), Previous);

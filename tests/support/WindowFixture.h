@@ -6,6 +6,7 @@
 
 #include "AtlasView.h"
 #include "MainWindow.h"
+#include "PictureLimits.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -29,6 +30,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// As the program does at start: real file dialogs in the tests neither read
+// nor keep settings, and Qt's readers take the largest pictures. Run as the
+// test's application object is made.
+Q_COREAPP_STARTUP_FUNCTION(KeepNoSettings)
+Q_COREAPP_STARTUP_FUNCTION(AllowLargestPictures)
 
 // Records every dialog and box the window shows and answers from queues.
 // An empty queue cancels a file dialog and presses a box's default button.
