@@ -76,7 +76,8 @@ void TAtlasView::mousePressEvent(QMouseEvent *Event)
     const int X = static_cast<int>(std::floor(Position.x()));
     const int Y = static_cast<int>(std::floor(Position.y()));
     // Only the atlas itself selects: a press beyond it must not name a slot past 63.
-    if (X < 0 || Y < 0 || X >= AtlasSide || Y >= AtlasSide)
+    const int Slot = SlotAtPoint(X, Y);
+    if (Slot < 0)
         return;
-    emit slotClicked((Y / TileSide) * 8 + (X / TileSide) % 8);
+    emit slotClicked(Slot);
 }

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "TextureEdits.h"
+
 #include "ui_MainWindow.h"
 
 #include "Imaging.h"
@@ -127,7 +129,7 @@ void TMain::pbAtlasMouseDown(int Slot)
 
 void TMain::seFlagChange(int Value)
 {
-    RecordEdit(TSlotEdit::Flag, [&] { Document.Flags[Document.Current] = static_cast<std::uint8_t>(Value); });
+    RecordEdit(TSlotEdit::Flag, [&] { SetSlotFlag(Document, Document.Current, static_cast<std::uint8_t>(Value)); });
 }
 
 void TMain::SelectTexture(int Index)
@@ -203,7 +205,7 @@ void TMain::ShowPlain(const QString &Text)
 
 void TMain::ReMipCurrent()
 {
-    RebuildMipLevels(Document.Textures[Document.Current].Pixels, Palette);
+    ReMipSlot(Document, Document.Current, Palette);
     UpdateTextureImage();
 }
 
@@ -215,16 +217,16 @@ void TMain::btReMipClick()
 void TMain::btMirrorClick()
 {
     RecordEdit(TSlotEdit::Mirror, [this] {
-        MirrorLevel0(Document.Textures[Document.Current].Pixels);
-        ReMipCurrent();
+        MirrorSlot(Document, Document.Current, Palette);
+        UpdateTextureImage();
         UpdateAtlas();
     });
 }
 
 void TMain::ImportTexture(const QImage &Picture)
 {
-    QuantizePictureIntoLevel0(Document.Textures[Document.Current].Pixels, Picture, Palette);
-    ReMipCurrent();
+    ImportIntoSlot(Document, Document.Current, Picture, Palette);
+    UpdateTextureImage();
     UpdateAtlas();
 }
 
@@ -236,7 +238,7 @@ void TMain::btRevertClick()
     if (Answer != QMessageBox::Yes)
         return;
     RecordEdit(TSlotEdit::Revert, [this] {
-        Document.RevertTexture(Document.Current);
+        RevertSlot(Document, Document.Current);
         UpdateAtlas();
         UpdateTextureImage();
         ui->seFlag->setValue(Document.Flags[Document.Current]);

@@ -129,7 +129,7 @@ void PlainWriteFlushed(const QByteArray &Name, const std::vector<std::uint8_t> &
 std::vector<std::uint8_t> FileImage()
 {
     std::vector<std::uint8_t> Image(FloorsFileBytes);
-    Inputs->Set->SerializeTo(Image.data());
+    Inputs->Set->SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Image));
     return Image;
 }
 
@@ -338,7 +338,7 @@ void PrepareInputs()
     FillFloorSet(*Inputs->Set);
 
     std::vector<std::uint8_t> Image(FloorsFileBytes);
-    Inputs->Set->SerializeTo(Image.data());
+    Inputs->Set->SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Image));
     WriteWholeFile(Inputs->FloorsPath, Image.data(), Image.size());
 
     // The vector search must give the scalar copy's answers, query for query.

@@ -240,7 +240,7 @@ void PrepareWindow()
     auto Set = std::make_unique<TFloorSet>();
     FillFloorSet(*Set);
     std::vector<std::uint8_t> Image(FloorsFileBytes);
-    Set->SerializeTo(Image.data());
+    Set->SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Image));
     const QString FloorsPath = Dir.filePath(u"FLOORS.bench"_s);
     WriteWholeFile(FloorsPath, Image.data(), Image.size());
 

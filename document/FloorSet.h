@@ -86,12 +86,6 @@ struct TFloorSet {
     // The 352320 bytes of the file image, and the inverse for complete images.
     void SerializeTo(std::span<std::uint8_t, FloorsFileBytes> Out) const;
     void LoadFromImage(std::span<const std::uint8_t, FloorsFileBytes> Image);
-    // For callers that hold the image in a buffer of their own, which must
-    // have room for FloorsFileBytes.
-    void SerializeTo(std::uint8_t *Out) const
-    {
-        SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Out, FloorsFileBytes));
-    }
 
     friend bool operator==(const TFloorSet &, const TFloorSet &) = default;
 };

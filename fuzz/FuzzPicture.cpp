@@ -3,8 +3,10 @@
 // top-left corner is quantised into level 0 and rebuilt into levels 1 to 3.
 #include "FuzzSupport.h"
 #include "Imaging.h"
+#include "PictureLimits.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     }();
 
     WriteFuzzFile(Path, Data, Size);
+    // A header that claims a large but allowed size makes the reader set aside
+    // up to 2 GiB and decode for seconds before it finds the data missing. The
+    // large-picture tests cover those sizes; here they would only exhaust the
+    // fuzzer's memory limit. Headers beyond the bound still go through, since
+    // refusing them is the reader's own work.
+    const QSize Claimed = QImageReader(Path).size();
+    if (IsWithinPictureBound(Claimed) && qint64(Claimed.width()) * Claimed.height() > qint64(4096) * 4096)
+        return 0;
     const QImage Picture = ReadPictureFile(Path);
     if (Picture.isNull())
         return 0;

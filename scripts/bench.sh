@@ -18,7 +18,7 @@ if [ "${1:-}" = "--smoke" ]; then
   smoke=1
 fi
 
-targets=(vorrel_bench_core vorrel_bench_window vorrel_bench_folder vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
+targets=(vorrel_bench_core vorrel_bench_window vorrel_bench_folder vorrel_bench_large_picture vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
          vorrel-floor-editor)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
@@ -29,6 +29,7 @@ if [ $smoke -eq 1 ]; then
   startup_runs=1
   pil_samples=40
   folder_samples=1
+  large_side=256                 # the full 16384 takes a GiB and seconds
 else
   bash scripts/install-deps.sh
   build_dir=build-release
@@ -39,6 +40,7 @@ else
   startup_runs=${STARTUP_RUNS:-21}
   pil_samples=2000
   folder_samples=21
+  large_side=16384
 fi
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
 
@@ -84,6 +86,10 @@ run_logged "$results/folder-fixtures.log" "$build_dir/bench/vorrel_bench_folder"
 run_logged "$results/folder.log" "$build_dir/bench/vorrel_bench_folder" --vorrel_workdir="$results/folder-inputs" \
   "${gbench[@]}" --benchmark_repetitions="$repetitions" --benchmark_out="$results/folder.json"
 
+echo "== peak memory of importing the largest accepted picture"
+run_logged "$results/large-picture.log" sh -c \
+  '"$1" --side "$2" >"$3"' _ "$build_dir/bench/vorrel_bench_large_picture" "$large_side" "$results/large-picture.json"
+
 echo "== Python Imaging Library baselines"
 "$python" bench/pil_quantize.py "$results/pil-inputs" "$pil_samples" >"$results/pil.json"
 "$python" bench/pil_folder.py "$results/folder-inputs" "$folder_samples" >"$results/pil-folder.json"
@@ -101,6 +107,13 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
         --folder "$results/folder.json" --pil-folder "$results/pil-folder.json")
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
+echo
+echo "Import of the largest accepted picture (one run each; the 64 × 64 row is the baseline):"
+python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
+import json, sys
+for row in json.load(open(sys.argv[1]))["large_picture_import"]:
+    print(f"  {row['name']:<28} peak {row['peak_rss_mb']:8.1f} MiB   {row['import_seconds'] * 1000:9.1f} ms")
+PY
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Results: $results/"

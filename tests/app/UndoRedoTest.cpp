@@ -328,8 +328,7 @@ void UndoRedoTest::everyKindOfStep()
         Perform(Editor, TCommand::FlagTyped);
     }
     const int StepsBefore = Main.undoStack().count();
-    QByteArray FileBefore(FloorsFileBytes, '\0');
-    Main.document().SerializeTo(reinterpret_cast<std::uint8_t *>(FileBefore.data()));
+    const QByteArray FileBefore = FloorsImage(Main.document());
     const TFloorSet Before = Main.document();
 
     Perform(Editor, Command);

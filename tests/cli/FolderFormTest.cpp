@@ -403,7 +403,7 @@ TEST_F(FolderForm, FlagAndTrailerComeFromTheManifest)
     const QByteArray Bytes = QByteArray::fromHex(Trailer.toLatin1());
     std::copy(Bytes.begin(), Bytes.end(), Expected.Textures[8].Trailer.begin());
     std::vector<std::uint8_t> Image(FloorsFileBytes);
-    Expected.SerializeTo(Image.data());
+    Expected.SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Image));
     EXPECT_EQ(ReadBytes(Path("PACKED")), QByteArray(reinterpret_cast<const char *>(Image.data()), FloorsFileBytes));
 }
 
