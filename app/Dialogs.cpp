@@ -21,9 +21,9 @@ public:
         if (PathMustExist && !Chosen.isEmpty()) {
             const QFileInfo Info(Chosen);
             if (!Info.isDir() && !Info.absoluteDir().exists()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     tr("The folder %1 does not exist.")
-                                         .arg(QDir::toNativeSeparators(Info.absolutePath())));
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    tr("The folder %1 does not exist.").arg(QDir::toNativeSeparators(Info.absolutePath())));
                 return;
             }
         }

@@ -63,7 +63,8 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     sdSavePNG.OverwritePrompt = true;
     sdSavePNG.PathMustExist = true;
 
-    odOpenImage = MakeDialog(u"Open image file"_s, u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
+    odOpenImage = MakeDialog(u"Open image file"_s,
+                             u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
                              TFileDialog::TKind::Open);
     odOpenImage.FileMustExist = true;
 
@@ -233,8 +234,8 @@ void TMain::ImportTexture(const QImage &Picture)
 void TMain::btRevertClick()
 {
     const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, u"Revert"_s,
-                                              u"Revert to the last loaded data?"_s,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                                              u"Revert to the last loaded data?"_s, QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
     if (Answer != QMessageBox::Yes)
         return;
     RecordEdit(TSlotEdit::Revert, [this] {

@@ -13,7 +13,7 @@ void TPixelLabel::paintEvent(QPaintEvent *Event)
     QPainter Painter(this);
     drawFrame(&Painter);
     Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRect Target = QStyle::alignedRect(layoutDirection(), alignment(),
-                                             Picture.deviceIndependentSize().toSize(), contentsRect());
+    const QRect Target = QStyle::alignedRect(layoutDirection(), alignment(), Picture.deviceIndependentSize().toSize(),
+                                             contentsRect());
     Painter.drawPixmap(Target, Picture);
 }

@@ -85,8 +85,8 @@ int Import(const QString &Path)
     QuantizePictureIntoLevel0(Pixels, Picture, Palette);
     const qint64 Elapsed = Clock.nsecsElapsed();
     const QSize Size = QImageReader(Path).size();
-    std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()),
-                static_cast<long long>(Elapsed), Size.width(), Size.height());
+    std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()), static_cast<long long>(Elapsed),
+                Size.width(), Size.height());
     return 0;
 }
 

@@ -49,9 +49,8 @@ public:
         return true;
     }
 
-    QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &,
-                                            const QString &Text, QMessageBox::StandardButtons,
-                                            QMessageBox::StandardButton) override
+    QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &, const QString &Text,
+                                            QMessageBox::StandardButtons, QMessageBox::StandardButton) override
     {
         if (Icon == QMessageBox::Critical)
             Fail(u"the command reported an error: "_s + Text);

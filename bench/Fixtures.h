@@ -22,7 +22,10 @@ struct TQuery {
 // A small xorshift generator: the same sequence on every machine and build.
 class TBenchRandom {
 public:
-    explicit TBenchRandom(std::uint32_t Seed) : State(Seed ? Seed : 1u) {}
+    explicit TBenchRandom(std::uint32_t Seed)
+        : State(Seed ? Seed : 1u)
+    {
+    }
     std::uint32_t Next()
     {
         State ^= State << 13;

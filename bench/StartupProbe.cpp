@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -129,7 +129,8 @@ int main(int argc, char **argv)
         const char *Equals = std::strchr(argv[i], '=');
         if (!Equals)
             Fail("each program is given as <label>=<path>");
-        Programs.push_back({std::string(argv[i], static_cast<std::size_t>(Equals - argv[i])), std::string(Equals + 1), {}, {}});
+        Programs.push_back(
+            {std::string(argv[i], static_cast<std::size_t>(Equals - argv[i])), std::string(Equals + 1), {}, {}});
     }
 
     Display *X = XOpenDisplay(nullptr);

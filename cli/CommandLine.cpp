@@ -121,9 +121,10 @@ const TCommandInfo Commands[] = {
      .Required = 3,
      .Options = TakesPalette | TakesOutput | TakesFit | TakesDither,
      .Slot = TSlotUse::One,
-     .Run = [](const TInvocation &Call) {
-         return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import);
-     }},
+     .Run =
+         [](const TInvocation &Call) {
+             return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import);
+         }},
     {.Name = "import-atlas",
      .Summary = "Imports all 64 slots from a 512x512 picture laid out as export-atlas writes it, and rebuilds "
                 "levels 1-3 of every slot. With --dither each tile is dithered on its own.",
@@ -174,10 +175,11 @@ const TCommandInfo Commands[] = {
      .Required = 2,
      .Options = TakesPalette,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) {
-         TToolResult Result = RunUnpack(Call.Arguments[0], Call.PalettePath, Call.Arguments[1]);
-         return Result.Status == ExitUsage ? UsageError(Call.Command, Result.Message) : Result;
-     }},
+     .Run =
+         [](const TInvocation &Call) {
+             TToolResult Result = RunUnpack(Call.Arguments[0], Call.PalettePath, Call.Arguments[1]);
+             return Result.Status == ExitUsage ? UsageError(Call.Command, Result.Message) : Result;
+         }},
     {.Name = "pack",
      .Summary = "Builds FLOORS from a folder that unpack wrote. A picture with the palette as colour table gives "
                 "its indices exactly; any other goes through import. Levels 1-3 stay as unpacked, are rebuilt "
@@ -189,9 +191,10 @@ const TCommandInfo Commands[] = {
      .Required = 2,
      .Options = TakesPalette | TakesFit | TakesDither,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) {
-         return RunPack(Call.Arguments[0], Call.Arguments[1], Call.PalettePath, Call.Import);
-     }},
+     .Run =
+         [](const TInvocation &Call) {
+             return RunPack(Call.Arguments[0], Call.Arguments[1], Call.PalettePath, Call.Import);
+         }},
 };
 
 QString Latin(const char *Text)
@@ -230,7 +233,7 @@ QString OverallHelp(const QCommandLineParser &Parser)
     for (const TCommandInfo &Command : Commands)
         Text += u"  "_s + Synopsis(Command) + u'\n';
     Text += u"\nRun '"_s + ProgramName + u" COMMAND --help' for what a command does and its options.\n"_s
-            + u"Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n"_s;
+        + u"Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n"_s;
     return Text;
 }
 
@@ -312,8 +315,9 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     if (Command.Slot != TSlotUse::None && !(Command.Slot == TSlotUse::OneOrAll && Positional[1] == u"all"_s)) {
         Call.Slot = ParseNumber(Positional[1], SlotCount - 1);
         if (!Call.Slot)
-            return UsageError(Name, u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
-                                        + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
+            return UsageError(Name,
+                              u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
+                                  + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
     }
     return Command.Run(Call);
 }

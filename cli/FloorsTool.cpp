@@ -203,8 +203,8 @@ TToolResult RunInfo(const TDocumentArgs &Args)
     if (Document.FileSize == FloorsFileBytes)
         Text += u"Size: %1 bytes, complete\n"_s.arg(Document.FileSize);
     else
-        Text += u"Size: %1 bytes, longer than needed: the last %2 bytes are ignored\n"_s.arg(Document.FileSize).arg(
-            Document.FileSize - FloorsFileBytes);
+        Text += u"Size: %1 bytes, longer than needed: the last %2 bytes are ignored\n"_s.arg(Document.FileSize)
+                    .arg(Document.FileSize - FloorsFileBytes);
     Text += u"Palette: "_s + (Args.PalettePath.isEmpty() ? u"built-in"_s : Args.PalettePath) + u'\n';
     Text += u"Slot  Flag  Levels 1-3\n"_s;
     int Matching = 0;

@@ -14,7 +14,9 @@ const QString AsideFolder = u"replaced"_s;
 } // namespace
 
 TFolderUpdate::TFolderUpdate(const QString &Folder, TRename Rename)
-    : FFolder(Folder), FTarget(Folder), FRename(std::move(Rename))
+    : FFolder(Folder)
+    , FTarget(Folder)
+    , FRename(std::move(Rename))
 {
     if (!FRename)
         FRename = [](const QString &From, const QString &To) { return QFile::rename(From, To); };
@@ -69,7 +71,7 @@ std::optional<QString> TFolderUpdate::Commit()
             if (RollBack())
                 return Target + u": could not be replaced"_s;
             return Target + u": could not be replaced, and not every old file could be put back; they are in "_s
-                   + FStaging->filePath(AsideFolder);
+                + FStaging->filePath(AsideFolder);
         }
     }
     FCommitted = true;

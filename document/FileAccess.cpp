@@ -78,7 +78,11 @@ bool FailWith(QString *ErrorString, const QString &Reason)
     return false;
 }
 
-TRegularFile::TRegularFile(const QString &Path) : QFile(Path), FPath(Path) {}
+TRegularFile::TRegularFile(const QString &Path)
+    : QFile(Path)
+    , FPath(Path)
+{
+}
 
 bool TRegularFile::OpenForReading(QString *ErrorString, QIODevice::OpenMode Extra)
 {

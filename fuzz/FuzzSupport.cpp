@@ -15,8 +15,7 @@ const QString &FuzzFolder()
     // One folder per process, so parallel jobs never share input files; it
     // lives (and is removed) with the process.
     static const std::unique_ptr<QTemporaryDir> Folder = [] {
-        const QString Base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                        : QDir::tempPath();
+        const QString Base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         auto Dir = std::make_unique<QTemporaryDir>(Base + QStringLiteral("/vorrel-fuzz-XXXXXX"));
         FuzzRequire(Dir->isValid(), "cannot create the folder for input files");
         return Dir;

@@ -34,8 +34,7 @@ void RebuildMipLevels(TSlotPixels &Pixels, const TPalette &Palette)
                 const int Green = Palette.Green[A] + Palette.Green[B] + Palette.Green[C] + Palette.Green[D];
                 const int Blue = Palette.Blue[A] + Palette.Blue[B] + Palette.Blue[C] + Palette.Blue[D];
                 Target[y * Side + x] = FindClosestColor(Palette, AverageOfFourHalfEven(Red),
-                                                        AverageOfFourHalfEven(Green),
-                                                        AverageOfFourHalfEven(Blue));
+                                                        AverageOfFourHalfEven(Green), AverageOfFourHalfEven(Blue));
             }
         }
     }

@@ -14,13 +14,12 @@ constexpr qint64 DeepestPixelBytes = 8;
 bool IsWithinPictureBound(QSize Size)
 {
     return Size.width() > 0 && Size.height() > 0 && Size.width() <= LargestPictureSide
-           && Size.height() <= LargestPictureSide;
+        && Size.height() <= LargestPictureSide;
 }
 
 void AllowLargestPictures()
 {
-    constexpr qint64 NeededMegabytes =
-        (qint64(LargestPictureSide) * LargestPictureSide * DeepestPixelBytes) >> 20;
+    constexpr qint64 NeededMegabytes = (qint64(LargestPictureSide) * LargestPictureSide * DeepestPixelBytes) >> 20;
     static_assert(NeededMegabytes <= std::numeric_limits<int>::max());
     // Zero means no limit at all, which is enough already.
     const int Current = QImageReader::allocationLimit();

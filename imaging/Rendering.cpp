@@ -33,9 +33,9 @@ void DrawLevel(QImage &Image, QPoint Origin, std::span<const std::uint8_t> Level
         uchar *Row = Image.scanLine(Origin.y() + y) + 3 * Origin.x();
         const std::uint8_t *Source = Bytes + y * Side;
         for (int x = 0; x < Side; x += 8, Row += 24) {
-            const std::uint64_t P0 = T[Source[x]], P1 = T[Source[x + 1]], P2 = T[Source[x + 2]],
-                                P3 = T[Source[x + 3]], P4 = T[Source[x + 4]], P5 = T[Source[x + 5]],
-                                P6 = T[Source[x + 6]], P7 = T[Source[x + 7]];
+            const std::uint64_t P0 = T[Source[x]], P1 = T[Source[x + 1]], P2 = T[Source[x + 2]], P3 = T[Source[x + 3]],
+                                P4 = T[Source[x + 4]], P5 = T[Source[x + 5]], P6 = T[Source[x + 6]],
+                                P7 = T[Source[x + 7]];
             const std::uint64_t First = P0 | P1 << 24 | P2 << 48;
             const std::uint64_t Second = P2 >> 16 | P3 << 8 | P4 << 32 | P5 << 56;
             const std::uint64_t Third = P5 >> 8 | P6 << 16 | P7 << 40;

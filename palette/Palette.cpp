@@ -59,7 +59,8 @@ bool LoadPalette(TPalette &Palette, const QString &Path, QString *ErrorString)
 #if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-std::uint8_t FindClosestColor(const TPalette &Palette, int Red, int Green, int Blue)
+std::uint8_t
+FindClosestColor(const TPalette &Palette, int Red, int Green, int Blue)
 {
     // Each candidate is packed as (distance << 8) | index, so one minimum over
     // all 256 keys gives the nearest entry and, among equals, the lowest index.

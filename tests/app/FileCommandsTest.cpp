@@ -487,7 +487,8 @@ void FileCommandsTest::palette()
     const QColor Shown(Expected.Red[Index], Expected.Green[Index], Expected.Blue[Index]);
     QCOMPARE(ColorAt(Main.atlas(), 2 * 64, 64), Shown);
     const int Index0 = FilePixel(Bytes, 0, 0);
-    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0), QColor(Expected.Red[Index0], Expected.Green[Index0], Expected.Blue[Index0]));
+    QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0),
+             QColor(Expected.Red[Index0], Expected.Green[Index0], Expected.Blue[Index0]));
     QVERIFY(DocumentEquals(Main.document(), Bytes));
     QCOMPARE(Main.document().FileName, Before.FileName);
 }

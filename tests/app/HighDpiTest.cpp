@@ -100,9 +100,8 @@ void HighDpiTest::atlasIsCrispWithAFrameOneLogicalPixelWide()
     const QImage Grab = Editor.pbAtlas->grab().toImage();
     QCOMPARE(Grab.size(), QSize(512, 512) * Scale);
     const QImage &Atlas = Editor.Main.atlas();
-    const QString Blurred = FirstBlurredPixel(Grab, Scale, QSize(512, 512), [&](int X, int Y) {
-        return OnFrame(X, Y, Slot) ? Red : ColorAt(Atlas, X, Y);
-    });
+    const QString Blurred = FirstBlurredPixel(
+        Grab, Scale, QSize(512, 512), [&](int X, int Y) { return OnFrame(X, Y, Slot) ? Red : ColorAt(Atlas, X, Y); });
     QVERIFY2(Blurred.isEmpty(), qPrintable(Blurred));
 
     // Straight across the middle of the tile's top edge: the frame is as many
@@ -157,12 +156,13 @@ void HighDpiTest::pressesNameTheSlotDrawnUnderThem()
             const int Drawn = (LogicalOf(Dy, Scale, 512).last() / 64) * 8 + LogicalOf(Dx, Scale, 512).last() / 64;
             // From some other slot, so that each press has a selection to change.
             Editor.ClickAtlas(Drawn == 27 ? 300 : 200, 200);
-            QMouseEvent Press(QEvent::MouseButtonPress, Position, Editor.pbAtlas->mapToGlobal(Position),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent Press(QEvent::MouseButtonPress, Position, Editor.pbAtlas->mapToGlobal(Position), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(Editor.pbAtlas, &Press);
-            QVERIFY2(Document.Current == Drawn,
-                     qPrintable(u"device pixel (%1, %2) selected %3, shows %4"_s.arg(Dx).arg(Dy).arg(Document.Current)
-                                    .arg(Drawn)));
+            QVERIFY2(
+                Document.Current == Drawn,
+                qPrintable(
+                    u"device pixel (%1, %2) selected %3, shows %4"_s.arg(Dx).arg(Dy).arg(Document.Current).arg(Drawn)));
         }
 }
 

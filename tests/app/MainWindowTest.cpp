@@ -5,10 +5,10 @@
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QTreeView>
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 
@@ -45,8 +45,8 @@ const QColor Red(255, 0, 0);
 // One file of every kind the dialogs tell apart, sorted as the listings are compared.
 QStringList AllSampleFiles()
 {
-    return {u"FLOORS"_s,  u"FLOORS.001"_s, u"FLOORS.bak"_s, u"FLOORSX"_s, u"a.png"_s, u"b.jpg"_s,
-            u"c.jpeg"_s,  u"d.bmp"_s,      u"e.gif"_s,      u"notes.txt"_s, u"x.pal"_s};
+    return {u"FLOORS"_s, u"FLOORS.001"_s, u"FLOORS.bak"_s, u"FLOORSX"_s,   u"a.png"_s, u"b.jpg"_s,
+            u"c.jpeg"_s, u"d.bmp"_s,      u"e.gif"_s,      u"notes.txt"_s, u"x.pal"_s};
 }
 
 } // namespace
@@ -357,8 +357,8 @@ void MainWindowTest::layoutCaptionsAndGeometry()
     QCOMPARE(Editor.Label1->text(), u"Texture:"_s);
     QCOMPARE(Editor.Label2->text(), u"Flag:"_s);
     const QList<std::pair<QPushButton *, QString>> Buttons{
-        {Editor.btCopy, u"&Copy"_s},     {Editor.btPaste, u"&Paste"_s},   {Editor.btOpen, u"&Open..."_s},
-        {Editor.btSave, u"&Save..."_s},  {Editor.btReMip, u"Re-&Mip"_s},  {Editor.btMirror, u"M&irror"_s},
+        {Editor.btCopy, u"&Copy"_s},     {Editor.btPaste, u"&Paste"_s},  {Editor.btOpen, u"&Open..."_s},
+        {Editor.btSave, u"&Save..."_s},  {Editor.btReMip, u"Re-&Mip"_s}, {Editor.btMirror, u"M&irror"_s},
         {Editor.btRevert, u"&Revert"_s},
     };
     for (const auto &[Button, Text] : Buttons)
@@ -378,7 +378,7 @@ void MainWindowTest::layoutCaptionsAndGeometry()
     QCOMPARE(Editor.plTexInfo->y(), 5);
     QVERIFY(Editor.imgTexture->geometry().top() >= Editor.Label1->geometry().bottom());
     const QList<std::pair<QWidget *, int>> Column{
-        {Editor.btCopy, 5}, {Editor.btPaste, 5}, {Editor.btOpen, 10}, {Editor.btSave, 5}, {Editor.btReMip, 10},
+        {Editor.btCopy, 5},   {Editor.btPaste, 5},   {Editor.btOpen, 10}, {Editor.btSave, 5}, {Editor.btReMip, 10},
         {Editor.btMirror, 5}, {Editor.btRevert, 10}, {Editor.Label2, 10}, {Editor.seFlag, 5},
     };
     QWidget *Above = Editor.plTexInfo;
@@ -397,7 +397,8 @@ void MainWindowTest::layoutCaptionsAndGeometry()
     QCOMPARE(Main.minimumSize(), Main.maximumSize());
     QWidget *Central = Main.centralWidget();
     QCOMPARE(Central->width(), Editor.btCopy->geometry().right() + 1 + 5);
-    QCOMPARE(Central->height(), std::max(Editor.Panel1->geometry().bottom(), Editor.seFlag->geometry().bottom()) + 1 + 5);
+    QCOMPARE(Central->height(),
+             std::max(Editor.Panel1->geometry().bottom(), Editor.seFlag->geometry().bottom()) + 1 + 5);
 }
 
 void MainWindowTest::menuAndShortcuts()
@@ -417,13 +418,13 @@ void MainWindowTest::menuAndShortcuts()
 
     QStringList FileItems;
     for (QAction *Item : Editor.mFile->actions())
-        FileItems << (Item->isSeparator() ? u"-"_s : Item->objectName() + u'=' + Item->text() + u'='
-                                                         + Item->shortcut().toString());
-    QCOMPARE(FileItems, (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
-                                     u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s,
-                                     u"mFileExportPNG=Export &PNG...="_s, u"-"_s,
-                                     u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s,
-                                     u"mFileQuit=&Quit=Ctrl+Q"_s}));
+        FileItems << (Item->isSeparator()
+                          ? u"-"_s
+                          : Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString());
+    QCOMPARE(FileItems,
+             (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
+                          u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s, u"mFileExportPNG=Export &PNG...="_s,
+                          u"-"_s, u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
@@ -457,7 +458,7 @@ void MainWindowTest::tabOrder()
     QVERIFY(Editor.ShowActive());
     Editor.btCopy->setFocus();
     QCOMPARE(QApplication::focusWidget(), Editor.btCopy);
-    const QList<QWidget *> Expected{Editor.btPaste, Editor.btOpen,   Editor.btSave,  Editor.btReMip,
+    const QList<QWidget *> Expected{Editor.btPaste,  Editor.btOpen, Editor.btSave,   Editor.btReMip,
                                     Editor.btRevert, Editor.seFlag, Editor.btMirror, Editor.btCopy};
     for (QWidget *Next : Expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -493,9 +494,14 @@ void MainWindowTest::dialogSettings()
         {Main.openFloorsDialog(), u"Open FLOORS file"_s, Floors, K::Open, true, false, false, {}},
         {Main.saveFloorsDialog(), u"Save FLOORS file"_s, Floors, K::Save, false, true, true, {}},
         {Main.savePngDialog(), u"Export PNG"_s, u"PNG Images (*.png)"_s, K::Save, false, true, true, u"png"_s},
-        {Main.openImageDialog(), u"Open image file"_s,
-         u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s, K::Open, true, false,
-         false, {}},
+        {Main.openImageDialog(),
+         u"Open image file"_s,
+         u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
+         K::Open,
+         true,
+         false,
+         false,
+         {}},
         {Main.openPalDialog(), u"Open PAL file"_s, u"Palette Files (*.pal) (*.pal)"_s, K::Open, true, false, false, {}},
     };
     for (const TExpected &E : All) {
@@ -576,8 +582,7 @@ void MainWindowTest::realFileDialogShowsCaptionsAndFilters_data()
     QTest::newRow("save FLOORS") << 1 << FloorsCaptions << QList<QStringList>{Floors, AllSampleFiles()};
     QTest::newRow("export PNG") << 2 << QStringList{u"PNG Images"_s} << QList<QStringList>{{u"a.png"_s}};
     QTest::newRow("open picture") << 3 << QStringList{u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif)"_s}
-                                  << QList<QStringList>{
-                                         {u"a.png"_s, u"b.jpg"_s, u"c.jpeg"_s, u"d.bmp"_s, u"e.gif"_s}};
+                                  << QList<QStringList>{{u"a.png"_s, u"b.jpg"_s, u"c.jpeg"_s, u"d.bmp"_s, u"e.gif"_s}};
     QTest::newRow("open PAL") << 4 << QStringList{u"Palette Files (*.pal)"_s} << QList<QStringList>{{u"x.pal"_s}};
 }
 

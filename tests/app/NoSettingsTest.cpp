@@ -90,9 +90,9 @@ void NoSettingsTest::realDialogsLeaveNoSettings()
 
     // Each of the five dialogs, cancelled, and one that walks to another
     // folder and is accepted there.
-    for (const TFileDialog *Dialog : {&Editor.Main.openFloorsDialog(), &Editor.Main.saveFloorsDialog(),
-                                      &Editor.Main.savePngDialog(), &Editor.Main.openImageDialog(),
-                                      &Editor.Main.openPalDialog()})
+    for (const TFileDialog *Dialog :
+         {&Editor.Main.openFloorsDialog(), &Editor.Main.saveFloorsDialog(), &Editor.Main.savePngDialog(),
+          &Editor.Main.openImageDialog(), &Editor.Main.openPalDialog()})
         Run(Editor, *Dialog, false);
     Run(Editor, Editor.Main.openImageDialog(), true, [&](QFileDialog *Box) {
         Box->setDirectory(Elsewhere.path());

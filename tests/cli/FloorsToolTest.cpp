@@ -141,14 +141,15 @@ TEST_F(FloorsTool, EveryCommandHasItsOwnHelp)
 {
     const TRun Overall = Run({u"--help"_s});
     EXPECT_EQ(Overall.Exit, 0);
-    const QStringList Commands{u"info"_s,   u"export-atlas"_s, u"export"_s, u"import"_s,
+    const QStringList Commands{u"info"_s,         u"export-atlas"_s, u"export"_s, u"import"_s,
                                u"import-atlas"_s, u"mirror"_s,       u"remip"_s,  u"flag"_s};
     for (const QString &Command : Commands) {
         SCOPED_TRACE(Command.toStdString());
         EXPECT_TRUE(Overall.Out.contains(u"\n  "_s + Command + u" [options]"_s));
         const TRun Help = Run({Command, u"--help"_s});
         EXPECT_EQ(Help.Exit, 0);
-        EXPECT_TRUE(Help.Out.startsWith(u"Usage: vorrel-floors "_s + Command + u" [options]"_s)) << Help.Out.toStdString();
+        EXPECT_TRUE(Help.Out.startsWith(u"Usage: vorrel-floors "_s + Command + u" [options]"_s))
+            << Help.Out.toStdString();
         EXPECT_TRUE(Help.Err.isEmpty());
     }
     // The options appear exactly where the commands take them.
@@ -274,7 +275,8 @@ TEST_F(FloorsTool, ExportWithMipsAddsEachSlotsPreview)
         const QImage Written(Out.filePath(u"Mips%1.png"_s.arg(i)));
         ASSERT_EQ(Written.size(), QSize(64, 96)) << i;
         EXPECT_EQ(Opaque(Written), Opaque(Preview)) << i;
-        EXPECT_EQ(Opaque(QImage(Out.filePath(u"Tex%1.png"_s.arg(i)))), Opaque(RenderTexture(Set.Textures[i].Pixels, Custom)))
+        EXPECT_EQ(Opaque(QImage(Out.filePath(u"Tex%1.png"_s.arg(i)))),
+                  Opaque(RenderTexture(Set.Textures[i].Pixels, Custom)))
             << i;
     }
 }
@@ -376,8 +378,8 @@ TEST_F(FloorsTool, MirrorFlipsLevel0AndRebuildsTheSlot)
     for (const TTarget &Target : Targets) {
         SCOPED_TRACE(Target.Name);
         ASSERT_TRUE(Before.WriteFloors(Path("FLOORS")));
-        const TRun Result =
-            Run(QStringList{u"mirror"_s, u"FLOORS"_s, u"9"_s, u"--palette"_s, u"custom.pal"_s} + Target.Extra);
+        const TRun Result = Run(QStringList{u"mirror"_s, u"FLOORS"_s, u"9"_s, u"--palette"_s, u"custom.pal"_s}
+                                + Target.Extra);
         ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
 
         TFloorSet Expected = Before;
@@ -529,8 +531,8 @@ TEST_P(FloorsToolFailures, ExitsWithOneLineAndChangesNoFile)
     EXPECT_EQ(Result.Err.count(u'\n'), 1) << Result.Err.toStdString();
     EXPECT_TRUE(Result.Err.endsWith(u'\n'));
     for (const QString &Mention : Case.Mentions)
-        EXPECT_TRUE(Result.Err.contains(Mention)) << Result.Err.toStdString() << " should mention "
-                                                  << Mention.toStdString();
+        EXPECT_TRUE(Result.Err.contains(Mention))
+            << Result.Err.toStdString() << " should mention " << Mention.toStdString();
     EXPECT_EQ(Snapshot(), Before);
 }
 
@@ -584,8 +586,7 @@ const TFailureCase InputCases[] = {
     {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
      L({"huge.png: picture header claims 100000 × 100000 pixels"})},
     {"AtlasNot512", L({"import-atlas", "FLOORS", "small-atlas.png"}), 1, L({"small-atlas.png", "511x512"})},
-    {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1,
-     L({"notes.png: unknown or damaged picture"})},
+    {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1, L({"notes.png: unknown or damaged picture"})},
     {"AtlasIntoMissingFolder", L({"export-atlas", "FLOORS", "nowhere/a.png"}), 1,
      L({"nowhere/a.png: No such file or directory"})},
     {"AtlasOntoAFolder", L({"export-atlas", "FLOORS", "folder"}), 1, L({"folder: a folder, not a file"})},

@@ -76,8 +76,10 @@ protected:
 TEST_F(FolderUpdate, CommitPutsEveryNewFileInPlaceAndLeavesNothingElse)
 {
     ASSERT_EQ(Update(Path("out"), 0), std::nullopt);
-    QMap<QString, QByteArray> Expected{{u"out"_s, "<folder>"},         {u"out/a"_s, "new a"},
-                                       {u"out/b"_s, "new b"},          {u"out/c"_s, "new c"},
+    QMap<QString, QByteArray> Expected{{u"out"_s, "<folder>"},
+                                       {u"out/a"_s, "new a"},
+                                       {u"out/b"_s, "new b"},
+                                       {u"out/c"_s, "new c"},
                                        {u"out/keep"_s, "not touched"}};
     EXPECT_EQ(Snapshot(), Expected);
     // Two moves for each replaced file, one for the new one.

@@ -44,7 +44,10 @@ protected:
     QTemporaryDir Dir;
     QString PathOf(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
     // Files left in the folder besides the ones a test made itself.
-    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const
+    {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 };
 
 } // namespace

@@ -7,11 +7,11 @@
 #include "TestSystem.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -204,7 +204,8 @@ TEST_F(LargePictureFiles, HeaderBeyondTheBoundIsRefusedBeforeDecoding)
             QString Reason;
             QElapsedTimer Clock;
             Clock.start();
-            const QImage Read = Corner ? ReadPictureCorner(Path, QSize(64, 64), &Reason) : ReadPictureFile(Path, &Reason);
+            const QImage Read = Corner ? ReadPictureCorner(Path, QSize(64, 64), &Reason)
+                                       : ReadPictureFile(Path, &Reason);
             EXPECT_LT(Clock.elapsed(), 2000) << Case.Name;
             EXPECT_TRUE(Read.isNull()) << Case.Name;
             EXPECT_EQ(Reason, Case.Reason) << Case.Name;

@@ -47,9 +47,8 @@ TEST(AverageOfFourHalfEven, RoundsQuartersToNearestAndHalvesToEven)
     };
     // 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, 3.5 -> 4; quarters round to nearest;
     // multiples of four are exact up to the largest sum.
-    const TCase Cases[] = {{2, 0},  {5, 1},  {6, 2},     {7, 2},     {10, 2},   {14, 4},
-                           {0, 0},  {1, 0},  {3, 1},     {9, 2},     {11, 3},   {18, 4},
-                           {4, 1},  {504, 126}, {1020, 255}, {1018, 254}, {1014, 254}};
+    const TCase Cases[] = {{2, 0}, {5, 1},  {6, 2},  {7, 2}, {10, 2},    {14, 4},     {0, 0},      {1, 0},     {3, 1},
+                           {9, 2}, {11, 3}, {18, 4}, {4, 1}, {504, 126}, {1020, 255}, {1018, 254}, {1014, 254}};
     for (const TCase &Case : Cases)
         EXPECT_EQ(AverageOfFourHalfEven(Case.Sum), Case.Average) << "sum " << Case.Sum;
 }
@@ -111,12 +110,12 @@ TEST(RebuildMipLevels, RoundsAveragesHalfToEvenWithAnyPalette)
         int Expected;
     };
     const TBlock Blocks[] = {
-        {0, 0, 1, 1, 0}, // 0.5
-        {1, 1, 2, 2, 2}, // 1.5
-        {2, 2, 3, 3, 2}, // 2.5
-        {3, 3, 4, 4, 4}, // 3.5
-        {0, 0, 0, 1, 0}, // 0.25
-        {0, 1, 1, 1, 1}, // 0.75
+        {0, 0, 1, 1, 0},           // 0.5
+        {1, 1, 2, 2, 2},           // 1.5
+        {2, 2, 3, 3, 2},           // 2.5
+        {3, 3, 4, 4, 4},           // 3.5
+        {0, 0, 0, 1, 0},           // 0.25
+        {0, 1, 1, 1, 1},           // 0.75
         {254, 255, 255, 255, 255}, // 254.75
     };
     TSlotPixels Pixels{};
@@ -150,8 +149,8 @@ TEST_P(RebuildSolidLevel0, EndsWithTheLowestIndexOfTheSameColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultPalette, RebuildSolidLevel0,
-                         ::testing::Values(std::pair{0, 0}, std::pair{27, 25}, std::pair{255, 254},
-                                           std::pair{129, 3}, std::pair{192, 96}, std::pair{23, 23}));
+                         ::testing::Values(std::pair{0, 0}, std::pair{27, 25}, std::pair{255, 254}, std::pair{129, 3},
+                                           std::pair{192, 96}, std::pair{23, 23}));
 
 TEST(RebuildMipLevels, IgnoresOldSmallLevelsAndIsIdempotent)
 {

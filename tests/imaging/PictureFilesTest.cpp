@@ -28,7 +28,10 @@ protected:
         return PathOf(Name);
     }
 
-    QStringList Entries() const { return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList Entries() const
+    {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 };
 
 QImage RandomImage(int Width, int Height, unsigned Seed)
@@ -84,17 +87,17 @@ QByteArray WithClaimedSize(QByteArray Png, std::uint32_t Width, std::uint32_t He
 }
 
 // A 3x2 GIF: red, lime, blue over a white row.
-const unsigned char TinyGif[] = {
-    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00, 0x00,
-    0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c,
-    0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x59, 0x00, 0x3b};
+const unsigned char TinyGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00,
+                                 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21,
+                                 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
+                                 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x59, 0x00, 0x3b};
 
 TEST_F(PictureFiles, ReadsLosslessPicturesExactlyWhateverTheirName)
 {
     const QImage Image = RandomImage(70, 50, 11);
     const QByteArray Png = Encoded(Image, "PNG");
-    for (const QString &Name : {u"picture.png"_s, u"picture.PNG"_s, u"png-named.jpg"_s, u"png-named.bmp"_s,
-                                u"no-extension"_s}) {
+    for (const QString &Name :
+         {u"picture.png"_s, u"picture.PNG"_s, u"png-named.jpg"_s, u"png-named.bmp"_s, u"no-extension"_s}) {
         SCOPED_TRACE(Name.toStdString());
         const QImage Read = ReadPictureFile(WriteBytes(Name, Png));
         ExpectSamePixels(Read, Image);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int White23 = 23; // (252, 252, 252), nearest to white in the default palette
+constexpr int White23 = 23;   // (252, 252, 252), nearest to white in the default palette
 constexpr int Black254 = 254; // lowest index of (0, 0, 0) in the default palette
 
 // Level 0 holds Inside where x < Width and y < Height, Outside elsewhere.
@@ -57,7 +57,7 @@ TEST(QuantizePictureIntoLevel0, TransparentPixelIsMatchedByTheColourItStores)
     TPalette Palette;
     for (int i = 0; i < PaletteSize; ++i)
         Palette.Blue[i] = 252;
-    Palette.Blue[0] = 0; // 0 black
+    Palette.Blue[0] = 0;  // 0 black
     Palette.Red[1] = 252; // 1 red
     Palette.Blue[1] = 0;
     Palette.Red[2] = Palette.Green[2] = Palette.Blue[2] = 252; // 2 white
@@ -66,9 +66,8 @@ TEST(QuantizePictureIntoLevel0, TransparentPixelIsMatchedByTheColourItStores)
         QImage::Format Format;
         const char *Name;
     };
-    const TCase Cases[] = {{QImage::Format_ARGB32, "ARGB32"},
-                           {QImage::Format_RGBA8888, "RGBA8888"},
-                           {QImage::Format_RGBA64, "RGBA64"}};
+    const TCase Cases[] = {
+        {QImage::Format_ARGB32, "ARGB32"}, {QImage::Format_RGBA8888, "RGBA8888"}, {QImage::Format_RGBA64, "RGBA64"}};
     for (const TCase &Case : Cases) {
         QImage Picture(2, 1, Case.Format);
         Picture.setPixelColor(0, 0, QColor(255, 0, 0, 0));

@@ -1,5 +1,5 @@
-#include "ImagingTestSupport.h"
 #include "TextureEdits.h"
+#include "ImagingTestSupport.h"
 
 #include <gtest/gtest.h>
 

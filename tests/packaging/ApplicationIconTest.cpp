@@ -9,11 +9,11 @@
 
 namespace {
 
-QGuiApplication& App()
+QGuiApplication &App()
 {
     static int argc = 1;
     static char name[] = "packaging_tests";
-    static char* argv[] = {name, nullptr};
+    static char *argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
     return app;
 }
@@ -42,8 +42,8 @@ TEST_P(ApplicationIconTest, WindowIconMatchesThemeIcon)
 
     // A pixmap holds premultiplied pixels; comparing in that format keeps the rounding of
     // half-transparent edge pixels out of the comparison.
-    const QImage fromWindow = icon.pixmap(QSize(size, size), 1.0).toImage()
-                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage fromWindow =
+        icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage fromTheme = QImage(ThemePng(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(fromTheme.isNull()) << ThemePng(size).toStdString();
     ASSERT_EQ(fromWindow.size(), QSize(size, size));

@@ -72,13 +72,13 @@ TEST(DefaultPaletteTable, RunsRiseFromTheirFirstToTheirLastEntry)
 
 TEST(DefaultPaletteTable, GreysAndDarkNearGreysAreExactlyAsListed)
 {
-    const std::array<int, 24> Greys = {4, 16, 28, 36, 48, 60, 68, 80, 92, 100, 112, 124,
+    const std::array<int, 24> Greys = {4,   16,  28,  36,  48,  60,  68,  80,  92,  100, 112, 124,
                                        132, 144, 156, 168, 176, 188, 200, 208, 220, 232, 240, 252};
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(Row(i), (TRgb{Greys[i], Greys[i], Greys[i]})) << "entry " << i;
 
-    const std::array<TRgb, 8> NearGreys = {{{16, 20, 16}, {24, 24, 24}, {16, 20, 20}, {24, 24, 24},
-                                            {8, 8, 8}, {16, 16, 12}, {16, 12, 12}, {28, 24, 24}}};
+    const std::array<TRgb, 8> NearGreys = {
+        {{16, 20, 16}, {24, 24, 24}, {16, 20, 20}, {24, 24, 24}, {8, 8, 8}, {16, 16, 12}, {16, 12, 12}, {28, 24, 24}}};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Row(24 + i), NearGreys[i]) << "entry " << 24 + i;
 }

@@ -96,7 +96,7 @@ TEST(FindClosestColor, ExactMatchesInTheDefaultPaletteGiveTheFirstHolder)
         int Red, Green, Blue, Index;
     } Cases[] = {
         {24, 24, 24, 25}, {20, 20, 12, 96}, {28, 28, 28, 2}, {0, 0, 0, 254},
-        {36, 36, 36, 3}, {28, 24, 24, 31}, {100, 8, 8, 60}, {4, 4, 4, 0},
+        {36, 36, 36, 3},  {28, 24, 24, 31}, {100, 8, 8, 60}, {4, 4, 4, 0},
     };
     for (const auto &Case : Cases)
         EXPECT_EQ(FindClosestColor(Palette, Case.Red, Case.Green, Case.Blue), Case.Index)

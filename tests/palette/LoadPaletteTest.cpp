@@ -142,12 +142,8 @@ TEST_F(LoadPaletteFiles, AnUnreadablePathGivesExactlyTheDefaultAndReportsFailure
         const char *Name;
         QString Path;
     } Cases[] = {
-        {"missing", PathOf("missing.pal")},
-        {"767 bytes", Short},
-        {"0 bytes", Empty},
-        {"folder", Folder},
-        {"dangling link", Dangling},
-        {"empty path", QString()},
+        {"missing", PathOf("missing.pal")}, {"767 bytes", Short},      {"0 bytes", Empty}, {"folder", Folder},
+        {"dangling link", Dangling},        {"empty path", QString()},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.Name);

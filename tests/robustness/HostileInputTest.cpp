@@ -315,10 +315,8 @@ void HostileInputTest::pictureFile_data()
     const QByteArray Jpeg = Corpus("rgb.jpg");
     const qsizetype Sof = Jpeg.indexOf(QByteArray("\xff\xc0", 2));
     QVERIFY(Sof > 0);
-    QTest::newRow("PNG claiming 100000 x 100000")
-        << File << u"huge.png"_s << PngClaiming(100000) << 0 << true;
-    QTest::newRow("PNG claiming 2^31-1 square")
-        << File << u"huge2.png"_s << PngClaiming(0x7fffffff) << 0 << true;
+    QTest::newRow("PNG claiming 100000 x 100000") << File << u"huge.png"_s << PngClaiming(100000) << 0 << true;
+    QTest::newRow("PNG claiming 2^31-1 square") << File << u"huge2.png"_s << PngClaiming(0x7fffffff) << 0 << true;
     QTest::newRow("JPEG claiming 65535 x 65535")
         << File << u"huge.jpg"_s << Patched(Jpeg, Sof + 5, Max16 + Max16) << 0 << true;
     const QByteArray JpegLargest{"\xff\xdc", 2}; // 65500, the most the JPEG reader takes
@@ -329,16 +327,15 @@ void HostileInputTest::pictureFile_data()
     Gif = Patched(Gif, 13 + 192 + 5, Max16 + Max16); // the image descriptor after the colour table
     QTest::newRow("GIF claiming 65535 x 65535") << File << u"huge.gif"_s << Gif << 0 << true;
     QTest::newRow("BMP claiming 100000 x 100000")
-        << File << u"huge.bmp"_s
-        << Patched(Corpus("rgb24.bmp"), 18, LittleEndian32(100000) + LittleEndian32(100000)) << 0 << true;
+        << File << u"huge.bmp"_s << Patched(Corpus("rgb24.bmp"), 18, LittleEndian32(100000) + LittleEndian32(100000))
+        << 0 << true;
 
     QTest::newRow("not a picture, under .png") << File << u"notes.png"_s << "just some text\n"_ba << 0 << false;
     QTest::newRow("missing") << int(TPathKind::Missing) << u"gone.png"_s << QByteArray() << 0 << false;
     QTest::newRow("a folder") << int(TPathKind::Folder) << u"folder.png"_s << QByteArray() << 0 << false;
     QTest::newRow("a FIFO") << int(TPathKind::Fifo) << u"fifo.png"_s << QByteArray() << 0 << false;
     QTest::newRow("a device") << int(TPathKind::Device) << QString() << QByteArray() << 0 << false;
-    QTest::newRow("spaces and non-ASCII")
-        << File << u"Bilder mit Ä/Boden ñ 1.png"_s << Corpus("rgb.png") << 1 << false;
+    QTest::newRow("spaces and non-ASCII") << File << u"Bilder mit Ä/Boden ñ 1.png"_s << Corpus("rgb.png") << 1 << false;
 }
 
 void HostileInputTest::pictureFile()

@@ -45,9 +45,12 @@ constexpr int Slot = 5;
 QString TargetName(TWriter Writer)
 {
     switch (Writer) {
-    case TWriter::Floors: return u"FLOORS"_s;
-    case TWriter::Texture: return u"Tex5.png"_s;
-    case TWriter::Atlas: return u"atlas.png"_s;
+    case TWriter::Floors:
+        return u"FLOORS"_s;
+    case TWriter::Texture:
+        return u"Tex5.png"_s;
+    case TWriter::Atlas:
+        return u"atlas.png"_s;
     }
     return {};
 }
@@ -55,9 +58,12 @@ QString TargetName(TWriter Writer)
 QString ErrorText(TWriter Writer, const QString &Path)
 {
     switch (Writer) {
-    case TWriter::Floors: return u"Error saving data to "_s + Path;
-    case TWriter::Texture: return u"Failed to save "_s + Path;
-    case TWriter::Atlas: return u"Error saving "_s + Path;
+    case TWriter::Floors:
+        return u"Error saving data to "_s + Path;
+    case TWriter::Texture:
+        return u"Failed to save "_s + Path;
+    case TWriter::Atlas:
+        return u"Error saving "_s + Path;
     }
     return {};
 }
@@ -98,9 +104,8 @@ struct TSnapshot {
     }
     bool operator==(const TSnapshot &Other) const
     {
-        return Image == Other.Image && Loaded == Other.Loaded && FileName == Other.FileName
-               && Current == Other.Current && Atlas == Other.Atlas && Palette == Other.Palette
-               && Caption == Other.Caption;
+        return Image == Other.Image && Loaded == Other.Loaded && FileName == Other.FileName && Current == Other.Current
+            && Atlas == Other.Atlas && Palette == Other.Palette && Caption == Other.Caption;
     }
 };
 
@@ -213,9 +218,15 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
             QVERIFY(Disk->Applied);
         }
         switch (Writer) {
-        case TWriter::Floors: Main.mFileSaveAsClick(); break;
-        case TWriter::Texture: Main.btSaveClick(); break;
-        case TWriter::Atlas: Main.mFileExportPNGClick(); break;
+        case TWriter::Floors:
+            Main.mFileSaveAsClick();
+            break;
+        case TWriter::Texture:
+            Main.btSaveClick();
+            break;
+        case TWriter::Atlas:
+            Main.mFileExportPNGClick();
+            break;
         }
     }
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);

@@ -80,8 +80,7 @@ TUnprivileged::TUnprivileged()
     if (!FGroups.empty())
         FGroups.resize(static_cast<std::size_t>(
             getgroups(static_cast<int>(FGroups.size()), reinterpret_cast<gid_t *>(FGroups.data()))));
-    FSwitched = setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, 0) == 0
-                && setresuid(Nobody, Nobody, 0) == 0;
+    FSwitched = setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, 0) == 0 && setresuid(Nobody, Nobody, 0) == 0;
     if (!FSwitched)
         Restore();
 }
@@ -101,7 +100,7 @@ void TUnprivileged::Restore()
 {
     if (setresuid(0, 0, 0) != 0 || setresgid(FGid[0], FGid[1], FGid[2]) != 0
         || setgroups(FGroups.size(), FGroups.empty() ? nullptr : reinterpret_cast<const gid_t *>(FGroups.data()))
-               != 0) {
+            != 0) {
         std::fputs("cannot switch back to root\n", stderr);
         std::abort();
     }

@@ -253,7 +253,8 @@ inline std::uint8_t FilePixel(const QByteArray &Bytes, int Slot, int Offset)
 inline QByteArray FloorsImage(const TFloorSet &Set)
 {
     QByteArray Image(FloorsFileBytes, '\0');
-    Set.SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Image.data()), FloorsFileBytes));
+    Set.SerializeTo(
+        std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Image.data()), FloorsFileBytes));
     return Image;
 }
 
