@@ -7,6 +7,7 @@
 #include "Imaging.h"
 #include "Palette.h"
 #include "TestFiles.h"
+#include "ToolTestSupport.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -27,12 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct TRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
 
 // A document whose every byte is random: flags, trailers and all four levels,
 // so levels 1-3 do not match a rebuild and every byte that moves shows.
@@ -61,23 +56,6 @@ QByteArray RandomPaletteFile(unsigned Seed)
     return Bytes;
 }
 
-QImage RandomPicture(int Width, int Height, unsigned Seed)
-{
-    std::mt19937 Random(Seed);
-    QImage Picture(Width, Height, QImage::Format_RGB888);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            Picture.setPixel(x, y, qRgb(Random() & 255, Random() & 255, Random() & 255));
-    return Picture;
-}
-
-TFloorSet ReadSet(const QString &Path)
-{
-    TFloorSet Set;
-    EXPECT_TRUE(Set.ReadFloors(Path)) << Path.toStdString();
-    return Set;
-}
-
 QImage Opaque(const QImage &Image)
 {
     return Image.convertToFormat(QImage::Format_RGB888);
@@ -101,38 +79,11 @@ protected:
 
     QString Path(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
 
-    TRun Run(const QStringList &Arguments) const
-    {
-        QProcess Process;
-        Process.setWorkingDirectory(Dir.path());
-        Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
-        TRun Result;
-        if (!Process.waitForFinished(120000)) {
-            Process.kill();
-            Process.waitForFinished();
-            return Result;
-        }
-        Result.Exit = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-        Result.Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
-        Result.Err = QString::fromLocal8Bit(Process.readAllStandardError());
-        return Result;
-    }
+    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 
     // Every entry under the scratch folder, hidden ones included, with the
     // bytes of each file: a failed command must leave this exactly as it was.
-    QMap<QString, QByteArray> Snapshot() const
-    {
-        QMap<QString, QByteArray> Entries;
-        QDirIterator It(Dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) {
-            const QString Entry = It.next();
-            const QFileInfo Info(Entry);
-            Entries.insert(QDir(Dir.path()).relativeFilePath(Entry),
-                           Info.isFile() ? ReadBytes(Entry) : QByteArray("<not a file>"));
-        }
-        return Entries;
-    }
+    QMap<QString, QByteArray> Snapshot() const { return SnapshotFolder(Dir.path()); }
 };
 
 // ---- help ------------------------------------------------------------------

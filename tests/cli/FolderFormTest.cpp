@@ -9,6 +9,7 @@
 #include "Palette.h"
 #include "ScaleAndDither.h"
 #include "TestFiles.h"
+#include "ToolTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,12 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct TRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
 
 // A file whose every byte is random: levels 1-3 match no rebuild, and flags
 // and trailers take every value.
@@ -72,23 +67,6 @@ QByteArray PaletteFileWithRepeats(int ClassCount, unsigned Seed)
     return Bytes;
 }
 
-QImage RandomPicture(int Width, int Height, unsigned Seed)
-{
-    std::mt19937 Random(Seed);
-    QImage Picture(Width, Height, QImage::Format_RGB888);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            Picture.setPixel(x, y, qRgb(Random() & 255, Random() & 255, Random() & 255));
-    return Picture;
-}
-
-TFloorSet ReadSet(const QString &Path)
-{
-    TFloorSet Set;
-    EXPECT_TRUE(Set.ReadFloors(Path)) << Path.toStdString();
-    return Set;
-}
-
 class FolderForm : public ::testing::Test {
 public:
     QTemporaryDir Dir;
@@ -104,22 +82,7 @@ public:
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
     QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
 
-    TRun Run(const QStringList &Arguments) const
-    {
-        QProcess Process;
-        Process.setWorkingDirectory(Dir.path());
-        Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
-        TRun Result;
-        if (!Process.waitForFinished(120000)) {
-            Process.kill();
-            Process.waitForFinished();
-            return Result;
-        }
-        Result.Exit = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-        Result.Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
-        Result.Err = QString::fromLocal8Bit(Process.readAllStandardError());
-        return Result;
-    }
+    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 
     void Unpack(const QStringList &Extra = {}) const
     {
@@ -137,19 +100,7 @@ public:
 
     // Every entry under the scratch folder, hidden ones included, with the
     // bytes of each file: a failed command must leave this exactly as it was.
-    QMap<QString, QByteArray> Snapshot() const
-    {
-        QMap<QString, QByteArray> Entries;
-        QDirIterator It(Dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (It.hasNext()) {
-            const QString Entry = It.next();
-            const QFileInfo Info(Entry);
-            Entries.insert(QDir(Dir.path()).relativeFilePath(Entry),
-                           Info.isFile() ? ReadBytes(Entry) : QByteArray("<not a file>"));
-        }
-        return Entries;
-    }
+    QMap<QString, QByteArray> Snapshot() const { return SnapshotFolder(Dir.path()); }
 
     QJsonObject Manifest() const { return QJsonDocument::fromJson(ReadBytes(Path("folder/floors.json"))).object(); }
 
