@@ -41,17 +41,6 @@ void PutLittleEndian(QByteArray &Bytes, qsizetype At, quint32 Value, int Count)
         Bytes[At + i] = char((Value >> (8 * i)) & 0xff);
 }
 
-std::uint32_t Crc32(const char *Data, int Size)
-{
-    std::uint32_t Crc = 0xFFFFFFFFu;
-    for (int i = 0; i < Size; ++i) {
-        Crc ^= static_cast<std::uint8_t>(Data[i]);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    return ~Crc;
-}
-
 // A small picture of Format whose header is changed to claim Width x Height
 // pixels (checksums fixed where the format has them); its data stays small.
 QByteArray Claiming(const char *Format, int Width, int Height)
@@ -61,13 +50,7 @@ QByteArray Claiming(const char *Format, int Width, int Height)
     QByteArray Bytes = Encoded(Image, Format);
     const QByteArray Kind(Format);
     if (Kind == "png") {
-        for (int i = 0; i < 4; ++i) {
-            Bytes[16 + i] = char(quint32(Width) >> (24 - 8 * i));
-            Bytes[20 + i] = char(quint32(Height) >> (24 - 8 * i));
-        }
-        const std::uint32_t Crc = Crc32(Bytes.constData() + 12, 17);
-        for (int i = 0; i < 4; ++i)
-            Bytes[29 + i] = char(Crc >> (24 - 8 * i));
+        Bytes = PngClaimingSize(Bytes, quint32(Width), quint32(Height));
     } else if (Kind == "jpeg") {
         // The frame header: marker, length, precision, then height and width.
         const qsizetype Frame = Bytes.indexOf("\xff\xc0");

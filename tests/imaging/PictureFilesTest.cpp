@@ -59,33 +59,6 @@ void ExpectSamePixels(const QImage &Actual, const QImage &Expected)
             ASSERT_EQ(Actual.pixel(x, y), Expected.pixel(x, y)) << x << "," << y;
 }
 
-std::uint32_t Crc32(const char *Data, int Size)
-{
-    std::uint32_t Crc = 0xFFFFFFFFu;
-    for (int i = 0; i < Size; ++i) {
-        Crc ^= static_cast<std::uint8_t>(Data[i]);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    return ~Crc;
-}
-
-void PutBigEndian(QByteArray &Bytes, int At, std::uint32_t Value)
-{
-    for (int i = 0; i < 4; ++i)
-        Bytes[At + i] = static_cast<char>(Value >> (24 - 8 * i));
-}
-
-// Png with its header changed to claim Width x Height pixels, checksum fixed,
-// so that only the size gives it away.
-QByteArray WithClaimedSize(QByteArray Png, std::uint32_t Width, std::uint32_t Height)
-{
-    PutBigEndian(Png, 16, Width);
-    PutBigEndian(Png, 20, Height);
-    PutBigEndian(Png, 29, Crc32(Png.constData() + 12, 17));
-    return Png;
-}
-
 // A 3x2 GIF: red, lime, blue over a white row.
 const unsigned char TinyGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00,
                                  0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21,
@@ -126,7 +99,7 @@ TEST_F(PictureFiles, FailsWithNullImageOnAnythingButAPicture)
 {
     const QByteArray Png = Encoded(RandomImage(40, 30, 12), "PNG");
 
-    const QByteArray Huge = WithClaimedSize(Png, 100000, 100000);
+    const QByteArray Huge = PngClaimingSize(Png, 100000, 100000);
 
     const QString Fifo = PathOf(u"fifo.png"_s);
     ASSERT_TRUE(MakeFifo(Fifo));
@@ -165,9 +138,9 @@ TEST_F(PictureFiles, AFailedReadSaysWhy)
         {"text", WriteBytes(u"text.png"_s, QByteArrayLiteral("not a picture at all\n")),
          u"unknown or damaged picture"_s},
         {"truncated", WriteBytes(u"truncated.png"_s, Png.left(Png.size() / 2)), u"unknown or damaged picture"_s},
-        {"huge header", WriteBytes(u"huge.png"_s, WithClaimedSize(Png, 100000, 100000)),
+        {"huge header", WriteBytes(u"huge.png"_s, PngClaimingSize(Png, 100000, 100000)),
          u"picture header claims 100000 × 100000 pixels"_s},
-        {"wide header", WriteBytes(u"wide"_s, WithClaimedSize(Png, 70000, 3000)),
+        {"wide header", WriteBytes(u"wide"_s, PngClaimingSize(Png, 70000, 3000)),
          u"picture header claims 70000 × 3000 pixels"_s},
     };
     for (const auto &Case : Cases) {

@@ -4,6 +4,7 @@
 // pictures that claim to be enormous. Nothing may crash or hang; a failure
 // shows the command's box and leaves the document and palette as they were.
 #include "Imaging.h"
+#include "TestFiles.h"
 #include "TestSystem.h"
 #include "WindowFixture.h"
 
@@ -67,31 +68,11 @@ QByteArray LittleEndian32(quint32 Value)
     return Bytes;
 }
 
-QByteArray BigEndian32(quint32 Value)
-{
-    QByteArray Bytes = LittleEndian32(Value);
-    std::reverse(Bytes.begin(), Bytes.end());
-    return Bytes;
-}
-
-quint32 Crc32(const QByteArray &Bytes)
-{
-    quint32 Crc = 0xffffffffu;
-    for (const char Byte : Bytes) {
-        Crc ^= static_cast<quint8>(Byte);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xedb88320u & (0u - (Crc & 1u)));
-    }
-    return ~Crc;
-}
-
 // The small PNG of the seed corpus with its header claiming Side x Side pixels,
 // its checksum made right again so that only the size is wrong.
 QByteArray PngClaiming(quint32 Side)
 {
-    QByteArray Png = Corpus("rgb.png");
-    Png = Patched(Png, 16, BigEndian32(Side) + BigEndian32(Side));
-    return Patched(Png, 29, BigEndian32(Crc32(Png.mid(12, 17))));
+    return PngClaimingSize(Corpus("rgb.png"), Side, Side);
 }
 
 QByteArray Corrupted(QByteArray Bytes)
