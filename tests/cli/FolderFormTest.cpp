@@ -63,7 +63,7 @@ QByteArray PaletteFileWithRepeats(int ClassCount, unsigned Seed)
     QByteArray Bytes(PaletteFileBytes, Qt::Uninitialized);
     for (int i = 0; i < PaletteSize; ++i)
         for (int c = 0; c < 3; ++c)
-            Bytes[3 * i + c] = Classes[3 * (static_cast<int>(Random()) % ClassCount) + c];
+            Bytes[3 * i + c] = Classes[3 * static_cast<int>(Random() % static_cast<unsigned>(ClassCount)) + c];
     return Bytes;
 }
 

@@ -114,7 +114,7 @@ TEST_F(ClassifyDropTest, PictureDataCountsWhenNoLocalFileComesWithIt)
 TEST(DroppedPicture, DataThatDoesNotDecodeGivesNoPicture)
 {
     QMimeData Broken;
-    Broken.setData(u"image/png"_s, QByteArray("\x89PNG\r\n\x1a\n broken", 17));
+    Broken.setData(u"image/png"_s, QByteArray("\x89PNG\r\n\x1a\n broken"));
     EXPECT_EQ(ClassifyDrop(Broken).Kind, TDropKind::PictureData);
     EXPECT_TRUE(DroppedPicture(Broken).isNull());
 
