@@ -7,7 +7,7 @@
 //                                              so that both sides write to the same disk
 
 #include "Fixtures.h"
-#include "FolderForm.h"
+#include "FloorsTool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -46,6 +46,14 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);
 // No value prints the flag; a value sets it.
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
 
+// The folder form (FolderForm.h). unpack writes FLOORS as a new folder, which
+// must not exist or be empty (else ExitUsage); an empty PalettePath means the
+// built-in palette. pack builds FLOORS from such a folder; an empty
+// PalettePath means Folder/palette.pal.
+TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &Folder);
+TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QString &PalettePath,
+                    TImportOptions Options);
+
 // Parses a whole command line (Arguments[0] is the program) and runs the
 // command it names. Usage errors come back with ExitUsage.
 TToolResult RunFloorsTool(const QStringList &Arguments);

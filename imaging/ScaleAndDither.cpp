@@ -1,7 +1,6 @@
 #include "ScaleAndDither.h"
 
 #include "Imaging.h"
-#include "TextureEdits.h"
 
 #include <algorithm>
 #include <array>
@@ -174,15 +173,4 @@ void ImportPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const T
         DitherPictureIntoLevel0(Pixels, Source, Palette);
     else
         QuantizePictureIntoLevel0(Pixels, Source, Palette);
-}
-
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
-{
-    if (!Options.Fit && !Options.Dither) {
-        ImportIntoSlot(Set, Slot, Picture, Palette);
-        return;
-    }
-    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-    ImportPictureIntoLevel0(Pixels, Picture, Palette, Options);
-    RebuildMipLevels(Pixels, Palette);
 }

@@ -36,7 +36,3 @@ void DitherPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const T
 // caller to rebuild.
 void ImportPictureIntoLevel0(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette,
                              TImportOptions Options);
-
-// The editor's import into a slot (ImportIntoSlot) with the options: level 0
-// from Picture as above, then levels 1..3 rebuilt from it.
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options);

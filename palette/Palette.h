@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -30,6 +31,10 @@ void ResetPalette(TPalette &Palette);
 // palette becomes the default one and false is returned, never a mixture; the
 // reason goes to *ErrorString.
 bool LoadPalette(TPalette &Palette, const QString &Path, QString *ErrorString = nullptr);
+
+// The 768 bytes of a .pal file holding Palette: each channel divided by four,
+// so LoadPalette reads the same palette back.
+QByteArray PaletteFileImage(const TPalette &Palette);
 
 // Index of the entry nearest to (Red, Green, Blue) by squared distance over
 // all 256 entries; ties go to the lowest index. Channels must be 0..255.

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 # Tracked and new, not ignored, files: build folders and generated code stay out.
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
-  'document/*' 'palette/*' 'imaging/*' 'app/*' 'cli/*' 'tests/*' 'bench/*' 'fuzz/*' 'packaging/*' \
+  'document/*' 'palette/*' 'imaging/*' 'editing/*' 'app/*' 'cli/*' 'tests/*' 'bench/*' 'fuzz/*' 'packaging/*' \
   | grep -E '\.(cpp|h)$' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 
 if [ "${1:-}" = "--check" ]; then

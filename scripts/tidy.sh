@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the checks in .clang-tidy) on the program's own sources: document, palette,
-# imaging, app and cli, not tests, benchmarks or fuzzers. Any finding fails the run.
+# imaging, editing, app and cli, not tests, benchmarks or fuzzers. Any finding fails the run.
 #   bash scripts/tidy.sh [FILE...]
 # Uses the compile commands of the build folder ($BUILD_DIR, default build/), which it builds
 # first: the window's sources include headers that moc and uic generate there.
@@ -21,7 +21,7 @@ root = os.getcwd()
 seen = set()
 for entry in json.load(open(sys.argv[1])):
     path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if path.split(os.sep)[0] in ("document", "palette", "imaging", "app", "cli") and path not in seen:
+    if path.split(os.sep)[0] in ("document", "palette", "imaging", "editing", "app", "cli") and path not in seen:
         seen.add(path)
         print(path)
 PY

@@ -66,9 +66,11 @@ QString HashOf(std::span<const std::uint8_t> Indices)
     return QString::fromLatin1(QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex());
 }
 
-TToolResult Failure(const QString &Message)
+bool Fail(TFolderError *Error, const QString &Message, bool TargetRefused = false)
 {
-    return {ExitFailure, {}, Message};
+    if (Error)
+        *Error = {TargetRefused, Message};
+    return false;
 }
 
 // The one line a failed read or write gives: the file, then the core's reason.
@@ -83,17 +85,6 @@ std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
     if (!LoadPalette(Palette, Path, &Reason))
         return FileError(Path, Reason);
     return std::nullopt;
-}
-
-QByteArray PaletteFile(const TPalette &Palette)
-{
-    QByteArray Bytes(PaletteFileBytes, Qt::Uninitialized);
-    for (int i = 0; i < PaletteSize; ++i) {
-        Bytes[3 * i] = static_cast<char>(Palette.Red[i] >> 2);
-        Bytes[3 * i + 1] = static_cast<char>(Palette.Green[i] >> 2);
-        Bytes[3 * i + 2] = static_cast<char>(Palette.Blue[i] >> 2);
-    }
-    return Bytes;
 }
 
 std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
@@ -357,39 +348,37 @@ void BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &L
 
 } // namespace
 
-TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &FolderArgument)
+bool CheckUnpackTarget(const QString &FolderArgument, TFolderError *Error)
 {
-    // "out/" names the folder out, not a place inside it.
     const QString Folder = QDir::cleanPath(FolderArgument);
     const QFileInfo Target(Folder);
     if (Target.exists() && !Target.isDir())
-        return {ExitUsage, {}, Folder + u": is not a folder; unpack makes a new folder"_s};
+        return Fail(Error, Folder + u": is not a folder; unpack makes a new folder"_s, true);
     if (Target.exists() && !IsEmptyFolder(Folder))
-        return {ExitUsage, {}, Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s};
+        return Fail(Error, Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s, true);
+    return true;
+}
 
-    TFloorSet Set;
-    QString Reason;
-    if (!Set.ReadFloors(FloorsPath, &Reason))
-        return Failure(FileError(FloorsPath, Reason));
-    const qint64 FileSize = QFileInfo(FloorsPath).size();
-    TPalette Palette;
-    if (PalettePath.isEmpty())
-        ResetPalette(Palette);
-    else if (auto Error = ReadPalette(PalettePath, Palette))
-        return Failure(*Error);
+bool UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &FolderArgument, TFolderError *Error)
+{
+    if (!CheckUnpackTarget(FolderArgument, Error))
+        return false;
+    // "out/" names the folder out, not a place inside it.
+    const QString Folder = QDir::cleanPath(FolderArgument);
+    const QFileInfo Target(Folder);
     const QFileInfo Parent(Target.absolutePath());
     if (!Parent.isDir())
-        return Failure(Folder + u": cannot be made: the folder "_s + Parent.filePath() + u" does not exist"_s);
+        return Fail(Error, Folder + u": cannot be made: the folder "_s + Parent.filePath() + u" does not exist"_s);
 
     const std::optional<QString> Staging = MakeStagingFolder(Folder);
     if (!Staging)
-        return Failure(Folder + u": cannot be made: no new folder could be made in "_s + Parent.filePath());
-    auto Abandon = [&Staging](const QString &Message) {
+        return Fail(Error, Folder + u": cannot be made: no new folder could be made in "_s + Parent.filePath());
+    auto Abandon = [&Staging, Error](const QString &Message) {
         QDir(*Staging).removeRecursively();
-        return Failure(Message);
+        return Fail(Error, Message);
     };
     const QDir Out(*Staging);
-    QString Error;
+    QString Reason;
     QImage Level0 = MakeIndexedImage(TileSide, TileSide, Palette);
     QImage Levels = MakeIndexedImage(LevelsPictureWidth, LevelsPictureHeight, Palette);
     for (int i = 0; i < SlotCount; ++i) {
@@ -397,59 +386,50 @@ TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, con
         PutIndices(Level0, 0, 0, TileSide, Pixels.data());
         for (int Level = 1; Level < MipLevelCount; ++Level)
             PutIndices(Levels, LevelX(Level), 0, MipLevels[Level].Side, Pixels.data() + MipLevels[Level].FirstByte);
-        if (!WriteIndexedPng(Level0, Out.filePath(TexName(i)), &Error))
-            return Abandon(QDir(Folder).filePath(TexName(i)) + u": could not be written: "_s + Error);
-        if (!WriteIndexedPng(Levels, Out.filePath(MipsName(i)), &Error))
-            return Abandon(QDir(Folder).filePath(MipsName(i)) + u": could not be written: "_s + Error);
+        if (!WriteIndexedPng(Level0, Out.filePath(TexName(i)), &Reason))
+            return Abandon(QDir(Folder).filePath(TexName(i)) + u": could not be written: "_s + Reason);
+        if (!WriteIndexedPng(Levels, Out.filePath(MipsName(i)), &Reason))
+            return Abandon(QDir(Folder).filePath(MipsName(i)) + u": could not be written: "_s + Reason);
     }
-    if (!WriteFile(Out.filePath(PaletteName), PaletteFile(Palette), Error))
-        return Abandon(QDir(Folder).filePath(PaletteName) + u": could not be written: "_s + Error);
-    if (!WriteFile(Out.filePath(ManifestName), Manifest(Set), Error))
-        return Abandon(QDir(Folder).filePath(ManifestName) + u": could not be written: "_s + Error);
+    if (!WriteFile(Out.filePath(PaletteName), PaletteFileImage(Palette), Reason))
+        return Abandon(QDir(Folder).filePath(PaletteName) + u": could not be written: "_s + Reason);
+    if (!WriteFile(Out.filePath(ManifestName), Manifest(Set), Reason))
+        return Abandon(QDir(Folder).filePath(ManifestName) + u": could not be written: "_s + Reason);
     if (!MoveIntoPlace(*Staging, Folder))
         return Abandon(Folder + u": could not be put in place"_s);
-
-    TToolResult Result;
-    if (FileSize > FloorsFileBytes)
-        Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and are not in %3"_s.arg(FloorsPath)
-                             .arg(FileSize - FloorsFileBytes)
-                             .arg(Folder);
-    return Result;
+    return true;
 }
 
-TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QString &PalettePath,
-                    TImportOptions Options)
+bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Result,
+                    TFolderError *Error)
 {
     const QFileInfo Source(Folder);
     if (!Source.isDir())
-        return Failure(Folder + (Source.exists() ? u": is not a folder"_s : u": does not exist"_s));
+        return Fail(Error, Folder + (Source.exists() ? u": is not a folder"_s : u": does not exist"_s));
     const QDir In(Folder);
 
     TPalette Palette;
-    if (auto Error = ReadPalette(PalettePath.isEmpty() ? In.filePath(PaletteName) : PalettePath, Palette))
-        return Failure(*Error);
+    if (auto Message = ReadPalette(PalettePath.isEmpty() ? In.filePath(PaletteName) : PalettePath, Palette))
+        return Fail(Error, *Message);
     std::array<TSlotEntry, SlotCount> Entries;
-    if (auto Error = ReadManifest(In.filePath(ManifestName), Entries))
-        return Failure(*Error);
-    if (auto Error = FindStrayPicture(Folder))
-        return Failure(*Error);
+    if (auto Message = ReadManifest(In.filePath(ManifestName), Entries))
+        return Fail(Error, *Message);
+    if (auto Message = FindStrayPicture(Folder))
+        return Fail(Error, *Message);
 
-    TFloorSet Set;
+    // Built aside, so that a failure halfway leaves the caller's set whole.
+    TFloorSet Set = Result;
     for (int i = 0; i < SlotCount; ++i) {
         QImage Level0Picture;
-        if (auto Error = ReadPicture(In.filePath(TexName(i)), Level0Picture))
-            return Failure(*Error);
+        if (auto Message = ReadPicture(In.filePath(TexName(i)), Level0Picture))
+            return Fail(Error, *Message);
         QImage LevelsPicture;
-        if (auto Error = ReadPicture(In.filePath(MipsName(i)), LevelsPicture))
-            return Failure(*Error);
+        if (auto Message = ReadPicture(In.filePath(MipsName(i)), LevelsPicture))
+            return Fail(Error, *Message);
         BuildSlot(Set.Textures[i].Pixels, Level0Picture, LevelsPicture, Entries[i], Palette, Options);
         Set.Flags[i] = static_cast<std::uint8_t>(Entries[i].Flag);
         Set.Textures[i].Trailer = Entries[i].Trailer;
     }
-
-    // The only write, and a safe one: a failure leaves FLOORS as it was.
-    QString Reason;
-    if (!Set.WriteFloors(FloorsPath, &Reason))
-        return Failure(FileError(FloorsPath, Reason));
-    return {};
+    Result = std::move(Set);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "FloorSet.h"
 #include "Palette.h"
+#include "ScaleAndDither.h"
 
 #include <QImage>
 
@@ -14,6 +15,10 @@
 // The top-left 64x64 pixels of Picture, quantised into level 0; levels 1-3
 // are then rebuilt from it.
 void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette);
+
+// The same with the batch tool's options: level 0 made from Picture as they
+// say (ImportPictureIntoLevel0), then levels 1-3 rebuilt from it.
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options);
 
 // Level 0 flipped left to right; levels 1-3 are then rebuilt from it.
 void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette);

@@ -9,6 +9,17 @@ void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPale
     RebuildMipLevels(Pixels, Palette);
 }
 
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
+{
+    if (!Options.Fit && !Options.Dither) {
+        ImportIntoSlot(Set, Slot, Picture, Palette);
+        return;
+    }
+    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
+    ImportPictureIntoLevel0(Pixels, Picture, Palette, Options);
+    RebuildMipLevels(Pixels, Palette);
+}
+
 void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
 {
     TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
