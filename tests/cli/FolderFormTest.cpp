@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -241,50 +242,54 @@ TEST_F(FolderForm, PaintedIndicesAreKeptExactlyAndTheirLevelsRebuilt)
         Indices[i] = static_cast<std::uint8_t>((i & 1) ? 255 : 128);
     PaintLevel0(20, Indices.data(), Default);
 
-    const TFloorSet Before = ReadSet(Path("FLOORS"));
-    const TFloorSet After = Pack();
-    TSlotPixels Expected = Before.Textures[20].Pixels;
+    const QByteArray Before = ReadBytes(Path("FLOORS"));
+    Pack();
+    // Every 2 x 2 square holds two of each: the mean is (14, 14, 14). No entry
+    // of the built-in palette lies nearer than 2 in every channel, and the
+    // first that does is entry 1, (16, 16, 16), which levels 2 and 3 then keep.
+    TSlotPixels Expected{};
     std::copy(Indices.begin(), Indices.end(), Expected.begin());
-    RebuildMipLevels(Expected, Default);
-    EXPECT_EQ(After.Textures[20].Pixels, Expected);
+    std::fill(Expected.begin() + 4096, Expected.end(), 1);
     // Every other slot as it was, levels 1-3 included.
-    for (int i = 0; i < SlotCount; ++i) {
-        if (i != 20) {
-            EXPECT_EQ(After.Textures[i].Pixels, Before.Textures[i].Pixels) << i;
-        }
-    }
+    EXPECT_EQ(ReadBytes(Path("PACKED")), WithSlotPixels(Before, 20, Expected));
 }
 
+// A picture that replaces an unpacked one is imported with pack's options.
+// Each row's picture and palette give a slot worked out by hand
+// (ToolTestSupport.h).
 struct TReplacement {
     const char *Name;
     QStringList Options;
-    TImportOptions Import;
+    bool Dither; // the dither palette and picture, else the hand ones
+    int Scale;   // the picture at this many pixels per pixel
 };
 
 class ReplacedPicture : public FolderForm, public ::testing::WithParamInterface<TReplacement> {};
 
-TEST_P(ReplacedPicture, IsImportedAsTheEditorWouldWithTheOptions)
+TEST_P(ReplacedPicture, IsImportedWithTheOptions)
 {
-    Unpack();
-    const QImage Picture = RandomPicture(100, 70, 8);
+    const TReplacement &Case = GetParam();
+    ASSERT_TRUE(WriteBytes(Path("given.pal"), Case.Dither ? DitherPaletteFile() : HandPaletteFile()));
+    Unpack({u"--palette"_s, u"given.pal"_s});
+    // The hand picture is 90 x 75 with red beyond its corner; scaled up, it
+    // fills the whole picture.
+    const QImage Picture = Case.Dither ? DitherPicture(Case.Scale)
+                                       : HandPicture(Case.Scale == 1 ? 90 : 64 * Case.Scale,
+                                                     Case.Scale == 1 ? 75 : 64 * Case.Scale, Case.Scale);
     ASSERT_TRUE(Picture.save(Path("folder/Tex33.png")));
-    const TFloorSet Before = ReadSet(Path("FLOORS"));
-    const TFloorSet After = Pack(GetParam().Options);
-
-    TSlotPixels Expected = Before.Textures[33].Pixels;
-    ImportPictureIntoLevel0(Expected, ReadPictureFile(Path("folder/Tex33.png")), Default, GetParam().Import);
-    RebuildMipLevels(Expected, Default);
-    EXPECT_EQ(After.Textures[33].Pixels, Expected);
-    // Pictures with exact indices are taken as they are, whatever the options.
-    EXPECT_EQ(After.Textures[32].Pixels, Before.Textures[32].Pixels);
+    const QByteArray Before = ReadBytes(Path("FLOORS"));
+    Pack(Case.Options);
+    // Pictures with exact indices are taken as they are, whatever the options:
+    // every other slot keeps every byte.
+    EXPECT_EQ(ReadBytes(Path("PACKED")), WithSlotPixels(Before, 33, Case.Dither ? DitherSlot() : HandSlot(false)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, ReplacedPicture,
-    ::testing::Values(TReplacement{"Plain", {}, {}}, TReplacement{"Fit", {u"--fit"_s}, {.Fit = true, .Dither = false}},
-                      TReplacement{"Dither", {u"--dither"_s}, {.Fit = false, .Dither = true}},
-                      TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, {.Fit = true, .Dither = true}}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Options, ReplacedPicture,
+                         ::testing::Values(TReplacement{"Plain", {}, false, 1},
+                                           TReplacement{"Fit", {u"--fit"_s}, false, 2},
+                                           TReplacement{"Dither", {u"--dither"_s}, true, 1},
+                                           TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, true, 2}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FolderForm, HandMadeLevelsAreKeptEvenWithANewLevel0)
 {
@@ -322,20 +327,31 @@ TEST_F(FolderForm, HandMadeLevelsAreKeptEvenWithANewLevel0)
 
 TEST_F(FolderForm, RgbLevelsPictureGoesThroughTheClosestColour)
 {
-    Unpack();
-    const QImage Levels = RandomPicture(56, 32, 9);
-    ASSERT_TRUE(Levels.save(Path("folder/Mips2.png")));
-    const TFloorSet After = Pack();
-    const TSlotPixels &Pixels = After.Textures[2].Pixels;
-    for (const auto &[Level, X] : {std::pair{1, 0}, {2, 32}, {3, 48}}) {
+    ASSERT_TRUE(WriteBytes(Path("hand.pal"), HandPaletteFile()));
+    Unpack({u"--palette"_s, u"hand.pal"_s});
+    // The hand slot's levels 1-3 in its palette's colours, each channel off by
+    // up to 3, which never changes the closest entry; red where no level lies.
+    const TSlotPixels Hand = HandSlot(false);
+    QImage Levels(56, 32, QImage::Format_RGB888);
+    Levels.fill(qRgb(255, 0, 0));
+    for (const auto &[Level, Left] : {std::pair{1, 0}, {2, 32}, {3, 48}})
         for (int y = 0; y < MipLevels[Level].Side; ++y)
             for (int x = 0; x < MipLevels[Level].Side; ++x) {
-                const QRgb Colour = Levels.pixel(X + x, y);
-                ASSERT_EQ(Pixels[PixelAddress(Level, x, y)],
-                          FindClosestColor(Default, qRed(Colour), qGreen(Colour), qBlue(Colour)))
-                    << "level " << Level << " at " << x << "," << y;
+                const THandColour &Colour = HandColours[Hand[PixelAddress(Level, x, y)]];
+                const int Off = (x + 2 * y) % 7 - 3;
+                Levels.setPixel(Left + x, y,
+                                qRgb(std::clamp(Colour.Red - Off, 0, 255), std::clamp(Colour.Green + Off, 0, 255),
+                                     std::clamp(Colour.Blue - Off, 0, 255)));
             }
-    }
+    ASSERT_TRUE(Levels.save(Path("folder/Mips2.png")));
+    const QByteArray Before = ReadBytes(Path("FLOORS"));
+    Pack();
+
+    // Level 0 as it was, levels 1-3 the hand slot's.
+    TSlotPixels Expected = Hand;
+    const QByteArray Level0 = Before.mid(FlagBytes + 2 * SlotRecordBytes, 4096);
+    std::copy(Level0.begin(), Level0.end(), Expected.begin());
+    EXPECT_EQ(ReadBytes(Path("PACKED")), WithSlotPixels(Before, 2, Expected));
 }
 
 TEST_F(FolderForm, FlagAndTrailerComeFromTheManifest)
@@ -556,56 +572,56 @@ TEST_F(FolderForm, UnpackFillsAnEmptyFolderAndMakesNoOtherEntry)
 
 // ---- import options --------------------------------------------------------
 
-struct TImportCase {
-    const char *Name;
-    QStringList Options;
-    TImportOptions Import;
-};
-
-class ImportWithOptions : public FolderForm, public ::testing::WithParamInterface<TImportCase> {};
-
-TEST_P(ImportWithOptions, IsTheImportOfThoseOptionsThenReMip)
-{
-    ASSERT_TRUE(RandomPicture(100, 70, 13).save(Path("picture.png")));
-    const TFloorSet Before = ReadSet(Path("FLOORS"));
-    const TRun Result = Run(QStringList{u"import"_s, u"FLOORS"_s, u"5"_s, u"picture.png"_s, u"-o"_s, u"OUT"_s}
-                            + GetParam().Options);
-    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
-
-    TFloorSet Expected = Before;
-    ImportPictureIntoLevel0(Expected.Textures[5].Pixels, ReadPictureFile(Path("picture.png")), Default,
-                            GetParam().Import);
-    RebuildMipLevels(Expected.Textures[5].Pixels, Default);
-    const TFloorSet After = ReadSet(Path("OUT"));
-    EXPECT_EQ(After.Textures[5].Pixels, Expected.Textures[5].Pixels);
-    EXPECT_EQ(After.Flags, Before.Flags);
-    for (int i = 0; i < SlotCount; ++i) {
-        if (i != 5) {
-            EXPECT_EQ(After.Textures[i].Pixels, Before.Textures[i].Pixels) << i;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, ImportWithOptions,
-                         ::testing::Values(TImportCase{"Fit", {u"--fit"_s}, {.Fit = true, .Dither = false}},
-                                           TImportCase{"Dither", {u"--dither"_s}, {.Fit = false, .Dither = true}},
-                                           TImportCase{
-                                               "Both", {u"--dither"_s, u"--fit"_s}, {.Fit = true, .Dither = true}}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
-
 TEST_F(FolderForm, ImportAtlasDithersEachTileOnItsOwn)
 {
-    const QImage Atlas = RandomPicture(512, 512, 14);
+    // Grey 160 throughout, with two probes of grey 60 at the edges of tile 0
+    // (see DitherProbes for the shares). The one at (63, 20), on a row that
+    // runs left to right, would pass 26 to (64, 20) and 4 to (64, 21) in tile
+    // 1; the one at (30, 63), on a row that runs right to left, would pass 11,
+    // 19 and 4 to row 64, in tile 8. Dithered tile by tile, those shares fall
+    // off the tile's edge, tiles 1 and 8 stay grey 160, and in tile 0 only the
+    // neighbours within it take theirs.
+    ASSERT_TRUE(WriteBytes(Path("dither.pal"), DitherPaletteFile()));
+    QImage Atlas(512, 512, QImage::Format_RGB888);
+    Atlas.fill(qRgb(160, 160, 160));
+    const TDitherPixel Tile0[] = {
+        {63, 20, 60, 0}, {62, 21, 161, 172}, {63, 21, 161, 180}, // 3/16 behind, below; 5/16 below
+        {30, 63, 60, 0}, {29, 63, 162, 188},                     // 7/16 ahead, to the left
+    };
+    for (const TDitherPixel &Pixel : Tile0)
+        Atlas.setPixel(Pixel.X, Pixel.Y, qRgb(Pixel.Picture, Pixel.Picture, Pixel.Picture));
     ASSERT_TRUE(Atlas.save(Path("atlas.png")));
-    const TRun Result = Run({u"import-atlas"_s, u"FLOORS"_s, u"atlas.png"_s, u"--dither"_s});
+    const QByteArray Before = ReadBytes(Path("FLOORS"));
+    const TRun Result = Run({u"import-atlas"_s, u"FLOORS"_s, u"atlas.png"_s, u"--dither"_s, u"-p"_s, u"dither.pal"_s});
     ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
-    const TFloorSet After = ReadSet(Path("FLOORS"));
-    for (int i : {0, 9, 63}) {
-        TSlotPixels Expected{};
-        DitherPictureIntoLevel0(Expected, Atlas.copy((i % 8) * 64, (i / 8) * 64, 64, 64), Default);
-        RebuildMipLevels(Expected, Default);
-        EXPECT_EQ(After.Textures[i].Pixels, Expected) << i;
-    }
+
+    TSlotPixels Grey{};
+    Grey.fill(static_cast<std::uint8_t>(DitherEntry(160)));
+    TSlotPixels Expected0 = Grey;
+    for (const TDitherPixel &Pixel : Tile0)
+        Expected0[PixelAddress(0, Pixel.X, Pixel.Y)] = static_cast<std::uint8_t>(DitherEntry(Pixel.Drawn));
+    // Levels 1-3 below the probes, as in DitherSlot:
+    //   level 1 (31, 10): 160, 0, 172, 180 -> 128; (15, 31): 160, 160, 0, 160
+    //     -> 120, closest 128; (14, 31): 160, 160, 160, 188 -> 167, closest 168
+    //   level 2 (15, 5): 160, 128, 160, 160 -> 152; (7, 15): 160, 160, 168,
+    //     128 -> 154, a tie: 152
+    //   level 3 (7, 2) and (3, 7): 160, 160, 160, 152 -> 158, a tie: 156
+    const struct {
+        int Level, X, Y, Grey;
+    } Mips[] = {{1, 31, 10, 128}, {1, 15, 31, 128}, {1, 14, 31, 168}, {2, 15, 5, 152},
+                {2, 7, 15, 152},  {3, 7, 2, 156},   {3, 3, 7, 156}};
+    for (const auto &Mip : Mips)
+        Expected0[PixelAddress(Mip.Level, Mip.X, Mip.Y)] = static_cast<std::uint8_t>(DitherEntry(Mip.Grey));
+
+    QByteArray Expected = WithSlotPixels(Before, 0, Expected0);
+    for (int i = 1; i < SlotCount; ++i)
+        Expected = WithSlotPixels(Expected, i, Grey);
+    const QByteArray Written = ReadBytes(Path("FLOORS"));
+    for (int i : {0, 1, 8})
+        EXPECT_EQ(Written.mid(FlagBytes + i * SlotRecordBytes, SlotPixelBytes),
+                  Expected.mid(FlagBytes + i * SlotRecordBytes, SlotPixelBytes))
+            << "slot " << i;
+    EXPECT_EQ(Written, Expected);
 }
 
 TEST_F(FolderForm, OptionsGoOnlyWhereTheyMeanSomething)

@@ -4,6 +4,7 @@
 // scratch folder, recording that folder, and the random inputs they feed it.
 
 #include "FloorSet.h"
+#include "Palette.h"
 #include "TestFiles.h"
 
 #include <QByteArray>
@@ -17,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <random>
 
 struct TRun {
@@ -25,11 +29,14 @@ struct TRun {
     QString Err;
 };
 
-// Runs the tool with Folder as its working folder, as a script would.
-inline TRun RunTool(const QString &Folder, const QStringList &Arguments)
+// Runs the tool with Folder as its working folder, as a script would;
+// standard output goes to StdoutFile when one is named.
+inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const QString &StdoutFile = {})
 {
     QProcess Process;
     Process.setWorkingDirectory(Folder);
+    if (!StdoutFile.isEmpty())
+        Process.setStandardOutputFile(StdoutFile);
     Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
     TRun Result;
     if (!Process.waitForFinished(120000)) {
@@ -74,4 +81,265 @@ inline TFloorSet ReadSet(const QString &Path)
     TFloorSet Set;
     EXPECT_TRUE(Set.ReadFloors(Path)) << Path.toStdString();
     return Set;
+}
+
+// ---- slots whose every byte is worked out by hand ---------------------------
+//
+// The results below come from the rules, worked through on paper, never from
+// the program's own functions: a fault in the import, the mirror, the mip
+// averages or the dithering then shows as a difference.
+
+struct THandColour {
+    int Red, Green, Blue;
+};
+
+// The hand palette: these nine entries, then yellow (252, 252, 0) in every
+// other entry, far from all the colours the hand cases meet.
+inline constexpr std::array<THandColour, 9> HandColours{{
+    {0, 0, 0},       // 0 black
+    {252, 252, 252}, // 1 white
+    {252, 0, 0},     // 2 red
+    {0, 252, 0},     // 3 green
+    {0, 0, 252},     // 4 blue
+    {128, 128, 128}, // 5 grey
+    {124, 124, 124}, // 6 grey, as far from 126 as entry 5
+    {64, 64, 64},    // 7 dark grey
+    {188, 188, 188}, // 8 light grey
+}};
+
+// A .pal file: 256 entries of 6-bit red, green, blue.
+inline QByteArray PalFile(const std::array<THandColour, PaletteSize> &Entries)
+{
+    QByteArray Bytes;
+    for (const THandColour &Entry : Entries) {
+        Bytes.append(static_cast<char>(Entry.Red / 4));
+        Bytes.append(static_cast<char>(Entry.Green / 4));
+        Bytes.append(static_cast<char>(Entry.Blue / 4));
+    }
+    return Bytes;
+}
+
+inline QByteArray HandPaletteFile()
+{
+    std::array<THandColour, PaletteSize> Entries;
+    Entries.fill({252, 252, 0});
+    std::copy(HandColours.begin(), HandColours.end(), Entries.begin());
+    return PalFile(Entries);
+}
+
+// The hand-made level 0 is 8 x 8 blocks of 8 x 8 pixels. A letter names what a
+// block holds: one entry throughout (k black, w white, r red, g green, b
+// blue), or black and white in a pattern that repeats every two pixels:
+//   c checkerboard, white where x + y is odd
+//   h rows: odd rows white
+//   v columns: odd columns white
+//   o one white in four: where x and y are both even
+//   t three white in four: black only where x and y are both odd
+// No row of blocks reads the same mirrored.
+inline constexpr const char *HandBlocks[8] = {
+    "rgbkwcvh", "kotrgbww", "bbrcgkvo", "wkhtrrgb", "gcrbkotw", "rrrrgbkc", "vhokwbgr", "tgwbrkcb",
+};
+
+inline std::uint8_t HandLevel0(int X, int Y)
+{
+    const bool White = [&] {
+        switch (HandBlocks[Y / 8][X / 8]) {
+        case 'c':
+            return ((X + Y) & 1) != 0;
+        case 'h':
+            return (Y & 1) != 0;
+        case 'v':
+            return (X & 1) != 0;
+        case 'o':
+            return (X & 1) == 0 && (Y & 1) == 0;
+        case 't':
+            return (X & 1) == 0 || (Y & 1) == 0;
+        default:
+            return false;
+        }
+    }();
+    switch (HandBlocks[Y / 8][X / 8]) {
+    case 'k':
+        return 0;
+    case 'w':
+        return 1;
+    case 'r':
+        return 2;
+    case 'g':
+        return 3;
+    case 'b':
+        return 4;
+    default:
+        return White ? 1 : 0;
+    }
+}
+
+// What every pixel of levels 1-3 over a block becomes. A block of one entry
+// stays that entry. Every 2 x 2 square of a patterned block, mirrored or not,
+// holds the same mix of black and white, so its level 1 is one entry
+// throughout, and so are levels 2 and 3 after it:
+//   two of each (c, h, v): grey 126 is as far from 124 as from 128, and the
+//     lower index wins: entry 5;
+//   one white in four (o): 63, closest 64, entry 7;
+//   three white in four (t): 189, closest 188, entry 8.
+inline std::uint8_t HandBlockMip(char Block)
+{
+    switch (Block) {
+    case 'k':
+        return 0;
+    case 'w':
+        return 1;
+    case 'r':
+        return 2;
+    case 'g':
+        return 3;
+    case 'b':
+        return 4;
+    case 'o':
+        return 7;
+    case 't':
+        return 8;
+    default:
+        return 5;
+    }
+}
+
+// The slot the hand palette gives for the hand-made level 0, mirrored left to
+// right or not, with levels 1-3 rebuilt.
+inline TSlotPixels HandSlot(bool Mirrored)
+{
+    TSlotPixels Pixels{};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            Pixels[PixelAddress(0, x, y)] = HandLevel0(Mirrored ? 63 - x : x, y);
+    for (int Level = 1; Level < MipLevelCount; ++Level) {
+        const int Side = MipLevels[Level].Side;
+        const int BlockSide = Side / 8;
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) {
+                const int Column = x / BlockSide;
+                Pixels[PixelAddress(Level, x, y)] = HandBlockMip(HandBlocks[y / BlockSide][Mirrored ? 7 - Column : Column]);
+            }
+    }
+    return Pixels;
+}
+
+// The hand-made level 0 drawn in the hand palette's colours, each channel
+// off by up to 3 (which never changes the closest entry), at Scale pixels per
+// pixel; everything right of and below it is red, which an import that took
+// more than the corner would show.
+inline QImage HandPicture(int Width, int Height, int Scale = 1)
+{
+    QImage Picture(Width, Height, QImage::Format_RGB888);
+    Picture.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 64 * Scale; ++y)
+        for (int x = 0; x < 64 * Scale; ++x) {
+            const THandColour &Colour = HandColours[HandLevel0(x / Scale, y / Scale)];
+            // Scaled pictures are drawn exact, so that every average is too.
+            const int Off = Scale == 1 ? (x * 3 + y * 5) % 7 - 3 : 0;
+            Picture.setPixel(x, y,
+                             qRgb(std::clamp(Colour.Red + Off, 0, 255), std::clamp(Colour.Green - Off, 0, 255),
+                                  std::clamp(Colour.Blue + Off, 0, 255)));
+        }
+    return Picture;
+}
+
+// ---- dithering worked by hand -----------------------------------------------
+//
+// The dither palette: entry 0 black, entries 1-32 the greys 128, 132, ... 252,
+// every other entry red (252, 0, 0). Grey 160 is entry 9.
+inline QByteArray DitherPaletteFile()
+{
+    std::array<THandColour, PaletteSize> Entries;
+    Entries.fill({252, 0, 0});
+    Entries[0] = {0, 0, 0};
+    for (int i = 1; i <= 32; ++i)
+        Entries[i] = {124 + 4 * i, 124 + 4 * i, 124 + 4 * i};
+    return PalFile(Entries);
+}
+
+inline constexpr int DitherEntry(int Grey)
+{
+    return Grey == 0 ? 0 : (Grey - 128) / 4 + 1;
+}
+
+// Two probes on grey 160, which the palette holds, so that only they carry an
+// error. Each is a grey 60, drawn black (60 is nearer 0 than 128), which
+// passes an error of 60 to four neighbours, in sixteenths rounded to whole
+// values: 7/16 is 26.25, so 26 to the next pixel along its row; 3/16 is 11.25,
+// so 11 behind it in the row below; 5/16 is 18.75, so 19 below; 1/16 is 3.75,
+// so 4 ahead of it in the row below. Each neighbour starts at the grey that
+// takes its share to a grey of the palette: 162 + 26 = 188, 161 + 11 = 172,
+// 161 + 19 = 180, 160 + 4 = 164. So no other error arises, and a share that
+// went elsewhere or was swapped with another turns up as another grey.
+// Probe A sits on even row 20, which runs left to right; probe B on odd row
+// 41, which runs right to left, so its row-ahead is to the left.
+struct TDitherPixel {
+    int X, Y;
+    int Picture; // the grey in the picture
+    int Drawn;   // the grey it is drawn with
+};
+inline constexpr std::array<TDitherPixel, 10> DitherProbes{{
+    {10, 20, 60, 0},
+    {11, 20, 162, 188}, // ahead
+    {9, 21, 161, 172},  // behind, below
+    {10, 21, 161, 180}, // below
+    {11, 21, 160, 164}, // ahead, below
+    {50, 41, 60, 0},
+    {49, 41, 162, 188}, // ahead
+    {51, 42, 161, 172}, // behind, below
+    {50, 42, 161, 180}, // below
+    {49, 42, 160, 164}, // ahead, below
+}};
+
+// The probes' picture at Scale pixels per pixel.
+inline QImage DitherPicture(int Scale = 1)
+{
+    QImage Picture(64 * Scale, 64 * Scale, QImage::Format_RGB888);
+    Picture.fill(qRgb(160, 160, 160));
+    for (const TDitherPixel &Probe : DitherProbes)
+        for (int y = 0; y < Scale; ++y)
+            for (int x = 0; x < Scale; ++x)
+                Picture.setPixel(Scale * Probe.X + x, Scale * Probe.Y + y,
+                                 qRgb(Probe.Picture, Probe.Picture, Probe.Picture));
+    return Picture;
+}
+
+// The whole slot the probes give, levels 1-3 rebuilt: each pixel of a level
+// is the grey closest to the mean of the four below it (ties to the lower
+// entry, the darker grey); everywhere else 160.
+//   Level 1 (x, y from level 0's 2x..2x+1, 2y..2y+1):
+//     (5, 10): 0, 188, 180, 164 -> 133, closest 132
+//     (4, 10): 160, 160, 160, 172 -> 163, closest 164
+//     (25, 20): 160, 160, 0, 160 -> 120, closest 128
+//     (24, 20): 160, 160, 160, 188 -> 167, closest 168
+//     (25, 21): 180, 172, 160, 160 -> 168
+//     (24, 21): 160, 164, 160, 160 -> 161, closest 160: no change
+//   Level 2: (2, 5): 164, 132, 160, 160 -> 154, a tie: 152
+//            (12, 10): 168, 128, 160, 168 -> 156
+//   Level 3: (1, 2): 160, 160, 152, 160 -> 158, a tie: 156
+//            (6, 5): 156, 160, 160, 160 -> 159, closest 160: no change
+inline TSlotPixels DitherSlot()
+{
+    TSlotPixels Pixels{};
+    Pixels.fill(static_cast<std::uint8_t>(DitherEntry(160)));
+    for (const TDitherPixel &Probe : DitherProbes)
+        Pixels[PixelAddress(0, Probe.X, Probe.Y)] = static_cast<std::uint8_t>(DitherEntry(Probe.Drawn));
+    const struct {
+        int Level, X, Y, Grey;
+    } Mips[] = {
+        {1, 5, 10, 132}, {1, 4, 10, 164}, {1, 25, 20, 128}, {1, 24, 20, 168},
+        {1, 25, 21, 168}, {2, 2, 5, 152},  {2, 12, 10, 156}, {3, 1, 2, 156},
+    };
+    for (const auto &Mip : Mips)
+        Pixels[PixelAddress(Mip.Level, Mip.X, Mip.Y)] = static_cast<std::uint8_t>(DitherEntry(Mip.Grey));
+    return Pixels;
+}
+
+// Bytes of a FLOORS image with the pixels of Slot replaced.
+inline QByteArray WithSlotPixels(QByteArray Image, int Slot, const TSlotPixels &Pixels)
+{
+    Image.replace(FlagBytes + Slot * SlotRecordBytes, SlotPixelBytes,
+                  QByteArray(reinterpret_cast<const char *>(Pixels.data()), SlotPixelBytes));
+    return Image;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 
 namespace {
@@ -251,6 +252,58 @@ TEST(DitherPictureIntoLevel0, ErrorRunsAheadAlongEvenRowsRightwardsAndOddRowsLef
     EXPECT_EQ(Pixels[PixelAddress(0, 62, 1)], 1);
     // 62 then passes -30 * 7/16 on: 20 - 13 stays black.
     EXPECT_EQ(Pixels[PixelAddress(0, 61, 1)], 0);
+}
+
+TEST(DitherPictureIntoLevel0, EachOfTheFourSharesLandsWhereItBelongsOnEvenAndOddRows)
+{
+    // Black and the greys 128, 132, ... 252 (entries 1-32), every other entry
+    // red, far from every grey. Grey 160, the background, is entry 9 and
+    // carries no error. A probe of grey 60 is drawn black (nearer 0 than 128)
+    // and passes on an error of 60, in sixteenths rounded to whole values:
+    // 7/16 = 26.25 -> 26, 3/16 = 11.25 -> 11, 5/16 = 18.75 -> 19 and
+    // 1/16 = 3.75 -> 4. Each neighbour starts at the grey that its own share
+    // takes onto a grey of the palette, so each share shows as a grey of its
+    // own, no further error arises, and any two shares swapped, or sent the
+    // wrong way along a row, draw other greys.
+    TPalette Palette;
+    Palette.Red.fill(252);
+    for (int i = 1; i <= 32; ++i)
+        Palette.Red[i] = Palette.Green[i] = Palette.Blue[i] = static_cast<std::uint8_t>(124 + 4 * i);
+    auto Entry = [](int Grey) { return Grey == 0 ? 0 : (Grey - 128) / 4 + 1; };
+
+    const struct {
+        const char *Where;
+        int X, Y;
+        int Start, Drawn;
+    } Pixels[] = {
+        // Row 20 runs left to right: ahead is +x.
+        {"probe on an even row", 10, 20, 60, 0},
+        {"7/16 ahead", 11, 20, 162, 188},
+        {"3/16 behind, below", 9, 21, 161, 172},
+        {"5/16 below", 10, 21, 161, 180},
+        {"1/16 ahead, below", 11, 21, 160, 164},
+        // Row 41 runs right to left: ahead is -x.
+        {"probe on an odd row", 50, 41, 60, 0},
+        {"7/16 ahead", 49, 41, 162, 188},
+        {"3/16 behind, below", 51, 42, 161, 172},
+        {"5/16 below", 50, 42, 161, 180},
+        {"1/16 ahead, below", 49, 42, 160, 164},
+    };
+    QImage Picture(64, 64, QImage::Format_RGB32);
+    Picture.fill(qRgb(160, 160, 160));
+    for (const auto &Pixel : Pixels)
+        Picture.setPixel(Pixel.X, Pixel.Y, qRgb(Pixel.Start, Pixel.Start, Pixel.Start));
+
+    TSlotPixels Tile{};
+    DitherPictureIntoLevel0(Tile, Picture, Palette);
+    for (const auto &Pixel : Pixels)
+        EXPECT_EQ(Tile[PixelAddress(0, Pixel.X, Pixel.Y)], Entry(Pixel.Drawn))
+            << Pixel.Where << " at " << Pixel.X << "," << Pixel.Y;
+    int Background = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            Background += Tile[PixelAddress(0, x, y)] == Entry(160) ? 1 : 0;
+    EXPECT_EQ(Background, 64 * 64 - static_cast<int>(std::size(Pixels)));
 }
 
 TEST(ImportPictureIntoLevel0, WithoutOptionsIsTheEditorsImport)
