@@ -267,6 +267,7 @@ TEST(DitherPictureIntoLevel0, EachOfTheFourSharesLandsWhereItBelongsOnEvenAndOdd
     // wrong way along a row, draw other greys.
     TPalette Palette;
     Palette.Red.fill(252);
+    Palette.Red[0] = 0;
     for (int i = 1; i <= 32; ++i)
         Palette.Red[i] = Palette.Green[i] = Palette.Blue[i] = static_cast<std::uint8_t>(124 + 4 * i);
     auto Entry = [](int Grey) { return Grey == 0 ? 0 : (Grey - 128) / 4 + 1; };
