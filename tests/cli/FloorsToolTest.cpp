@@ -24,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <cerrno>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -329,34 +329,57 @@ std::vector<int> EverySlot()
 
 INSTANTIATE_TEST_SUITE_P(
     HandWorked, FloorsToolEdits,
-    ::testing::Values(
-        TEditCase{"ImportPngInPlace", {u"import"_s, u"FLOORS"_s, u"5"_s, u"hand.png"_s, u"-p"_s, u"hand.pal"_s},
-                  "FLOORS", {5}, THandResult::Hand},
-        TEditCase{"ImportBmpToOutput",
-                  {u"import"_s, u"FLOORS"_s, u"63"_s, u"hand.bmp"_s, u"--palette"_s, u"hand.pal"_s, u"--output"_s,
-                   u"result"_s},
-                  "result", {63}, THandResult::Hand},
-        // The doubled picture scaled to a tile is the hand picture; its
-        // top-left corner alone would be a quarter of it, doubled.
-        TEditCase{"ImportFit",
-                  {u"import"_s, u"FLOORS"_s, u"0"_s, u"hand-doubled.png"_s, u"--fit"_s, u"-p"_s, u"hand.pal"_s, u"-o"_s,
-                   u"result"_s},
-                  "result", {0}, THandResult::Hand},
-        TEditCase{"ImportDither",
-                  {u"import"_s, u"FLOORS"_s, u"5"_s, u"dither.png"_s, u"--dither"_s, u"-p"_s, u"dither.pal"_s},
-                  "FLOORS", {5}, THandResult::Dither},
-        TEditCase{"ImportFitAndDither",
-                  {u"import"_s, u"FLOORS"_s, u"6"_s, u"dither-doubled.png"_s, u"--dither"_s, u"--fit"_s, u"-p"_s,
-                   u"dither.pal"_s, u"-o"_s, u"result"_s},
-                  "result", {6}, THandResult::Dither},
-        TEditCase{"MirrorInPlace", {u"mirror"_s, u"FLOORS"_s, u"9"_s, u"-p"_s, u"hand.pal"_s}, "FLOORS", {9},
-                  THandResult::Hand},
-        TEditCase{"MirrorToOutput", {u"mirror"_s, u"FLOORS"_s, u"62"_s, u"-p"_s, u"hand.pal"_s, u"-o"_s, u"result"_s},
-                  "result", {62}, THandResult::Hand},
-        TEditCase{"RemipOneToOutput", {u"remip"_s, u"FLOORS"_s, u"12"_s, u"-p"_s, u"hand.pal"_s, u"-o"_s, u"result"_s},
-                  "result", {12}, THandResult::HandMirrored},
-        TEditCase{"RemipAllInPlace", {u"remip"_s, u"FLOORS"_s, u"all"_s, u"--palette"_s, u"hand.pal"_s}, "FLOORS",
-                  EverySlot(), THandResult::HandMirrored}),
+    ::testing::Values(TEditCase{"ImportPngInPlace",
+                                {u"import"_s, u"FLOORS"_s, u"5"_s, u"hand.png"_s, u"-p"_s, u"hand.pal"_s},
+                                "FLOORS",
+                                {5},
+                                THandResult::Hand},
+                      TEditCase{"ImportBmpToOutput",
+                                {u"import"_s, u"FLOORS"_s, u"63"_s, u"hand.bmp"_s, u"--palette"_s, u"hand.pal"_s,
+                                 u"--output"_s, u"result"_s},
+                                "result",
+                                {63},
+                                THandResult::Hand},
+                      // The doubled picture scaled to a tile is the hand picture; its
+                      // top-left corner alone would be a quarter of it, doubled.
+                      TEditCase{"ImportFit",
+                                {u"import"_s, u"FLOORS"_s, u"0"_s, u"hand-doubled.png"_s, u"--fit"_s, u"-p"_s,
+                                 u"hand.pal"_s, u"-o"_s, u"result"_s},
+                                "result",
+                                {0},
+                                THandResult::Hand},
+                      TEditCase{
+                          "ImportDither",
+                          {u"import"_s, u"FLOORS"_s, u"5"_s, u"dither.png"_s, u"--dither"_s, u"-p"_s, u"dither.pal"_s},
+                          "FLOORS",
+                          {5},
+                          THandResult::Dither},
+                      TEditCase{"ImportFitAndDither",
+                                {u"import"_s, u"FLOORS"_s, u"6"_s, u"dither-doubled.png"_s, u"--dither"_s, u"--fit"_s,
+                                 u"-p"_s, u"dither.pal"_s, u"-o"_s, u"result"_s},
+                                "result",
+                                {6},
+                                THandResult::Dither},
+                      TEditCase{"MirrorInPlace",
+                                {u"mirror"_s, u"FLOORS"_s, u"9"_s, u"-p"_s, u"hand.pal"_s},
+                                "FLOORS",
+                                {9},
+                                THandResult::Hand},
+                      TEditCase{"MirrorToOutput",
+                                {u"mirror"_s, u"FLOORS"_s, u"62"_s, u"-p"_s, u"hand.pal"_s, u"-o"_s, u"result"_s},
+                                "result",
+                                {62},
+                                THandResult::Hand},
+                      TEditCase{"RemipOneToOutput",
+                                {u"remip"_s, u"FLOORS"_s, u"12"_s, u"-p"_s, u"hand.pal"_s, u"-o"_s, u"result"_s},
+                                "result",
+                                {12},
+                                THandResult::HandMirrored},
+                      TEditCase{"RemipAllInPlace",
+                                {u"remip"_s, u"FLOORS"_s, u"all"_s, u"--palette"_s, u"hand.pal"_s},
+                                "FLOORS",
+                                EverySlot(),
+                                THandResult::HandMirrored}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FloorsTool, ImportAtlasOfAnExportedAtlasKeepsLevel0UpToLowerDuplicates)
@@ -587,9 +610,17 @@ const TFailureCase InputCases[] = {
 // Output the tool cannot deliver: /dev/full takes no byte, the way a full
 // disk or a closed pipe fails a script's redirection.
 const TFailureCase OutputCases[] = {
-    {"StdoutOnAFullDevice", L({"info", "FLOORS"}), 1, {qt_error_string(ENOSPC)}, "/dev/full",
+    {"StdoutOnAFullDevice",
+     L({"info", "FLOORS"}),
+     1,
+     {qt_error_string(ENOSPC)},
+     "/dev/full",
      "when standard output cannot be written the tool exits 1 without a line on standard error"},
-    {"FlagValueOnAFullDevice", L({"flag", "FLOORS", "3"}), 1, {qt_error_string(ENOSPC)}, "/dev/full",
+    {"FlagValueOnAFullDevice",
+     L({"flag", "FLOORS", "3"}),
+     1,
+     {qt_error_string(ENOSPC)},
+     "/dev/full",
      "when standard output cannot be written the tool exits 1 without a line on standard error"},
 };
 

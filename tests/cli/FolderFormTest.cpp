@@ -273,9 +273,9 @@ TEST_P(ReplacedPicture, IsImportedWithTheOptions)
     Unpack({u"--palette"_s, u"given.pal"_s});
     // The hand picture is 90 x 75 with red beyond its corner; scaled up, it
     // fills the whole picture.
-    const QImage Picture = Case.Dither ? DitherPicture(Case.Scale)
-                                       : HandPicture(Case.Scale == 1 ? 90 : 64 * Case.Scale,
-                                                     Case.Scale == 1 ? 75 : 64 * Case.Scale, Case.Scale);
+    const QImage Picture = Case.Dither
+        ? DitherPicture(Case.Scale)
+        : HandPicture(Case.Scale == 1 ? 90 : 64 * Case.Scale, Case.Scale == 1 ? 75 : 64 * Case.Scale, Case.Scale);
     ASSERT_TRUE(Picture.save(Path("folder/Tex33.png")));
     const QByteArray Before = ReadBytes(Path("FLOORS"));
     Pack(Case.Options);

@@ -218,7 +218,8 @@ inline TSlotPixels HandSlot(bool Mirrored)
         for (int y = 0; y < Side; ++y)
             for (int x = 0; x < Side; ++x) {
                 const int Column = x / BlockSide;
-                Pixels[PixelAddress(Level, x, y)] = HandBlockMip(HandBlocks[y / BlockSide][Mirrored ? 7 - Column : Column]);
+                Pixels[PixelAddress(Level, x, y)] = HandBlockMip(
+                    HandBlocks[y / BlockSide][Mirrored ? 7 - Column : Column]);
             }
     }
     return Pixels;
@@ -328,7 +329,7 @@ inline TSlotPixels DitherSlot()
     const struct {
         int Level, X, Y, Grey;
     } Mips[] = {
-        {1, 5, 10, 132}, {1, 4, 10, 164}, {1, 25, 20, 128}, {1, 24, 20, 168},
+        {1, 5, 10, 132},  {1, 4, 10, 164}, {1, 25, 20, 128}, {1, 24, 20, 168},
         {1, 25, 21, 168}, {2, 2, 5, 152},  {2, 12, 10, 156}, {3, 1, 2, 156},
     };
     for (const auto &Mip : Mips)

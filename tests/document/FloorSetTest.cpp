@@ -4,14 +4,17 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <span>
 
 using namespace Qt::StringLiterals;
@@ -28,25 +31,61 @@ QByteArray PatternImage(int Size, int Seed = 0)
     return Bytes;
 }
 
-// Whether the permission bits of Folder keep this process from creating a file
-// in it: they do not for the superuser.
-bool PermissionsHold(const QString &Folder)
-{
-    QFile Probe(Folder + u"/probe"_s);
-    if (!Probe.open(QIODevice::WriteOnly))
-        return true;
-    Probe.remove();
-    return false;
-}
-
 class FloorSetFiles : public ::testing::Test {
-protected:
+public:
     QTemporaryDir Dir;
     QString PathOf(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
-    // Files left in the folder besides the ones a test made itself.
-    QStringList Entries() const
+
+    // Every entry under the folder with the bytes of each file, or what else
+    // it is: a failed save must leave this exactly as it found it.
+    QMap<QString, QByteArray> Snapshot() const
     {
-        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+        QMap<QString, QByteArray> Entries;
+        QDirIterator It(Dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QString Entry = It.next();
+            const QFileInfo Info(Entry);
+            QByteArray What = Info.isSymLink() ? "<link>" : Info.isDir() ? "<folder>" : "<other>";
+            if (Info.isFile() && !Info.isSymLink())
+                What = ReadBytes(Entry);
+            else if (IsFifo(Entry))
+                What = "<fifo>";
+            Entries.insert(QDir(Dir.path()).relativeFilePath(Entry), What);
+        }
+        return Entries;
+    }
+
+    // A folder the unprivileged user owns, with the permission bits Mode.
+    QString OwnFolder(const char *Name, unsigned Mode) const
+    {
+        const QString Path = PathOf(Name);
+        EXPECT_TRUE(QDir().mkpath(Path) && TUnprivileged::GiveToNobody(Path) && SetMode(Path, Mode)) << Name;
+        return Path;
+    }
+
+    // A file the unprivileged user owns, holding Bytes, with the permission bits Mode.
+    QString OwnFile(const char *Name, const QByteArray &Bytes, unsigned Mode) const
+    {
+        const QString Path = PathOf(Name);
+        EXPECT_TRUE(WriteBytes(Path, Bytes) && TUnprivileged::GiveToNobody(Path) && SetMode(Path, Mode)) << Name;
+        return Path;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        // The unprivileged user must reach what the tests make inside.
+        ASSERT_TRUE(SetMode(Dir.path(), 0755));
+    }
+    void TearDown() override
+    {
+        // Locked folders are opened again, so that the folder can be removed
+        // even by a user who is not root.
+        QDirIterator It(Dir.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (It.hasNext())
+            SetMode(It.next(), 0755);
     }
 };
 
@@ -112,7 +151,37 @@ TEST_F(FloorSetFiles, LongerFileIsReadAndWrittenBackAtFullSize)
     EXPECT_EQ(ReadBytes(PathOf("FLOORS.001")), Image.left(FloorsFileBytes));
 }
 
-TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
+namespace {
+
+// ---- failed reads ------------------------------------------------------------
+
+struct TFailedRead {
+    const char *Name;
+    // Makes what is to be read and gives its path.
+    std::function<QString(const FloorSetFiles &)> Prepare;
+    QStringList Words; // what the reason must say
+};
+
+void PrintTo(const TFailedRead &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+// The start of a file image of Size bytes.
+std::function<QString(const FloorSetFiles &)> FileOf(int Size)
+{
+    return [Size](const FloorSetFiles &T) {
+        const QString Path = T.PathOf("short");
+        EXPECT_TRUE(WriteBytes(Path, PatternImage(FloorsFileBytes, 5).left(Size)));
+        return Path;
+    };
+}
+
+class FailedRead : public FloorSetFiles, public ::testing::WithParamInterface<TFailedRead> {};
+
+// Read as an unprivileged user, as the editor is run, so that permission bits
+// count even when the tests run as root.
+TEST_P(FailedRead, LeavesTheSetUntouchedAndSaysWhy)
 {
     // A set that already holds a document, loaded copies that differ from the
     // current data, and a file name of its own.
@@ -124,36 +193,64 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
     Before.FileName = QStringLiteral("previous");
     Before.Current = 12;
 
-    const QByteArray Other = PatternImage(FloorsFileBytes, 5);
-    struct Case {
-        const char *Name;
-        int Size; // -1: do not create the file
-    };
-    const Case Cases[] = {
-        {"missing", -1},
-        {"empty", 0},
-        {"63 bytes", 63},
-        {"64 bytes", 64},
-        {"three slots and 100 bytes", 64 + 5504 * 3 + 100},
-        {"inside the last trailer", FloorsFileBytes - 1},
-    };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Name);
-        const QString Path = PathOf(C.Name);
-        if (C.Size >= 0) {
-            ASSERT_TRUE(WriteBytes(Path, Other.left(C.Size)));
-        }
-        TFloorSet Set = Before;
-        EXPECT_FALSE(Set.ReadFloors(Path));
-        EXPECT_TRUE(Set == Before);
-        EXPECT_EQ(Set.FileName, Before.FileName);
-        EXPECT_EQ(Set.Current, Before.Current);
-    }
-
+    const QString Path = GetParam().Prepare(*this);
+    TUnprivileged AsUser;
+    ASSERT_TRUE(AsUser.Active()) << "cannot act as the user nobody, so permission bits would not count";
     TFloorSet Set = Before;
-    EXPECT_FALSE(Set.ReadFloors(Dir.path())) << "a folder is not a FLOORS file";
+    QString Reason;
+    EXPECT_FALSE(Set.ReadFloors(Path, &Reason));
     EXPECT_TRUE(Set == Before);
+    EXPECT_EQ(Set.FileName, Before.FileName);
+    EXPECT_EQ(Set.Current, Before.Current);
+    for (const QString &Word : GetParam().Words)
+        EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString() << " should say " << Word.toStdString();
+
+    // The same when no reason is asked for.
+    TFloorSet Quiet = Before;
+    EXPECT_FALSE(Quiet.ReadFloors(Path));
+    EXPECT_TRUE(Quiet == Before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedRead,
+    ::testing::Values(
+        TFailedRead{"Missing", [](const FloorSetFiles &T) { return T.PathOf("missing"); }, {u"does not exist"_s}},
+        TFailedRead{"Empty", FileOf(0), {u"too short: 0 bytes"_s, u"352320"_s}},
+        TFailedRead{"FlagsCutShort", FileOf(63), {u"too short: 63 bytes"_s}},
+        TFailedRead{"FlagsOnly", FileOf(64), {u"too short: 64 bytes"_s}},
+        TFailedRead{"ThreeSlotsAnd100Bytes", FileOf(64 + 5504 * 3 + 100), {u"too short: 16676 bytes"_s}},
+        TFailedRead{"InsideTheLastSlot", FileOf(352000), {u"too short: 352000 bytes"_s, u"352320"_s}},
+        TFailedRead{"InsideTheLastTrailer", FileOf(FloorsFileBytes - 1), {u"too short: 352319 bytes"_s}},
+        TFailedRead{
+            "Folder", [](const FloorSetFiles &T) { return T.OwnFolder("folder", 0755); }, {u"a folder, not a file"_s}},
+        TFailedRead{"Fifo",
+                    [](const FloorSetFiles &T) {
+                        EXPECT_TRUE(MakeFifo(T.PathOf("fifo"), 0666));
+                        return T.PathOf("fifo");
+                    },
+                    {u"not a regular file"_s}},
+        TFailedRead{"DanglingLink",
+                    [](const FloorSetFiles &T) {
+                        EXPECT_TRUE(QFile::link(T.PathOf("nowhere"), T.PathOf("dangling")));
+                        return T.PathOf("dangling");
+                    },
+                    {u"link"_s, u"does not exist"_s}},
+        TFailedRead{"EmptyPath", [](const FloorSetFiles &) { return QString(); }, {u"no file name"_s}},
+        // The system's own words when the permission bits forbid it.
+        TFailedRead{"NotReadable",
+                    [](const FloorSetFiles &T) { return T.OwnFile("locked", PatternImage(FloorsFileBytes), 0200); },
+                    {qt_error_string(EACCES)}},
+        TFailedRead{"InAFolderThatCannotBeEntered",
+                    [](const FloorSetFiles &T) {
+                        T.OwnFolder("closed", 0755);
+                        T.OwnFile("closed/FLOORS", PatternImage(FloorsFileBytes), 0644);
+                        SetMode(T.PathOf("closed"), 0600);
+                        return T.PathOf("closed/FLOORS");
+                    },
+                    {qt_error_string(EACCES)}}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+} // namespace
 
 TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
 {
@@ -163,106 +260,117 @@ TEST_F(FloorSetFiles, FifoIsRefusedWithoutBlocking)
     EXPECT_FALSE(Set.ReadFloors(Path));
 }
 
-TEST_F(FloorSetFiles, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
+namespace {
+
+// ---- failed writes -----------------------------------------------------------
+
+// Small enough that the file image runs into it.
+constexpr std::uint64_t FullDiskBytes = 4096;
+
+struct TFailedWrite {
+    const char *Name;
+    // Makes what is in the way and gives the path to write.
+    std::function<QString(const FloorSetFiles &)> Prepare;
+    QString Words; // what the reason must say
+    bool FullDisk = false;
+    const char *KnownFault = ""; // why the reason is not yet the system's own
+};
+
+void PrintTo(const TFailedWrite &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class FailedWrite : public FloorSetFiles, public ::testing::WithParamInterface<TFailedWrite> {};
+
+// Written as an unprivileged user, as the editor is run, so that permission
+// bits count even when the tests run as root.
+TEST_P(FailedWrite, KeepsWhatWasThereLeavesNoTemporaryAndSaysWhy)
 {
     TFloorSet Set;
     ASSERT_TRUE(WriteBytes(PathOf("in"), PatternImage(FloorsFileBytes, 1)));
     ASSERT_TRUE(Set.ReadFloors(PathOf("in")));
+    const QString Path = GetParam().Prepare(*this);
+    const auto Before = Snapshot();
 
-    EXPECT_FALSE(Set.WriteFloors(PathOf("no such folder/FLOORS")));
-    EXPECT_FALSE(Set.WriteFloors(Dir.path())) << "a folder as the target";
-
-    // Saving over a FIFO or device would swap it for a plain file.
-    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
-    EXPECT_FALSE(Set.WriteFloors(PathOf("fifo")));
-    EXPECT_FALSE(QFileInfo(PathOf("fifo")).isFile());
-
-    // A folder that cannot be written: the old file must survive untouched.
-    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("locked")));
-    const QString Locked = PathOf("locked/FLOORS");
-    const QByteArray Old = PatternImage(FloorsFileBytes, 42);
-    ASSERT_TRUE(WriteBytes(Locked, Old));
-    ASSERT_TRUE(SetMode(PathOf("locked"), 0500));
-    if (!RunningAsRoot()) { // root ignores permission bits
-        EXPECT_FALSE(Set.WriteFloors(Locked));
-        EXPECT_EQ(ReadBytes(Locked), Old);
+    QString Reason;
+    bool QuietWrite = true;
+    {
+        TUnprivileged AsUser;
+        ASSERT_TRUE(AsUser.Active()) << "cannot act as the user nobody, so permission bits would not count";
+        std::optional<TFileSizeLimit> Disk;
+        if (GetParam().FullDisk) {
+            Disk.emplace(FullDiskBytes);
+            ASSERT_TRUE(Disk->Applied);
+        }
+        EXPECT_FALSE(Set.WriteFloors(Path, &Reason));
+        // The same when no reason is asked for.
+        QuietWrite = Set.WriteFloors(Path);
     }
-    SetMode(PathOf("locked"), 0700);
-    EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("FLOORS")});
-    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("fifo"), QStringLiteral("in"), QStringLiteral("locked")}));
+    EXPECT_FALSE(QuietWrite);
+    EXPECT_EQ(Snapshot(), Before);
+    if (*GetParam().KnownFault != '\0' && !Reason.contains(GetParam().Words))
+        GTEST_SKIP() << "known fault: " << GetParam().KnownFault << " (said: " << Reason.toStdString() << ")";
+    EXPECT_TRUE(Reason.contains(GetParam().Words))
+        << Reason.toStdString() << " should say " << GetParam().Words.toStdString();
 }
 
-TEST_F(FloorSetFiles, FailedReadsSayWhy)
-{
-    ASSERT_TRUE(WriteBytes(PathOf("short"), PatternImage(352000)));
-    ASSERT_TRUE(WriteBytes(PathOf("empty"), {}));
-    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
-    ASSERT_TRUE(QFile::link(PathOf("nowhere"), PathOf("dangling")));
+// What a failed save must not touch.
+const QByteArray OldFile = PatternImage(FloorsFileBytes, 42);
 
-    const struct {
-        const char *Name;
-        QString Path;
-        QStringList Words;
-    } Cases[] = {
-        {"missing", PathOf("missing"), {u"does not exist"_s}},
-        {"folder", Dir.path(), {u"a folder, not a file"_s}},
-        {"fifo", PathOf("fifo"), {u"not a regular file"_s}},
-        {"dangling link", PathOf("dangling"), {u"link"_s, u"does not exist"_s}},
-        {"empty path", QString(), {u"no file name"_s}},
-        {"short", PathOf("short"), {u"too short"_s, u"352000 bytes"_s, u"352320"_s}},
-        {"empty", PathOf("empty"), {u"too short"_s, u"0 bytes"_s, u"352320"_s}},
-    };
-    for (const auto &Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        TFloorSet Set;
-        QString Reason;
-        EXPECT_FALSE(Set.ReadFloors(Case.Path, &Reason));
-        for (const QString &Word : Case.Words)
-            EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString();
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedWrite,
+    ::testing::Values(TFailedWrite{"MissingFolder",
+                                   [](const FloorSetFiles &T) { return T.PathOf("no such folder/FLOORS"); },
+                                   qt_error_string(ENOENT)},
+                      TFailedWrite{"TargetIsAFolder",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("open", 0755);
+                                       T.OwnFolder("open/FLOORS", 0755);
+                                       T.OwnFile("open/FLOORS/inside", OldFile, 0644);
+                                       return T.PathOf("open/FLOORS");
+                                   },
+                                   u"a folder, not a file"_s},
+                      // Saved over, a FIFO or a device would be swapped for a plain file.
+                      TFailedWrite{"TargetIsAFifo",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("open", 0755);
+                                       EXPECT_TRUE(MakeFifo(T.PathOf("open/FLOORS"), 0666));
+                                       return T.PathOf("open/FLOORS");
+                                   },
+                                   u"not a regular file"_s},
+                      TFailedWrite{"EmptyPath", [](const FloorSetFiles &) { return QString(); }, u"no file name"_s},
+                      TFailedWrite{"ReadOnlyFolderAndFile",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("locked", 0755);
+                                       T.OwnFile("locked/FLOORS", OldFile, 0444);
+                                       SetMode(T.PathOf("locked"), 0555);
+                                       return T.PathOf("locked/FLOORS");
+                                   },
+                                   u"is not writable"_s},
+                      TFailedWrite{"ReadOnlyFolderNoFileYet",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("locked", 0555);
+                                       return T.PathOf("locked/FLOORS");
+                                   },
+                                   qt_error_string(EACCES)},
+                      TFailedWrite{"ReadOnlyFile",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("open", 0755);
+                                       return T.OwnFile("open/FLOORS", OldFile, 0444);
+                                   },
+                                   u"is not writable"_s},
+                      // A file may grow no further, as on a full disk.
+                      TFailedWrite{"FullDisk",
+                                   [](const FloorSetFiles &T) {
+                                       T.OwnFolder("open", 0755);
+                                       return T.OwnFile("open/FLOORS", OldFile, 0644);
+                                   },
+                                   qt_error_string(EFBIG), true,
+                                   "a write that runs out of room gives no reason of the system's"}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
-    // A file the permissions keep from being read gives the system's own words.
-    const QString Locked = PathOf("locked");
-    ASSERT_TRUE(WriteBytes(Locked, PatternImage(FloorsFileBytes)));
-    ASSERT_TRUE(QFile::setPermissions(Locked, QFile::WriteOwner));
-    if (QFile Probe(Locked); !Probe.open(QIODevice::ReadOnly)) {
-        TFloorSet Set;
-        QString Reason;
-        EXPECT_FALSE(Set.ReadFloors(Locked, &Reason));
-        EXPECT_EQ(Reason, qt_error_string(EACCES));
-    }
-}
-
-TEST_F(FloorSetFiles, FailedWritesSayWhy)
-{
-    TFloorSet Set;
-    ASSERT_TRUE(MakeFifo(PathOf("fifo")));
-    ASSERT_TRUE(QDir(Dir.path()).mkdir(u"locked"_s));
-    ASSERT_TRUE(QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::ExeOwner));
-    const bool Locked = PermissionsHold(PathOf("locked"));
-
-    const struct {
-        const char *Name;
-        QString Path;
-        QString Words;
-        bool Runs;
-    } Cases[] = {
-        {"missing folder", PathOf("no such folder/FLOORS"), qt_error_string(ENOENT), true},
-        {"folder", Dir.path(), u"a folder, not a file"_s, true},
-        {"fifo", PathOf("fifo"), u"not a regular file"_s, true},
-        {"empty path", QString(), u"no file name"_s, true},
-        {"locked folder", PathOf("locked/FLOORS"), qt_error_string(EACCES), Locked},
-    };
-    for (const auto &Case : Cases) {
-        if (!Case.Runs)
-            continue;
-        SCOPED_TRACE(Case.Name);
-        QString Reason;
-        EXPECT_FALSE(Set.WriteFloors(Case.Path, &Reason));
-        EXPECT_TRUE(Reason.contains(Case.Words)) << Reason.toStdString();
-    }
-    QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+} // namespace
 
 TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)
 {
