@@ -5,12 +5,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -48,8 +49,16 @@ TPalette Expected(const QByteArray &Bytes)
 }
 
 class LoadPaletteFiles : public ::testing::Test {
-protected:
+public:
     QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        // The unprivileged user must reach what the tests make inside.
+        ASSERT_TRUE(SetMode(Dir.path(), 0755));
+    }
+    void TearDown() override { SetMode(PathOf("closed"), 0755); }
 
     QString PathOf(const char *Name) const { return Dir.filePath(QString::fromUtf8(Name)); }
 
@@ -126,65 +135,97 @@ TEST_F(LoadPaletteFiles, BytesPastTheFirst768AreIgnored)
     EXPECT_EQ(Again, Palette);
 }
 
-TEST_F(LoadPaletteFiles, AnUnreadablePathGivesExactlyTheDefaultAndReportsFailure)
+struct TFailedLoad {
+    const char *Name;
+    // Makes what is to be read and gives its path.
+    std::function<QString(const LoadPaletteFiles &)> Prepare;
+    QStringList Words; // what the reason must say
+};
+
+void PrintTo(const TFailedLoad &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class FailedLoad : public LoadPaletteFiles, public ::testing::WithParamInterface<TFailedLoad> {};
+
+// Loaded as an unprivileged user, as the editor is run, so that permission
+// bits count even when the tests run as root.
+TEST_P(FailedLoad, GivesExactlyTheDefaultAndSaysWhy)
 {
     // Each case starts from a palette loaded from a good file: the failure must
     // not keep it, nor mix it or the short file's bytes into the default.
     const QString Good = Write("good.pal", PatternBytes(PaletteFileBytes, 3));
-    const QString Short = Write("short.pal", PatternBytes(PaletteFileBytes - 1, 7));
-    const QString Empty = Write("empty.pal", {});
-    const QString Folder = PathOf("folder.pal");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    const QString Dangling = PathOf("dangling.pal");
-    ASSERT_TRUE(QFile::link(PathOf("nowhere.pal"), Dangling));
+    const QString Path = GetParam().Prepare(*this);
+    TUnprivileged AsUser;
+    ASSERT_TRUE(AsUser.Active()) << "cannot act as the user nobody, so permission bits would not count";
 
-    const struct {
-        const char *Name;
-        QString Path;
-    } Cases[] = {
-        {"missing", PathOf("missing.pal")}, {"767 bytes", Short},      {"0 bytes", Empty}, {"folder", Folder},
-        {"dangling link", Dangling},        {"empty path", QString()},
-    };
-    for (const auto &Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        TPalette Palette;
-        ASSERT_TRUE(LoadPalette(Palette, Good));
-        ASSERT_NE(Palette, Default());
-        EXPECT_FALSE(LoadPalette(Palette, Case.Path));
-        EXPECT_EQ(Palette, Default());
-    }
+    TPalette Palette;
+    ASSERT_TRUE(LoadPalette(Palette, Good));
+    ASSERT_NE(Palette, Default());
+    QString Reason;
+    EXPECT_FALSE(LoadPalette(Palette, Path, &Reason));
+    EXPECT_EQ(Palette, Default());
+    for (const QString &Word : GetParam().Words)
+        EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString() << " should say " << Word.toStdString();
+
+    // The same when no reason is asked for.
+    TPalette Quiet = Stale();
+    EXPECT_FALSE(LoadPalette(Quiet, Path));
+    EXPECT_EQ(Quiet, Default());
 }
 
-TEST_F(LoadPaletteFiles, AFailedLoadSaysWhy)
-{
-    const QString Short = Write("short.pal", PatternBytes(PaletteFileBytes - 1, 7));
-    const QString Empty = Write("empty.pal", {});
-    ASSERT_TRUE(QDir().mkpath(PathOf("folder.pal")));
-    ASSERT_TRUE(QFile::link(PathOf("nowhere.pal"), PathOf("dangling.pal")));
-    ASSERT_TRUE(MakeFifo(PathOf("fifo.pal")));
-
-    const struct {
-        const char *Name;
-        QString Path;
-        QStringList Words;
-    } Cases[] = {
-        {"missing", PathOf("missing.pal"), {u"does not exist"_s}},
-        {"767 bytes", Short, {u"too short"_s, u"767 bytes"_s, u"768"_s}},
-        {"0 bytes", Empty, {u"too short"_s, u"0 bytes"_s, u"768"_s}},
-        {"folder", PathOf("folder.pal"), {u"a folder, not a file"_s}},
-        {"dangling link", PathOf("dangling.pal"), {u"link"_s, u"does not exist"_s}},
-        {"fifo", PathOf("fifo.pal"), {u"not a regular file"_s}},
-        {"empty path", QString(), {u"no file name"_s}},
-    };
-    for (const auto &Case : Cases) {
-        SCOPED_TRACE(Case.Name);
-        TPalette Palette = Stale();
-        QString Reason;
-        EXPECT_FALSE(LoadPalette(Palette, Case.Path, &Reason));
-        for (const QString &Word : Case.Words)
-            EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailedLoad,
+    ::testing::Values(TFailedLoad{"Missing",
+                                  [](const LoadPaletteFiles &T) { return T.PathOf("missing.pal"); },
+                                  {u"does not exist"_s}},
+                      TFailedLoad{"OneByteShort",
+                                  [](const LoadPaletteFiles &T) {
+                                      return T.Write("short.pal", PatternBytes(PaletteFileBytes - 1, 7));
+                                  },
+                                  {u"too short"_s, u"767 bytes"_s, u"768"_s}},
+                      TFailedLoad{"Empty",
+                                  [](const LoadPaletteFiles &T) { return T.Write("empty.pal", {}); },
+                                  {u"too short"_s, u"0 bytes"_s, u"768"_s}},
+                      TFailedLoad{"Folder",
+                                  [](const LoadPaletteFiles &T) {
+                                      EXPECT_TRUE(QDir().mkpath(T.PathOf("folder.pal")));
+                                      return T.PathOf("folder.pal");
+                                  },
+                                  {u"a folder, not a file"_s}},
+                      TFailedLoad{"DanglingLink",
+                                  [](const LoadPaletteFiles &T) {
+                                      EXPECT_TRUE(QFile::link(T.PathOf("nowhere.pal"), T.PathOf("dangling.pal")));
+                                      return T.PathOf("dangling.pal");
+                                  },
+                                  {u"link"_s, u"does not exist"_s}},
+                      TFailedLoad{"Fifo",
+                                  [](const LoadPaletteFiles &T) {
+                                      EXPECT_TRUE(MakeFifo(T.PathOf("fifo.pal"), 0666));
+                                      return T.PathOf("fifo.pal");
+                                  },
+                                  {u"not a regular file"_s}},
+                      TFailedLoad{"EmptyPath", [](const LoadPaletteFiles &) { return QString(); }, {u"no file name"_s}},
+                      // The system's own words when the permission bits forbid it.
+                      TFailedLoad{"NotReadable",
+                                  [](const LoadPaletteFiles &T) {
+                                      const QString Path = T.Write("locked.pal", PatternBytes(PaletteFileBytes, 9));
+                                      EXPECT_TRUE(TUnprivileged::GiveToNobody(Path) && SetMode(Path, 0200));
+                                      return Path;
+                                  },
+                                  {qt_error_string(EACCES)}},
+                      TFailedLoad{"InAFolderThatCannotBeEntered",
+                                  [](const LoadPaletteFiles &T) {
+                                      EXPECT_TRUE(QDir().mkpath(T.PathOf("closed")));
+                                      const QString Path = T.Write("closed/game.pal",
+                                                                   PatternBytes(PaletteFileBytes, 9));
+                                      EXPECT_TRUE(TUnprivileged::GiveToNobody(T.PathOf("closed"))
+                                                  && SetMode(T.PathOf("closed"), 0600));
+                                      return Path;
+                                  },
+                                  {qt_error_string(EACCES)}}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(LoadPaletteFiles, ALinkToAGoodFileLoadsIt)
 {
