@@ -244,7 +244,7 @@ TEST_F(FloorsTool, ExportWithMipsAddsEachSlotsPreview)
 // of the hand picture gives the hand slot; a mirror gives it too, from its
 // mirror image; a remip keeps the mirrored level 0 and rebuilds the levels
 // below it. Nothing else in the file may move.
-enum class THandResult { Hand, HandMirrored, Dither };
+enum class THandResult { Hand, HandMirrored, HandBlocks, Dither };
 
 struct TEditCase {
     const char *Name;
@@ -280,7 +280,7 @@ protected:
         ASSERT_TRUE(WriteBytes(Path("dither.pal"), DitherPaletteFile()));
         ASSERT_TRUE(HandPicture(90, 75).save(Path("hand.png")));
         ASSERT_TRUE(HandPicture(90, 75).save(Path("hand.bmp")));
-        ASSERT_TRUE(HandPicture(128, 128, 2).save(Path("hand-doubled.png")));
+        ASSERT_TRUE(HandFitPicture().save(Path("hand-fit.png")));
         ASSERT_TRUE(DitherPicture().save(Path("dither.png")));
         ASSERT_TRUE(DitherPicture(2).save(Path("dither-doubled.png")));
     }
@@ -299,6 +299,7 @@ TEST_P(FloorsToolEdits, GiveTheSlotWorkedOutByHand)
     EXPECT_TRUE(Result.Out.isEmpty()) << Result.Out.toStdString();
 
     const TSlotPixels Slot = Case.Result == THandResult::Dither ? DitherSlot()
+        : Case.Result == THandResult::HandBlocks                ? HandBlockSlot()
                                                                 : HandSlot(Case.Result == THandResult::HandMirrored);
     QByteArray Expected = Original;
     for (const int Changed : Case.Slots)
@@ -340,14 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "result",
                                 {63},
                                 THandResult::Hand},
-                      // The doubled picture scaled to a tile is the hand picture; its
-                      // top-left corner alone would be a quarter of it, doubled.
+                      // The top-left corner alone would be a quarter of the picture.
                       TEditCase{"ImportFit",
-                                {u"import"_s, u"FLOORS"_s, u"0"_s, u"hand-doubled.png"_s, u"--fit"_s, u"-p"_s,
+                                {u"import"_s, u"FLOORS"_s, u"0"_s, u"hand-fit.png"_s, u"--fit"_s, u"-p"_s,
                                  u"hand.pal"_s, u"-o"_s, u"result"_s},
                                 "result",
                                 {0},
-                                THandResult::Hand},
+                                THandResult::HandBlocks},
                       TEditCase{
                           "ImportDither",
                           {u"import"_s, u"FLOORS"_s, u"5"_s, u"dither.png"_s, u"--dither"_s, u"-p"_s, u"dither.pal"_s},

@@ -260,8 +260,9 @@ TEST_F(FolderForm, PaintedIndicesAreKeptExactlyAndTheirLevelsRebuilt)
 struct TReplacement {
     const char *Name;
     QStringList Options;
-    bool Dither; // the dither palette and picture, else the hand ones
-    int Scale;   // the picture at this many pixels per pixel
+    bool Dither; // the dither palette, else the hand one
+    std::function<QImage()> Picture;
+    std::function<TSlotPixels()> Slot;
 };
 
 class ReplacedPicture : public FolderForm, public ::testing::WithParamInterface<TReplacement> {};
@@ -271,25 +272,22 @@ TEST_P(ReplacedPicture, IsImportedWithTheOptions)
     const TReplacement &Case = GetParam();
     ASSERT_TRUE(WriteBytes(Path("given.pal"), Case.Dither ? DitherPaletteFile() : HandPaletteFile()));
     Unpack({u"--palette"_s, u"given.pal"_s});
-    // The hand picture is 90 x 75 with red beyond its corner; scaled up, it
-    // fills the whole picture.
-    const QImage Picture = Case.Dither
-        ? DitherPicture(Case.Scale)
-        : HandPicture(Case.Scale == 1 ? 90 : 64 * Case.Scale, Case.Scale == 1 ? 75 : 64 * Case.Scale, Case.Scale);
-    ASSERT_TRUE(Picture.save(Path("folder/Tex33.png")));
+    ASSERT_TRUE(Case.Picture().save(Path("folder/Tex33.png")));
     const QByteArray Before = ReadBytes(Path("FLOORS"));
     Pack(Case.Options);
     // Pictures with exact indices are taken as they are, whatever the options:
     // every other slot keeps every byte.
-    EXPECT_EQ(ReadBytes(Path("PACKED")), WithSlotPixels(Before, 33, Case.Dither ? DitherSlot() : HandSlot(false)));
+    EXPECT_EQ(ReadBytes(Path("PACKED")), WithSlotPixels(Before, 33, Case.Slot()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, ReplacedPicture,
-                         ::testing::Values(TReplacement{"Plain", {}, false, 1},
-                                           TReplacement{"Fit", {u"--fit"_s}, false, 2},
-                                           TReplacement{"Dither", {u"--dither"_s}, true, 1},
-                                           TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, true, 2}),
-                         [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, ReplacedPicture,
+    ::testing::Values(
+        TReplacement{"Plain", {}, false, [] { return HandPicture(90, 75); }, [] { return HandSlot(false); }},
+        TReplacement{"Fit", {u"--fit"_s}, false, HandFitPicture, HandBlockSlot},
+        TReplacement{"Dither", {u"--dither"_s}, true, [] { return DitherPicture(); }, DitherSlot},
+        TReplacement{"Both", {u"--fit"_s, u"--dither"_s}, true, [] { return DitherPicture(2); }, DitherSlot}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST_F(FolderForm, HandMadeLevelsAreKeptEvenWithANewLevel0)
 {

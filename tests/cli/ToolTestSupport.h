@@ -101,8 +101,8 @@ inline constexpr std::array<THandColour, 9> HandColours{{
     {252, 0, 0},     // 2 red
     {0, 252, 0},     // 3 green
     {0, 0, 252},     // 4 blue
-    {128, 128, 128}, // 5 grey
-    {124, 124, 124}, // 6 grey, as far from 126 as entry 5
+    {124, 124, 124}, // 5 grey
+    {128, 128, 128}, // 6 grey, as far from 126 as entry 5, which wins the tie
     {64, 64, 64},    // 7 dark grey
     {188, 188, 188}, // 8 light grey
 }};
@@ -179,7 +179,7 @@ inline std::uint8_t HandLevel0(int X, int Y)
 // holds the same mix of black and white, so its level 1 is one entry
 // throughout, and so are levels 2 and 3 after it:
 //   two of each (c, h, v): grey 126 is as far from 124 as from 128, and the
-//     lower index wins: entry 5;
+//     lower index wins: entry 5, grey 124;
 //   one white in four (o): 63, closest 64, entry 7;
 //   three white in four (t): 189, closest 188, entry 8.
 inline std::uint8_t HandBlockMip(char Block)
@@ -243,6 +243,47 @@ inline QImage HandPicture(int Width, int Height, int Scale = 1)
                                   std::clamp(Colour.Blue + Off, 0, 255)));
         }
     return Picture;
+}
+
+// A picture for --fit: 128 x 128, each 2 x 2 square of it the source of one
+// pixel of the tile. Over a block of one entry the squares are that colour;
+// over a patterned block they hold its black and white at twice the scale,
+// so each square holds the same mix as a 2 x 2 square of the level 0 above,
+// and the tile is one entry over each block, the one its levels 1-3 get
+// (HandBlockMip). Checkerboard blocks use the greys 126 and 127 instead:
+// 126.5, rounded half to even, is 126, where entry 5 (124) wins the tie;
+// rounded up it would be 127, closest 128, entry 6.
+inline QImage HandFitPicture()
+{
+    QImage Picture(128, 128, QImage::Format_RGB888);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const char Block = HandBlocks[y / 16][x / 16];
+            if (Block == 'c') {
+                const int Grey = ((x + y) & 1) != 0 ? 127 : 126;
+                Picture.setPixel(x, y, qRgb(Grey, Grey, Grey));
+                continue;
+            }
+            // The same pattern one level finer: HandLevel0 of a point in the
+            // same block with the square's parities.
+            const THandColour &Colour = HandColours[HandLevel0((x / 16) * 8 + (x & 1), (y / 16) * 8 + (y & 1))];
+            Picture.setPixel(x, y, qRgb(Colour.Red, Colour.Green, Colour.Blue));
+        }
+    return Picture;
+}
+
+// The slot HandFitPicture gives: every level one entry per block.
+inline TSlotPixels HandBlockSlot()
+{
+    TSlotPixels Pixels{};
+    for (int Level = 0; Level < MipLevelCount; ++Level) {
+        const int Side = MipLevels[Level].Side;
+        const int BlockSide = Side / 8;
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                Pixels[PixelAddress(Level, x, y)] = HandBlockMip(HandBlocks[y / BlockSide][x / BlockSide]);
+    }
+    return Pixels;
 }
 
 // ---- dithering worked by hand -----------------------------------------------
