@@ -42,10 +42,9 @@ QString WhyUnreadable(QFile &File)
 
 namespace {
 
-// What Qt's reader tells of a picture before decoding it: its format and the
-// size its header claims (invalid when the header does not say).
+// What Qt's reader tells of a picture before decoding it: the size its
+// header claims (invalid when the header does not say).
 struct TProbe {
-    QByteArray Format;
     QSize Claimed;
 };
 
@@ -55,8 +54,9 @@ struct TProbe {
 std::optional<TProbe> Probe(QFile &File, QString *ErrorString)
 {
     AllowLargestPictures();
+    File.seek(0);
     QImageReader Reader(&File);
-    TProbe Probed{Reader.format(), Reader.size()};
+    TProbe Probed{Reader.size()};
     if (Probed.Claimed.isValid() && !IsWithinPictureBound(Probed.Claimed)) {
         FailWith(ErrorString, ClaimedSize(Probed.Claimed));
         return std::nullopt;
@@ -218,39 +218,68 @@ std::optional<QImage> FitBmp(QFile &File)
     return Fit.Tile();
 }
 
+enum class TKind { Png, Bmp, Other };
+
+// PNG and BMP by their signatures, as Qt's reader recognises them whatever
+// the file's name: no other reader takes a file that begins with either.
+TKind KindOf(QFile &File)
+{
+    File.seek(0);
+    const QByteArray Start = File.read(8);
+    File.seek(0);
+    if (Start == QByteArrayView("\x89PNG\r\n\x1a\n"))
+        return TKind::Png;
+    if (Start.startsWith("BM"))
+        return TKind::Bmp;
+    return TKind::Other;
+}
+
 // The picture in File, or its top-left Needed pixels: PNG and BMP read only
 // the rows needed, where their form allows it, and the rest as Qt reads them.
+// Qt's reader is not even asked for the size of a PNG or BMP read by rows:
+// their own headers tell it, and a small picture then costs no more than
+// one look at its header.
 QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString)
 {
-    const std::optional<TProbe> Probed = Probe(File, ErrorString);
-    if (!Probed)
-        return {};
-    if (Needed.isValid() && Probed->Claimed.isValid()) {
+    if (Needed.isValid()) {
         std::optional<QImage> Corner;
-        if (Probed->Format == "png")
+        switch (KindOf(File)) {
+        case TKind::Png:
             Corner = ReadPngCorner(File, Needed, ErrorString);
-        else if (Probed->Format == "bmp")
+            break;
+        case TKind::Bmp:
             Corner = ReadBmpCorner(File, Needed);
+            break;
+        case TKind::Other:
+            break;
+        }
         if (Corner)
             return *Corner;
     }
+    const std::optional<TProbe> Probed = Probe(File, ErrorString);
+    if (!Probed)
+        return {};
     return ReadWhole(File, Probed->Claimed, Needed, ErrorString);
 }
 
 QImage ReadFitted(QFile &File, QString *ErrorString)
 {
+    std::optional<QImage> Tile;
+    switch (KindOf(File)) {
+    case TKind::Png:
+        Tile = FitPng(File, ErrorString);
+        break;
+    case TKind::Bmp:
+        Tile = FitBmp(File);
+        break;
+    case TKind::Other:
+        break;
+    }
+    if (Tile)
+        return *Tile;
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
     if (!Probed)
         return {};
-    if (Probed->Claimed.isValid()) {
-        std::optional<QImage> Tile;
-        if (Probed->Format == "png")
-            Tile = FitPng(File, ErrorString);
-        else if (Probed->Format == "bmp")
-            Tile = FitBmp(File);
-        if (Tile)
-            return *Tile;
-    }
     const QImage Picture = ReadWhole(File, Probed->Claimed, QSize(), ErrorString);
     return Picture.isNull() ? Picture : FitToTile(Picture);
 }

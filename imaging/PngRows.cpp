@@ -1,5 +1,7 @@
 #include "PngRows.h"
 
+#include "PictureLimits.h"
+
 #include <QList>
 #include <QSysInfo>
 
@@ -217,9 +219,15 @@ int SetUpRows(TPngRows::TState &S)
         return -1;
     if (png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE)
         return 0;
-    S.Width = int(png_get_image_width(S.Png, S.Info));
-    S.Height = int(png_get_image_height(S.Png, S.Info));
-    if (!ChooseForm(S))
+    const png_uint_32 Width = png_get_image_width(S.Png, S.Info);
+    const png_uint_32 Height = png_get_image_height(S.Png, S.Info);
+    // Beyond the largest picture is for Qt's reader to refuse, before any
+    // row buffer is set aside.
+    if (Width > png_uint_32(LargestPictureSide) || Height > png_uint_32(LargestPictureSide))
+        return 0;
+    S.Width = int(Width);
+    S.Height = int(Height);
+    if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
         return 0;
     // A form whose rows would not fill the image's rows exactly (16-bit colour
     // with a transparent colour) is Qt's reader's to handle.

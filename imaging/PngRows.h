@@ -26,7 +26,8 @@ public:
     enum class TOpened {
         Ready,      // rows can be read
         Damaged,    // not a PNG, or its header is damaged
-        Unsupported // a PNG whose rows cannot be read one by one in Qt's form
+        Unsupported // a PNG whose rows cannot be read one by one in Qt's form,
+                    // or one larger than the largest picture (PictureLimits.h)
     };
     // Reads the header from the device's current position.
     TOpened Open();
