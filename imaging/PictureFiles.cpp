@@ -157,6 +157,11 @@ void AddRows(TTileFit &Fit, const QImage &Strip, int First, int Count)
     case QImage::Format_Grayscale8:
         Layout = {1, 0, 0, 0};
         break;
+    case QImage::Format_RGB888:
+        Layout = {3, 0, 1, 2};
+        break;
+    case QImage::Format_RGBA8888:
+        break;
     default:
         Converted = Strip.convertToFormat(QImage::Format_RGBA8888);
         Source = &Converted;
@@ -173,7 +178,7 @@ std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
 {
     File.seek(0);
     TPngRows Png(File);
-    const TPngRows::TOpened Opened = Png.Open();
+    const TPngRows::TOpened Opened = Png.Open(TPngRows::TForm::Colours);
     if (Opened == TPngRows::TOpened::Unsupported)
         return std::nullopt;
     if (Opened == TPngRows::TOpened::Damaged)

@@ -21,6 +21,7 @@ struct TPngRows::TState {
     png_infop EndInfo = nullptr;
     bool ReadingEnd = false;
     bool Failed = false;
+    bool ColoursOnly = false;
     int Width = 0;
     int Height = 0;
     QImage::Format Format = QImage::Format_Invalid;
@@ -158,6 +159,14 @@ bool ChooseForm(TPngRows::TState &S)
     }
 
     const bool HasAlpha = (ColorType & PNG_COLOR_MASK_ALPHA) != 0;
+    if (S.ColoursOnly && BitDepth == 8 && !HasTrns
+        && (ColorType == PNG_COLOR_TYPE_RGB || ColorType == PNG_COLOR_TYPE_RGB_ALPHA)) {
+        // Qt's RGB32 and ARGB32 (never premultiplied here) hold these bytes'
+        // colours exactly, only in another order.
+        S.Format = HasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        png_read_update_info(Png, Info);
+        return true;
+    }
     if (BitDepth == 16) {
         S.Format = QImage::Format_RGBA64;
         if (!HasAlpha && !HasTrns) {
@@ -265,8 +274,9 @@ TPngRows::~TPngRows()
         png_destroy_read_struct(&FState->Png, &FState->Info, &FState->EndInfo);
 }
 
-TPngRows::TOpened TPngRows::Open()
+TPngRows::TOpened TPngRows::Open(TForm Form)
 {
+    FState->ColoursOnly = Form == TForm::Colours;
     if (!CreateAndReadInfo(*FState)) {
         FState->Failed = true;
         return TOpened::Damaged;

@@ -29,8 +29,16 @@ public:
         Unsupported // a PNG whose rows cannot be read one by one in Qt's form,
                     // or one larger than the largest picture (PictureLimits.h)
     };
+    // How the rows come out. As Qt: exactly as Qt's reader would have put
+    // them in its image. Colours: the same, except that 8-bit grey, RGB and
+    // RGBA pictures without a transparent colour keep their rows as stored
+    // (Format_Grayscale8, Format_RGB888, Format_RGBA8888), which hold the very
+    // colours Qt's image has and save rearranging every pixel: for a reader
+    // of the colours alone, such as a fit.
+    enum class TForm { AsQt, Colours };
+
     // Reads the header from the device's current position.
-    TOpened Open();
+    TOpened Open(TForm Form = TForm::AsQt);
 
     QSize Size() const;
     QImage::Format Format() const;

@@ -97,13 +97,15 @@ TTileFit::TTileFit(int Width, int Height)
 namespace {
 
 // One row's column sums (channel times horizontal weight, in 1/64 pixel) for
-// pixels PixelBytes apart. Every pixel between a column's first and last lies
-// wholly under it, so those are added unweighted and scaled once: the inner
-// loop, which sees every pixel of the picture, is additions only.
-template <int PixelBytes>
-void SumColumns(const uchar *Line, int Red, int Green, int Blue, const auto &Columns, std::int64_t *Out)
+// pixels PixelBytes apart, channels at the given offsets. Every pixel between
+// a column's first and last lies wholly under it, so those are added
+// unweighted and scaled once: the inner loop, which sees every pixel of the
+// picture, is additions only, and with the layout fixed at compile time the
+// compiler can keep it tight.
+template <int PixelBytes, int Red, int Green, int Blue, typename TColumns>
+void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
 {
-    const int Offsets[Channels] = {Red, Green, Blue};
+    constexpr int Offsets[Channels] = {Red, Green, Blue};
     for (int X = 0; X < TileSide; ++X) {
         const auto &Column = Columns[X];
         const uchar *First = Line + static_cast<std::size_t>(Column.First) * PixelBytes;
@@ -114,13 +116,36 @@ void SumColumns(const uchar *Line, int Red, int Green, int Blue, const auto &Col
         }
         const uchar *Last = Line + static_cast<std::size_t>(Column.Last) * PixelBytes;
         // At most 16384 pixels of 255 each: well within 32 bits.
-        std::uint32_t Inner[Channels] = {0, 0, 0};
-        for (const uchar *Pixel = First + PixelBytes; Pixel < Last; Pixel += PixelBytes)
-            for (int c = 0; c < Channels; ++c)
-                Inner[c] += Pixel[Offsets[c]];
+        std::uint32_t R = 0, G = 0, B = 0;
+        for (const uchar *Pixel = First + PixelBytes; Pixel < Last; Pixel += PixelBytes) {
+            R += Pixel[Red];
+            G += Pixel[Green];
+            B += Pixel[Blue];
+        }
+        const std::uint32_t Inner[Channels] = {R, G, B};
         for (int c = 0; c < Channels; ++c)
             Out[X * Channels + c] = std::int64_t{Column.FirstWeight} * First[Offsets[c]]
                 + std::int64_t{Column.LastWeight} * Last[Offsets[c]] + std::int64_t{64} * Inner[c];
+    }
+}
+
+// The same for any other layout, the offsets known only at run time.
+template <typename TColumns>
+void SumColumnsOfAnyLayout(const uchar *Line, TTileFit::TLayout Layout, const TColumns &Columns, std::int64_t *Out)
+{
+    const int Offsets[Channels] = {Layout.Red, Layout.Green, Layout.Blue};
+    const auto At = [&](int x, int c) { return Line[static_cast<std::size_t>(x) * Layout.PixelBytes + Offsets[c]]; };
+    for (int X = 0; X < TileSide; ++X) {
+        const auto &Column = Columns[X];
+        for (int c = 0; c < Channels; ++c) {
+            std::int64_t Sum = std::int64_t{Column.FirstWeight} * At(Column.First, c);
+            if (Column.Last != Column.First) {
+                for (int x = Column.First + 1; x < Column.Last; ++x)
+                    Sum += std::int64_t{64} * At(x, c);
+                Sum += std::int64_t{Column.LastWeight} * At(Column.Last, c);
+            }
+            Out[X * Channels + c] = Sum;
+        }
     }
 }
 
@@ -129,20 +154,22 @@ void SumColumns(const uchar *Line, int Red, int Green, int Blue, const auto &Col
 void TTileFit::AddRow(int Y, const uchar *Line, TLayout Layout)
 {
     std::int64_t Row[TileSide * Channels];
-    switch (Layout.PixelBytes) {
-    case 1:
-        SumColumns<1>(Line, Layout.Red, Layout.Green, Layout.Blue, FColumns, Row);
-        break;
-    case 3:
-        SumColumns<3>(Line, Layout.Red, Layout.Green, Layout.Blue, FColumns, Row);
-        break;
-    case 4:
-        SumColumns<4>(Line, Layout.Red, Layout.Green, Layout.Blue, FColumns, Row);
-        break;
-    default:
-        Q_ASSERT_X(false, "TTileFit::AddRow", "pixels of 1, 3 or 4 bytes only");
-        return;
-    }
+    const auto Is = [&](int PixelBytes, int Red, int Green, int Blue) {
+        return Layout.PixelBytes == PixelBytes && Layout.Red == Red && Layout.Green == Green && Layout.Blue == Blue;
+    };
+    // The layouts pictures are decoded into.
+    if (Is(4, 0, 1, 2))
+        SumColumns<4, 0, 1, 2>(Line, FColumns, Row);
+    else if (Is(4, 2, 1, 0))
+        SumColumns<4, 2, 1, 0>(Line, FColumns, Row);
+    else if (Is(4, 1, 2, 3))
+        SumColumns<4, 1, 2, 3>(Line, FColumns, Row);
+    else if (Is(3, 0, 1, 2))
+        SumColumns<3, 0, 1, 2>(Line, FColumns, Row);
+    else if (Is(1, 0, 0, 0))
+        SumColumns<1, 0, 0, 0>(Line, FColumns, Row);
+    else
+        SumColumnsOfAnyLayout(Line, Layout, FColumns, Row);
     // Then down the columns: the row goes to the one or more output rows it
     // lies under, weighted by how much of it lies under each.
     const int LastY = std::min(TileSide - 1, (64 * Y + 63) / FHeight);

@@ -465,3 +465,162 @@ INSTANTIATE_TEST_SUITE_P(Pictures, StreamingDecode, ::testing::ValuesIn(AllCases
                          [](const ::testing::TestParamInfo<TPictureCase> &Info) { return Info.param.Name; });
 
 } // namespace
+
+namespace {
+
+// Picture's alpha, red and green as red, green and blue.
+QImage AlphaRedGreen(const QImage &Picture)
+{
+    QImage Shuffled(Picture.size(), QImage::Format_RGBA8888);
+    for (int y = 0; y < Picture.height(); ++y)
+        for (int x = 0; x < Picture.width(); ++x) {
+            const uchar *From = Picture.constScanLine(y) + 4 * x;
+            uchar *To = Shuffled.scanLine(y) + 4 * x;
+            To[0] = From[3];
+            To[1] = From[0];
+            To[2] = From[1];
+            To[3] = 255;
+        }
+    return Shuffled;
+}
+
+// The fit's accumulator takes rows in any order and any of the layouts
+// pictures are decoded into, and always gives FitToTile's tile.
+TEST(TileFit, RowsInAnyOrderAndLayoutGiveFitToTilesTile)
+{
+    std::mt19937 Random(7);
+    for (const QSize Size : {QSize(1, 1), QSize(63, 65), QSize(100, 37), QSize(20, 200), QSize(300, 3)}) {
+        QImage Picture(Size, QImage::Format_RGBA8888);
+        for (int y = 0; y < Size.height(); ++y) {
+            const QByteArray Row = RandomBytes(4 * qsizetype(Size.width()), Random);
+            std::memcpy(Picture.scanLine(y), Row.constData(), size_t(Row.size()));
+        }
+        const QImage Expected = FitToTile(Picture);
+        const QImage Bgra = Picture.convertToFormat(QImage::Format_ARGB32).rgbSwapped().convertToFormat(
+            QImage::Format_RGBA8888); // bytes B, G, R, A
+        const QImage Rgb = Picture.convertToFormat(QImage::Format_RGB888);
+        const QImage Red = [&] {
+            QImage Grey(Size, QImage::Format_Grayscale8);
+            for (int y = 0; y < Size.height(); ++y)
+                for (int x = 0; x < Size.width(); ++x)
+                    Grey.scanLine(y)[x] = Picture.constScanLine(y)[4 * x];
+            return Grey;
+        }();
+        QImage RedOnly = Picture.copy();
+        for (int y = 0; y < Size.height(); ++y)
+            for (int x = 0; x < Size.width(); ++x)
+                RedOnly.scanLine(y)[4 * x + 1] = RedOnly.scanLine(y)[4 * x + 2] = RedOnly.scanLine(y)[4 * x];
+        const struct {
+            const char *Name;
+            const QImage *Source;
+            TTileFit::TLayout Layout;
+            QImage Expected;
+        } Layouts[] = {
+            {"RGBA", &Picture, {4, 0, 1, 2}, Expected},
+            {"BGRA", &Bgra, {4, 2, 1, 0}, Expected},
+            {"any other layout", &Picture, {4, 3, 0, 1}, FitToTile(AlphaRedGreen(Picture))},
+            {"RGB", &Rgb, {3, 0, 1, 2}, Expected},
+            {"grey", &Red, {1, 0, 0, 0}, FitToTile(RedOnly)},
+        };
+        for (const auto &L : Layouts) {
+            for (const bool Reversed : {false, true}) {
+                TTileFit Fit(Size.width(), Size.height());
+                for (int i = 0; i < Size.height(); ++i) {
+                    const int y = Reversed ? Size.height() - 1 - i : i;
+                    Fit.AddRow(y, L.Source->constScanLine(y), L.Layout);
+                }
+                EXPECT_TRUE(Fit.Tile() == L.Expected)
+                    << L.Name << (Reversed ? ", bottom row first, " : ", ") << Size.width() << "x" << Size.height();
+            }
+        }
+    }
+}
+
+class DamagedPictures : public ::testing::Test {
+protected:
+    QString Write(const QString &Name, const QByteArray &Bytes)
+    {
+        EXPECT_TRUE(WriteBytes(Dir.filePath(Name), Bytes));
+        return Dir.filePath(Name);
+    }
+    QTemporaryDir Dir;
+};
+
+// A plain import of a tall PNG reads no further than its corner, so data
+// missing further down cannot refuse it; everything that reads the whole
+// picture is refused, with the reason Qt's reader gave before.
+TEST_F(DamagedPictures, TallPngCutShortGivesItsCornerButNoWholePicture)
+{
+    const QByteArray Png = EncodePng({"Rgb8", PNG_COLOR_TYPE_RGB, 8}, 80, 3000, 3);
+    const QString Whole = Write(u"whole.png"_s, Png);
+    const QString Cut = Write(u"cut.png"_s, Png.left(Png.size() * 2 / 3));
+
+    QString Reason;
+    const QImage Corner = ReadPictureForImport(Cut, {}, &Reason);
+    EXPECT_TRUE(Corner == ReadPictureCorner(Whole, QSize(64, 64))) << Reason.toStdString();
+    EXPECT_EQ(Corner.size(), QSize(64, 64));
+    for (const bool Fit : {false, true}) {
+        Reason.clear();
+        const QImage Read = Fit ? ReadPictureForImport(Cut, {.Fit = true}, &Reason) : ReadPictureFile(Cut, &Reason);
+        EXPECT_TRUE(Read.isNull()) << Fit;
+        EXPECT_EQ(Reason, u"unknown or damaged picture"_s) << Fit;
+    }
+}
+
+TEST_F(DamagedPictures, PngWithinTheCornerIsReadToItsEnd)
+{
+    const QByteArray Png = EncodePng({"Palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false, 256}, 40, 40, 4);
+    const qsizetype End = Png.lastIndexOf("IEND");
+    ASSERT_GT(End, 0);
+    QByteArray BadEnd = Png;
+    BadEnd[End - 4 + 3] = char(1); // IEND claims a byte of data it does not have
+    const QByteArray BadChecksum = [&] {
+        QByteArray Bytes = Png;
+        const qsizetype Data = Bytes.indexOf("IDAT") + 4;
+        Bytes[Data + 5] = char(Bytes[Data + 5] ^ 0x40);
+        return Bytes;
+    }();
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"cut inside the pixels", Png.left(Png.size() / 2)},
+        {"pixels damaged, checksum wrong", BadChecksum},
+        {"closing chunk damaged", BadEnd},
+    };
+    for (const auto &Case : Cases) {
+        const QString Path = Write(QString::fromLatin1(Case.Name) + u".png"_s, Case.Bytes);
+        ASSERT_TRUE(QImageReader(Path).read().isNull()) << Case.Name << ": Qt's reader takes it";
+        for (const bool Fit : {false, true}) {
+            QString Reason;
+            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Name;
+            EXPECT_EQ(Reason, u"unknown or damaged picture"_s) << Case.Name;
+        }
+    }
+}
+
+// A header beyond the bound is refused by a fitted import as by any other
+// read, before a row is decoded.
+TEST_F(DamagedPictures, FitRefusesHeadersBeyondTheBound)
+{
+    const QByteArray Png = EncodePng({"Rgb8", PNG_COLOR_TYPE_RGB, 8}, 16, 16, 5);
+    const struct {
+        quint32 Width, Height;
+        QString Reason;
+    } Cases[] = {
+        {100000, 100000, u"picture header claims 100000 × 100000 pixels"_s},
+        {16385, 16, u"picture header claims 16385 × 16 pixels"_s},
+        {16, 16385, u"picture header claims 16 × 16385 pixels"_s},
+        {16384, 16, u"unknown or damaged picture"_s}, // believed, then its data runs out
+    };
+    for (const auto &Case : Cases) {
+        const QString Path = Write(u"claims.png"_s, PngClaimingSize(Png, Case.Width, Case.Height));
+        for (const bool Fit : {false, true}) {
+            QString Reason;
+            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Width << " " << Fit;
+            EXPECT_EQ(Reason, Case.Reason) << Case.Width << "x" << Case.Height << (Fit ? " fitted" : " plain");
+        }
+    }
+}
+
+} // namespace
