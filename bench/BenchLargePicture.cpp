@@ -155,9 +155,9 @@ bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
         Picture = Reader.read();
         if (Picture.isNull())
             break;
-        Picture = Read == TRead::WholeFit ? FitToTile(Picture)
-                                          : Picture.copy(0, 0, std::min(Picture.width(), TileSide),
-                                                         std::min(Picture.height(), TileSide));
+        Picture = Read == TRead::WholeFit
+            ? FitToTile(Picture)
+            : Picture.copy(0, 0, std::min(Picture.width(), TileSide), std::min(Picture.height(), TileSide));
         break;
     }
     case TRead::LibpngAlone:

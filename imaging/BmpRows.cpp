@@ -73,8 +73,7 @@ bool TBmpRows::Open()
         return false;
     const bool Depth = BitCount == 1 || BitCount == 4 || BitCount == 8 || BitCount == 16 || BitCount == 24
         || BitCount == 32;
-    if (!Depth
-        || !(Compression == Uncompressed || (Compression == BitFields && (BitCount == 16 || BitCount == 32))))
+    if (!Depth || !(Compression == Uncompressed || (Compression == BitFields && (BitCount == 16 || BitCount == 32))))
         return false;
 
     // The pixels must begin where the header says, after everything the

@@ -64,7 +64,9 @@ extern "C" [[noreturn]] void FailQuietly(png_structp Png, png_const_charp /*Mess
     png_longjmp(Png, 1);
 }
 
-extern "C" void IgnoreWarning(png_structp /*Png*/, png_const_charp /*Message*/) {}
+extern "C" void IgnoreWarning(png_structp /*Png*/, png_const_charp /*Message*/)
+{
+}
 
 // Bytes a row of Format takes, Width pixels wide, without padding.
 qsizetype RowBytes(QImage::Format Format, int Width)

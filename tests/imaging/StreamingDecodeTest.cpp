@@ -72,9 +72,12 @@ struct TPngWriter {
 
 extern "C" void AppendBytes(png_structp Png, png_bytep Data, size_t Length)
 {
-    static_cast<TPngWriter *>(png_get_io_ptr(Png))->Out->append(reinterpret_cast<const char *>(Data), qsizetype(Length));
+    static_cast<TPngWriter *>(png_get_io_ptr(Png))
+        ->Out->append(reinterpret_cast<const char *>(Data), qsizetype(Length));
 }
-extern "C" void NoFlush(png_structp /*Png*/) {}
+extern "C" void NoFlush(png_structp /*Png*/)
+{
+}
 
 bool WritePng(TPngWriter &W, const TPngForm &Form, int Width, int Height, png_bytepp Rows, png_colorp Palette,
               png_bytep Alphas, png_color_16p TransColor)
@@ -230,7 +233,8 @@ QByteArray EncodeBmp(const TBmpForm &Form, int Width, int Height, unsigned Seed)
         if (Form.BitCount == 8 || Form.BitCount == 4)
             for (char &B : Pixels) {
                 const int Byte = quint8(B);
-                B = Form.BitCount == 8 ? char(Byte % Colors) : char(((Byte >> 4) % Colors) << 4 | ((Byte & 15) % Colors));
+                B = Form.BitCount == 8 ? char(Byte % Colors)
+                                       : char(((Byte >> 4) % Colors) << 4 | ((Byte & 15) % Colors));
             }
     }
     const bool Masks = Form.Compression == 3 || Form.InfoSize >= 108;
@@ -496,8 +500,9 @@ TEST(TileFit, RowsInAnyOrderAndLayoutGiveFitToTilesTile)
             std::memcpy(Picture.scanLine(y), Row.constData(), size_t(Row.size()));
         }
         const QImage Expected = FitToTile(Picture);
-        const QImage Bgra = Picture.convertToFormat(QImage::Format_ARGB32).rgbSwapped().convertToFormat(
-            QImage::Format_RGBA8888); // bytes B, G, R, A
+        const QImage Bgra = Picture.convertToFormat(QImage::Format_ARGB32)
+                                .rgbSwapped()
+                                .convertToFormat(QImage::Format_RGBA8888); // bytes B, G, R, A
         const QImage Rgb = Picture.convertToFormat(QImage::Format_RGB888);
         const QImage Red = [&] {
             QImage Grey(Size, QImage::Format_Grayscale8);
