@@ -1,10 +1,14 @@
-// Peak memory and time of importing the largest picture the editor accepts,
-// as Open... does: read the picture file's top-left corner, quantise it into a
-// slot. Each import runs in a fresh process of this program, so its memory
-// peak is its own; a 64 × 64 picture gives the baseline of a process that
-// imports next to nothing.
+// Peak memory and time of importing the largest picture the editor accepts:
+// the import as it reads pictures now (PNG row by row, only as far as the
+// floor needs) beside the whole-picture decode it used before, in the same
+// run: Qt's reader of the whole picture, then the corner copy or FitToTile.
+// A fitted import is also set beside libpng decoding the picture once, row by
+// row, with nothing else done: the least any fit of the whole picture costs.
+// Each import runs in a fresh process of this program, so its memory peak is
+// its own; a 64 × 64 picture gives the figures of a small import, repeated
+// for a steady median.
 //
-//   vorrel_bench_large_picture [--side N]    prints JSON: one entry per picture
+//   vorrel_bench_large_picture [--side N]    prints JSON: one entry per row
 //
 // --side makes the large pictures N × N instead of the largest accepted size
 // (a quick run for smoke tests). The peak is the resident set's high-water
@@ -25,8 +29,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -70,23 +79,116 @@ void WritePicture(const QString &Path, int Side, const char *Format)
         Fail(u"writing %1: %2"_s.arg(Path, Writer.errorString()));
 }
 
-// The child: one import, then its figures on standard output.
-int Import(const QString &Path)
+// How a child reads the picture.
+enum class TRead {
+    Plain,       // ReadPictureForImport, the corner: what import does now
+    Fit,         // ReadPictureForImport with --fit
+    WholePlain,  // before: Qt's reader of the whole picture, then its corner
+    WholeFit,    // before: Qt's reader of the whole picture, then FitToTile
+    LibpngAlone, // libpng decoding every row once into one row, nothing more
+};
+
+const struct {
+    const char *Name;
+    TRead Read;
+} Reads[] = {
+    {"plain", TRead::Plain},
+    {"fit", TRead::Fit},
+    {"whole-plain", TRead::WholePlain},
+    {"whole-fit", TRead::WholeFit},
+    {"libpng", TRead::LibpngAlone},
+};
+
+// The bare decode: rows as the file stores them, no transformation, one row
+// buffer, the chunks after the pixels read as well.
+struct TBareDecoder {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    std::FILE *File = nullptr;
+    std::vector<png_byte> Row;
+};
+
+bool DecodeRows(TBareDecoder &D)
+{
+    if (setjmp(png_jmpbuf(D.Png)))
+        return false;
+    png_init_io(D.Png, D.File);
+    png_read_info(D.Png, D.Info);
+    png_read_update_info(D.Png, D.Info);
+    D.Row.resize(png_get_rowbytes(D.Png, D.Info));
+    const png_uint_32 Height = png_get_image_height(D.Png, D.Info);
+    for (png_uint_32 y = 0; y < Height; ++y)
+        png_read_row(D.Png, D.Row.data(), nullptr);
+    png_read_end(D.Png, nullptr);
+    return true;
+}
+
+bool DecodeWithLibpngAlone(const QString &Path)
+{
+    TBareDecoder D;
+    D.File = std::fopen(QFile::encodeName(Path).constData(), "rb");
+    if (D.File == nullptr)
+        return false;
+    D.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    D.Info = D.Png != nullptr ? png_create_info_struct(D.Png) : nullptr;
+    const bool Decoded = D.Info != nullptr && DecodeRows(D);
+    png_destroy_read_struct(&D.Png, &D.Info, nullptr);
+    std::fclose(D.File);
+    return Decoded;
+}
+
+// One import as Read says, level 0 included where there is one.
+bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
 {
     TPalette Palette;
     ResetPalette(Palette);
     TSlotPixels Pixels{};
-    QElapsedTimer Clock;
-    Clock.start();
-    QString Reason;
-    const QImage Picture = ReadPictureCorner(Path, QSize(TileSide, TileSide), &Reason);
+    QImage Picture;
+    switch (Read) {
+    case TRead::Plain:
+    case TRead::Fit:
+        Picture = ReadPictureForImport(Path, {.Fit = Read == TRead::Fit}, Reason);
+        break;
+    case TRead::WholePlain:
+    case TRead::WholeFit: {
+        QImageReader Reader(Path);
+        Picture = Reader.read();
+        if (Picture.isNull())
+            break;
+        Picture = Read == TRead::WholeFit
+            ? FitToTile(Picture)
+            : Picture.copy(0, 0, std::min(Picture.width(), TileSide), std::min(Picture.height(), TileSide));
+        break;
+    }
+    case TRead::LibpngAlone:
+        return DecodeWithLibpngAlone(Path);
+    }
     if (Picture.isNull())
-        Fail(u"%1: %2"_s.arg(Path, Reason));
+        return false;
     QuantizePictureIntoLevel0(Pixels, Picture, Palette);
-    const qint64 Elapsed = Clock.nsecsElapsed();
+    return true;
+}
+
+// The child: Repeats imports, then the peak and the median time on standard output.
+int Import(const QString &Path, const QString &ReadName, int Repeats)
+{
+    const auto Found = std::find_if(std::begin(Reads), std::end(Reads),
+                                    [&](const auto &R) { return ReadName == QLatin1StringView(R.Name); });
+    if (Found == std::end(Reads) || Repeats < 1)
+        Fail(u"unknown read %1"_s.arg(ReadName));
+    std::vector<qint64> Times;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer Clock;
+        Clock.start();
+        QString Reason;
+        if (!ImportOnce(Path, Found->Read, &Reason))
+            Fail(u"%1: %2"_s.arg(Path, Reason));
+        Times.push_back(Clock.nsecsElapsed());
+    }
+    std::nth_element(Times.begin(), Times.begin() + Repeats / 2, Times.end());
     const QSize Size = QImageReader(Path).size();
-    std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()), static_cast<long long>(Elapsed),
-                Size.width(), Size.height());
+    std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()),
+                static_cast<long long>(Times[std::size_t(Repeats / 2)]), Size.width(), Size.height());
     return 0;
 }
 
@@ -98,8 +200,8 @@ int main(int argc, char *argv[])
     QGuiApplication Application(argc, argv);
     AllowLargestPictures();
     const QStringList Arguments = QCoreApplication::arguments();
-    if (Arguments.size() == 3 && Arguments[1] == u"--import"_s)
-        return Import(Arguments[2]);
+    if (Arguments.size() == 5 && Arguments[1] == u"--import"_s)
+        return Import(Arguments[2], Arguments[3], Arguments[4].toInt());
 
     int Side = LargestPictureSide;
     if (Arguments.size() == 3 && Arguments[1] == u"--side"_s)
@@ -112,24 +214,41 @@ int main(int argc, char *argv[])
     QTemporaryDir Folder;
     if (!Folder.isValid())
         Fail(u"no temporary folder"_s);
-    struct TCase {
-        QString Name;
+    struct TPictureFile {
         QString File;
         int Side;
         const char *Format;
     };
+    const TPictureFile Small{u"small.png"_s, 64, "png"};
+    const TPictureFile Large{u"large.png"_s, Side, "png"};
+    const TPictureFile Jpeg{u"large.jpg"_s, Side, "jpeg"};
+    struct TCase {
+        QString Name;
+        const TPictureFile *Picture;
+        const char *Read;
+        int Repeats;
+    };
+    // A small import takes about a millisecond: the median of many.
+    constexpr int SmallRepeats = 201;
     const TCase Cases[] = {
-        {u"64 x 64 PNG (baseline)"_s, u"small.png"_s, 64, "png"},
-        {u"%1 x %1 PNG"_s.arg(Side), u"large.png"_s, Side, "png"},
-        {u"%1 x %1 JPEG"_s.arg(Side), u"large.jpg"_s, Side, "jpeg"},
+        {u"64 x 64 PNG, import"_s, &Small, "plain", SmallRepeats},
+        {u"64 x 64 PNG, whole decode (before)"_s, &Small, "whole-plain", SmallRepeats},
+        {u"%1 x %1 PNG, import"_s.arg(Side), &Large, "plain", 1},
+        {u"%1 x %1 PNG, whole decode (before)"_s.arg(Side), &Large, "whole-plain", 1},
+        {u"%1 x %1 PNG, --fit import"_s.arg(Side), &Large, "fit", 1},
+        {u"%1 x %1 PNG, --fit whole decode (before)"_s.arg(Side), &Large, "whole-fit", 1},
+        {u"%1 x %1 PNG, libpng decode alone"_s.arg(Side), &Large, "libpng", 1},
+        {u"%1 x %1 JPEG, import"_s.arg(Side), &Jpeg, "plain", 1},
     };
     QJsonArray Rows;
+    for (const TPictureFile *Picture : {&Small, &Large, &Jpeg})
+        WritePicture(Folder.filePath(Picture->File), Picture->Side, Picture->Format);
     for (const TCase &Case : Cases) {
-        const QString Path = Folder.filePath(Case.File);
-        WritePicture(Path, Case.Side, Case.Format);
+        const QString Path = Folder.filePath(Case.Picture->File);
         QProcess Child;
         Child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Child.start(QCoreApplication::applicationFilePath(), {u"--import"_s, Path});
+        Child.start(QCoreApplication::applicationFilePath(),
+                    {u"--import"_s, Path, QString::fromLatin1(Case.Read), QString::number(Case.Repeats)});
         if (!Child.waitForFinished(-1) || Child.exitStatus() != QProcess::NormalExit || Child.exitCode() != 0)
             Fail(u"importing %1 failed"_s.arg(Case.Name));
         const QList<QByteArray> Figures = Child.readAllStandardOutput().trimmed().split(' ');
@@ -137,13 +256,14 @@ int main(int argc, char *argv[])
             Fail(u"importing %1 printed no figures"_s.arg(Case.Name));
         const qint64 PeakKb = Figures[0].toLongLong();
         QJsonObject Row{{u"name"_s, Case.Name},
+                        {u"read"_s, QString::fromLatin1(Case.Read)},
                         {u"width"_s, Figures[2].toInt()},
                         {u"height"_s, Figures[3].toInt()},
                         {u"file_bytes"_s, QFile(Path).size()},
+                        {u"repeats"_s, Case.Repeats},
                         {u"import_seconds"_s, Figures[1].toDouble() * 1e-9}};
         Row.insert(u"peak_rss_mb"_s, PeakKb < 0 ? QJsonValue() : QJsonValue(double(PeakKb) / 1024.0));
         Rows.append(Row);
-        QFile::remove(Path);
     }
     std::printf("%s", QJsonDocument(QJsonObject{{u"large_picture_import"_s, Rows}}).toJson().constData());
     return 0;

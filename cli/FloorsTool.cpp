@@ -254,10 +254,11 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
 TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath, TImportOptions Options)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
-        QImage Picture;
-        // Fitting scales the whole picture; otherwise only its corner is used, and read.
-        if (auto Error = ReadPicture(PicturePath, Picture, Options.Fit ? QSize() : QSize(TileSide, TileSide)))
-            return Error;
+        // Fitting averages the whole picture as it is read; otherwise only its corner is used, and read.
+        QString Reason;
+        const QImage Picture = ReadPictureForImport(PicturePath, Options, &Reason);
+        if (Picture.isNull())
+            return FileError(PicturePath, Reason);
         // The editor's Open picture into a slot, unless the options ask for more.
         ImportIntoSlot(Set, Slot, Picture, Palette, Options);
         return std::nullopt;

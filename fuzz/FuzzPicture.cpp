@@ -42,9 +42,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const QSize Claimed = QImageReader(Path).size();
     if (IsWithinPictureBound(Claimed) && qint64(Claimed.width()) * Claimed.height() > qint64(4096) * 4096)
         return 0;
+    // Import's own readers decode a PNG or BMP only as far as they need, and
+    // must survive any input as well as Qt's readers do.
+    const QImage Corner = ReadPictureForImport(Path, {});
+    const QImage Fitted = ReadPictureForImport(Path, {.Fit = true});
     const QImage Picture = ReadPictureFile(Path);
     if (Picture.isNull())
         return 0;
+    // Whatever a PNG holds, they give what the whole picture gives. (A BMP
+    // cut short leaves rows Qt's reader never sets, so there is nothing to
+    // compare.)
+    if (QImageReader(Path).format() == "png") {
+        FuzzRequire(
+            Corner == Picture.copy(0, 0, std::min(Picture.width(), TileSide), std::min(Picture.height(), TileSide)),
+            "a PNG's corner differs from the whole picture's");
+        FuzzRequire(Fitted == FitToTile(Picture), "a PNG's fitted tile differs from the whole picture's");
+    }
     FuzzRequire(Picture.width() > 0 && Picture.height() > 0, "a picture without pixels was accepted");
 
     TSlotPixels Pixels;

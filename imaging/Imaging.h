@@ -2,6 +2,7 @@
 
 #include "FloorSet.h"
 #include "Palette.h"
+#include "ScaleAndDither.h"
 
 #include <QImage>
 #include <QPoint>
@@ -74,9 +75,23 @@ QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
 
 // As ReadPictureFile, for a caller that uses no more than the picture's
 // top-left Corner: returns that part only (or the whole picture, when
-// smaller). JPEG is decoded only as far as the corner reaches; PNG, BMP and
-// GIF are decoded whole, the rest dropped before this returns.
+// smaller), with the same pixels and in the same format as the corner of
+// what ReadPictureFile returns. PNG, BMP and JPEG are decoded only as far
+// down as the corner reaches, so a corner of the largest picture costs about
+// what a small picture does; an interlaced PNG, a compressed BMP, GIF and the
+// rest are decoded whole, the rest dropped before this returns. A PNG taller
+// than the corner is not read beyond it, so damage further down goes unseen.
 QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString = nullptr);
+
+// The picture an import puts into a slot, read as cheaply as the import
+// allows: with Options.Fit the whole picture fitted to a 64x64 tile,
+// exactly FitToTile(ReadPictureFile(Path)), but PNG and BMP are averaged
+// row by row as they are decoded, so memory stays a few rows however large
+// the picture; otherwise the top-left 64x64 corner, as ReadPictureCorner
+// gives it. Either way the result goes to ImportPictureIntoLevel0 (or
+// ImportIntoSlot) with the same Options: fitting a 64x64 tile again leaves
+// it as it is. A null image on failure, with the reason in *ErrorString.
+QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString = nullptr);
 
 // Writes Image as a PNG through a temporary file that replaces Path only once
 // complete, so a failed write leaves any earlier file as it was.

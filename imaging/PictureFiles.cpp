@@ -1,11 +1,18 @@
 #include "Imaging.h"
 
+#include "BmpRows.h"
 #include "FileAccess.h"
 #include "PictureLimits.h"
+#include "PngRows.h"
+#include "ScaleAndDither.h"
 
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,18 +42,34 @@ QString WhyUnreadable(QFile &File)
 
 namespace {
 
-// Reads the picture in File, or only its top-left Needed pixels when Needed is
-// valid. The header's size is checked before anything is decoded, so a
-// damaged or hostile header costs neither time nor memory.
-QImage ReadPicture(TRegularFile &File, QSize Needed, QString *ErrorString)
+// What Qt's reader tells of a picture before decoding it: the size its
+// header claims (invalid when the header does not say).
+struct TProbe {
+    QSize Claimed;
+};
+
+// Refuses a header that claims more than the largest picture, before
+// anything is decoded, so a damaged or hostile header costs neither time nor
+// memory.
+std::optional<TProbe> Probe(QFile &File, QString *ErrorString)
 {
     AllowLargestPictures();
+    File.seek(0);
     QImageReader Reader(&File);
-    const QSize Claimed = Reader.size();
-    if (Claimed.isValid() && !IsWithinPictureBound(Claimed)) {
-        FailWith(ErrorString, ClaimedSize(Claimed));
-        return {};
+    TProbe Probed{Reader.size()};
+    if (Probed.Claimed.isValid() && !IsWithinPictureBound(Probed.Claimed)) {
+        FailWith(ErrorString, ClaimedSize(Probed.Claimed));
+        return std::nullopt;
     }
+    return Probed;
+}
+
+// Reads the picture in File with Qt's readers, or only its top-left Needed
+// pixels when Needed is valid, once Probe has let it through.
+QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString)
+{
+    File.seek(0);
+    QImageReader Reader(&File);
     // Only readers that can stop early (JPEG) are given the rectangle; the
     // others would decode the whole picture anyway and then copy it.
     if (Needed.isValid() && Claimed.isValid() && Reader.supportsOption(QImageIOHandler::ClipRect))
@@ -66,6 +89,206 @@ QImage ReadPicture(TRegularFile &File, QSize Needed, QString *ErrorString)
     return Picture;
 }
 
+QImage Damaged(QString *ErrorString)
+{
+    FailWith(ErrorString, u"unknown or damaged picture"_s);
+    return {};
+}
+
+// The corner of Picture, a picture's first rows, Needed wide at most.
+QImage CornerOf(const QImage &Picture, QSize Needed)
+{
+    if (Picture.width() <= Needed.width())
+        return Picture;
+    return Picture.copy(QRect(QPoint(0, 0), Needed.boundedTo(Picture.size())));
+}
+
+// A PNG's top-left Needed pixels, decoding no row below them. A picture no
+// taller than that is read to its end, so damage after its pixels refuses
+// it as Qt's reader would. Nothing when Qt's reader is to read it instead.
+std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString)
+{
+    File.seek(0);
+    TPngRows Png(File);
+    const TPngRows::TOpened Opened = Png.Open();
+    if (Opened == TPngRows::TOpened::Unsupported)
+        return std::nullopt;
+    if (Opened == TPngRows::TOpened::Damaged)
+        return Damaged(ErrorString);
+    const int Rows = std::min(Needed.height(), Png.Size().height());
+    QImage Strip = Png.MakeStrip(Rows);
+    if (Strip.isNull())
+        return std::nullopt;
+    for (int y = 0; y < Rows; ++y)
+        if (!Png.ReadRow(Strip.scanLine(y)))
+            return Damaged(ErrorString);
+    if (Rows == Png.Size().height() && !Png.ReadEnd())
+        return Damaged(ErrorString);
+    Png.CleanIndices(Strip, Rows);
+    return CornerOf(Strip, Needed);
+}
+
+std::optional<QImage> ReadBmpCorner(QFile &File, QSize Needed)
+{
+    TBmpRows Bmp(File);
+    if (!Bmp.Open())
+        return std::nullopt;
+    const QImage Rows = Bmp.ReadRows(0, std::min(Needed.height(), Bmp.Size().height()));
+    if (Rows.isNull())
+        return std::nullopt;
+    return CornerOf(Rows, Needed);
+}
+
+// Adds the first Count rows of Strip, source rows First onwards, to Fit, in
+// the colours Qt's conversion to RGBA8888 gives them (which FitToTile uses).
+// Pixels that already hold those colours byte for byte are read in place.
+void AddRows(TTileFit &Fit, const QImage &Strip, int First, int Count)
+{
+    constexpr bool LittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    TTileFit::TLayout Layout;
+    QImage Converted;
+    const QImage *Source = &Strip;
+    switch (Strip.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        // 0xAARRGGBB in native byte order.
+        Layout = LittleEndian ? TTileFit::TLayout{4, 2, 1, 0} : TTileFit::TLayout{4, 1, 2, 3};
+        break;
+    case QImage::Format_Grayscale8:
+        Layout = {1, 0, 0, 0};
+        break;
+    case QImage::Format_RGB888:
+        Layout = {3, 0, 1, 2};
+        break;
+    case QImage::Format_RGBA8888:
+        break;
+    default:
+        Converted = Strip.convertToFormat(QImage::Format_RGBA8888);
+        Source = &Converted;
+        break;
+    }
+    for (int y = 0; y < Count; ++y)
+        Fit.AddRow(First + y, Source->constScanLine(y), Layout);
+}
+
+// Strips of about this many bytes are decoded at a time.
+constexpr qint64 StripBytes = qint64(1) << 20;
+
+std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
+{
+    File.seek(0);
+    TPngRows Png(File);
+    const TPngRows::TOpened Opened = Png.Open(TPngRows::TForm::Colours);
+    if (Opened == TPngRows::TOpened::Unsupported)
+        return std::nullopt;
+    if (Opened == TPngRows::TOpened::Damaged)
+        return Damaged(ErrorString);
+    const QSize Size = Png.Size();
+    QImage Strip = Png.MakeStrip(1);
+    if (Strip.isNull())
+        return std::nullopt;
+    const int StripRows = int(std::clamp<qint64>(StripBytes / Strip.bytesPerLine(), 1, Size.height()));
+    Strip = Png.MakeStrip(StripRows);
+    if (Strip.isNull())
+        return std::nullopt;
+    TTileFit Fit(Size.width(), Size.height());
+    for (int First = 0; First < Size.height(); First += StripRows) {
+        const int Count = std::min(StripRows, Size.height() - First);
+        for (int y = 0; y < Count; ++y)
+            if (!Png.ReadRow(Strip.scanLine(y)))
+                return Damaged(ErrorString);
+        Png.CleanIndices(Strip, Count);
+        AddRows(Fit, Strip, First, Count);
+    }
+    if (!Png.ReadEnd())
+        return Damaged(ErrorString);
+    return Fit.Tile();
+}
+
+std::optional<QImage> FitBmp(QFile &File)
+{
+    TBmpRows Bmp(File);
+    if (!Bmp.Open())
+        return std::nullopt;
+    const QSize Size = Bmp.Size();
+    const int RunRows = Bmp.RowsPerRun(StripBytes);
+    TTileFit Fit(Size.width(), Size.height());
+    for (int First = 0; First < Size.height(); First += RunRows) {
+        const int Count = std::min(RunRows, Size.height() - First);
+        const QImage Rows = Bmp.ReadRows(First, Count);
+        if (Rows.isNull())
+            return std::nullopt;
+        AddRows(Fit, Rows, First, Count);
+    }
+    return Fit.Tile();
+}
+
+enum class TKind { Png, Bmp, Other };
+
+// PNG and BMP by their signatures, as Qt's reader recognises them whatever
+// the file's name: no other reader takes a file that begins with either.
+TKind KindOf(QFile &File)
+{
+    File.seek(0);
+    const QByteArray Start = File.read(8);
+    File.seek(0);
+    if (Start == QByteArrayView("\x89PNG\r\n\x1a\n"))
+        return TKind::Png;
+    if (Start.startsWith("BM"))
+        return TKind::Bmp;
+    return TKind::Other;
+}
+
+// The picture in File, or its top-left Needed pixels: PNG and BMP read only
+// the rows needed, where their form allows it, and the rest as Qt reads them.
+// Qt's reader is not even asked for the size of a PNG or BMP read by rows:
+// their own headers tell it, and a small picture then costs no more than
+// one look at its header.
+QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString)
+{
+    if (Needed.isValid()) {
+        std::optional<QImage> Corner;
+        switch (KindOf(File)) {
+        case TKind::Png:
+            Corner = ReadPngCorner(File, Needed, ErrorString);
+            break;
+        case TKind::Bmp:
+            Corner = ReadBmpCorner(File, Needed);
+            break;
+        case TKind::Other:
+            break;
+        }
+        if (Corner)
+            return *Corner;
+    }
+    const std::optional<TProbe> Probed = Probe(File, ErrorString);
+    if (!Probed)
+        return {};
+    return ReadWhole(File, Probed->Claimed, Needed, ErrorString);
+}
+
+QImage ReadFitted(QFile &File, QString *ErrorString)
+{
+    std::optional<QImage> Tile;
+    switch (KindOf(File)) {
+    case TKind::Png:
+        Tile = FitPng(File, ErrorString);
+        break;
+    case TKind::Bmp:
+        Tile = FitBmp(File);
+        break;
+    case TKind::Other:
+        break;
+    }
+    if (Tile)
+        return *Tile;
+    const std::optional<TProbe> Probed = Probe(File, ErrorString);
+    if (!Probed)
+        return {};
+    const QImage Picture = ReadWhole(File, Probed->Claimed, QSize(), ErrorString);
+    return Picture.isNull() ? Picture : FitToTile(Picture);
+}
+
 } // namespace
 
 QImage ReadPictureFile(const QString &Path, QString *ErrorString)
@@ -82,6 +305,16 @@ QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString
     if (!File.OpenForReading(ErrorString))
         return {};
     return ReadPicture(File, Corner, ErrorString);
+}
+
+QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString)
+{
+    if (!Options.Fit)
+        return ReadPictureCorner(Path, QSize(TileSide, TileSide), ErrorString);
+    TRegularFile File(Path);
+    if (!File.OpenForReading(ErrorString))
+        return {};
+    return ReadFitted(File, ErrorString);
 }
 
 bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString)

@@ -67,51 +67,132 @@ QImage UnpremultipliedRgba(const QImage &Picture)
 
 QImage FitToTile(const QImage &Picture)
 {
-    QImage Tile(TileSide, TileSide, QImage::Format_RGB888);
-    if (Tile.isNull())
-        return Tile;
     const QImage Source = UnpremultipliedRgba(Picture);
     if (Source.isNull()) {
+        QImage Tile(TileSide, TileSide, QImage::Format_RGB888);
         Tile.fill(Qt::white);
         return Tile;
     }
-    const int Width = Source.width();
-    const int Height = Source.height();
+    TTileFit Fit(Source.width(), Source.height());
+    for (int y = 0; y < Source.height(); ++y)
+        Fit.AddRow(y, Source.constScanLine(y), {});
+    return Fit.Tile();
+}
 
-    // First along each source row: Row[(y * 64 + X) * 3 + c] is the sum of
-    // channel c times the horizontal weight, in 1/64 pixel, over the pixels
-    // under output column X. The column weights of a row add up to Width.
-    std::vector<std::int64_t> Rows(static_cast<std::size_t>(Height) * TileSide * Channels);
-    for (int y = 0; y < Height; ++y) {
-        const uchar *Line = Source.constScanLine(y);
-        std::int64_t *Out = Rows.data() + static_cast<std::size_t>(y) * TileSide * Channels;
-        for (int X = 0; X < TileSide; ++X) {
-            std::int64_t Sum[Channels] = {0, 0, 0};
-            for (int x = FirstUnder(X, Width); x <= LastUnder(X, Width); ++x) {
-                const int Weight = Overlap(x, X, Width);
-                for (int c = 0; c < Channels; ++c)
-                    Sum[c] += static_cast<std::int64_t>(Weight) * Line[4 * x + c];
-            }
+TTileFit::TTileFit(int Width, int Height)
+    : FWidth(Width)
+    , FHeight(Height)
+    , FColumns(TileSide)
+    , FSums(static_cast<std::size_t>(TileSide) * TileSide * Channels, 0)
+{
+    for (int X = 0; X < TileSide; ++X) {
+        TColumn &Column = FColumns[X];
+        Column.First = FirstUnder(X, Width);
+        Column.Last = LastUnder(X, Width);
+        Column.FirstWeight = Overlap(Column.First, X, Width);
+        Column.LastWeight = Overlap(Column.Last, X, Width);
+    }
+}
+
+namespace {
+
+// One row's column sums (channel times horizontal weight, in 1/64 pixel) for
+// pixels PixelBytes apart, channels at the given offsets. Every pixel between
+// a column's first and last lies wholly under it, so those are added
+// unweighted and scaled once: the inner loop, which sees every pixel of the
+// picture, is additions only, and with the layout fixed at compile time the
+// compiler can keep it tight.
+template <int PixelBytes, int Red, int Green, int Blue, typename TColumns>
+void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
+{
+    constexpr int Offsets[Channels] = {Red, Green, Blue};
+    for (int X = 0; X < TileSide; ++X) {
+        const auto &Column = Columns[X];
+        const uchar *First = Line + static_cast<std::size_t>(Column.First) * PixelBytes;
+        if (Column.First == Column.Last) {
             for (int c = 0; c < Channels; ++c)
-                Out[X * Channels + c] = Sum[c];
+                Out[X * Channels + c] = std::int64_t{Column.FirstWeight} * First[Offsets[c]];
+            continue;
+        }
+        const uchar *Last = Line + static_cast<std::size_t>(Column.Last) * PixelBytes;
+        // At most 16384 pixels of 255 each: well within 32 bits.
+        std::uint32_t R = 0, G = 0, B = 0;
+        for (const uchar *Pixel = First + PixelBytes; Pixel < Last; Pixel += PixelBytes) {
+            R += Pixel[Red];
+            G += Pixel[Green];
+            B += Pixel[Blue];
+        }
+        const std::uint32_t Inner[Channels] = {R, G, B};
+        for (int c = 0; c < Channels; ++c)
+            Out[X * Channels + c] = std::int64_t{Column.FirstWeight} * First[Offsets[c]]
+                + std::int64_t{Column.LastWeight} * Last[Offsets[c]] + std::int64_t{64} * Inner[c];
+    }
+}
+
+// The same for any other layout, the offsets known only at run time.
+template <typename TColumns>
+void SumColumnsOfAnyLayout(const uchar *Line, TTileFit::TLayout Layout, const TColumns &Columns, std::int64_t *Out)
+{
+    const int Offsets[Channels] = {Layout.Red, Layout.Green, Layout.Blue};
+    const auto At = [&](int x, int c) { return Line[static_cast<std::size_t>(x) * Layout.PixelBytes + Offsets[c]]; };
+    for (int X = 0; X < TileSide; ++X) {
+        const auto &Column = Columns[X];
+        for (int c = 0; c < Channels; ++c) {
+            std::int64_t Sum = std::int64_t{Column.FirstWeight} * At(Column.First, c);
+            if (Column.Last != Column.First) {
+                for (int x = Column.First + 1; x < Column.Last; ++x)
+                    Sum += std::int64_t{64} * At(x, c);
+                Sum += std::int64_t{Column.LastWeight} * At(Column.Last, c);
+            }
+            Out[X * Channels + c] = Sum;
         }
     }
+}
 
-    // Then down the columns; all weights together come to Width * Height.
-    const std::int64_t Total = static_cast<std::int64_t>(Width) * Height;
+} // namespace
+
+void TTileFit::AddRow(int Y, const uchar *Line, TLayout Layout)
+{
+    std::int64_t Row[TileSide * Channels];
+    const auto Is = [&](int PixelBytes, int Red, int Green, int Blue) {
+        return Layout.PixelBytes == PixelBytes && Layout.Red == Red && Layout.Green == Green && Layout.Blue == Blue;
+    };
+    // The layouts pictures are decoded into.
+    if (Is(4, 0, 1, 2))
+        SumColumns<4, 0, 1, 2>(Line, FColumns, Row);
+    else if (Is(4, 2, 1, 0))
+        SumColumns<4, 2, 1, 0>(Line, FColumns, Row);
+    else if (Is(4, 1, 2, 3))
+        SumColumns<4, 1, 2, 3>(Line, FColumns, Row);
+    else if (Is(3, 0, 1, 2))
+        SumColumns<3, 0, 1, 2>(Line, FColumns, Row);
+    else if (Is(1, 0, 0, 0))
+        SumColumns<1, 0, 0, 0>(Line, FColumns, Row);
+    else
+        SumColumnsOfAnyLayout(Line, Layout, FColumns, Row);
+    // Then down the columns: the row goes to the one or more output rows it
+    // lies under, weighted by how much of it lies under each.
+    const int LastY = std::min(TileSide - 1, (64 * Y + 63) / FHeight);
+    for (int OutY = 64 * Y / FHeight; OutY <= LastY; ++OutY) {
+        const int Weight = Overlap(Y, OutY, FHeight);
+        std::int64_t *Sums = FSums.data() + static_cast<std::size_t>(OutY) * TileSide * Channels;
+        for (int i = 0; i < TileSide * Channels; ++i)
+            Sums[i] += Weight * Row[i];
+    }
+}
+
+QImage TTileFit::Tile() const
+{
+    QImage Tile(TileSide, TileSide, QImage::Format_RGB888);
+    if (Tile.isNull())
+        return Tile;
+    // All weights together come to Width * Height.
+    const std::int64_t Total = static_cast<std::int64_t>(FWidth) * FHeight;
     for (int Y = 0; Y < TileSide; ++Y) {
         uchar *Line = Tile.scanLine(Y);
-        for (int X = 0; X < TileSide; ++X) {
-            std::int64_t Sum[Channels] = {0, 0, 0};
-            for (int y = FirstUnder(Y, Height); y <= LastUnder(Y, Height); ++y) {
-                const int Weight = Overlap(y, Y, Height);
-                const std::int64_t *Row = Rows.data() + (static_cast<std::size_t>(y) * TileSide + X) * Channels;
-                for (int c = 0; c < Channels; ++c)
-                    Sum[c] += Weight * Row[c];
-            }
-            for (int c = 0; c < Channels; ++c)
-                Line[X * Channels + c] = static_cast<uchar>(DivideHalfEven(Sum[c], Total));
-        }
+        const std::int64_t *Sums = FSums.data() + static_cast<std::size_t>(Y) * TileSide * Channels;
+        for (int i = 0; i < TileSide * Channels; ++i)
+            Line[i] = static_cast<uchar>(DivideHalfEven(Sums[i], Total));
     }
     return Tile;
 }

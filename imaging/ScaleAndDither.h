@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 // The batch tool's two import options, beside the editor's own import, which
 // takes the top-left 64x64 pixels and the closest colour of each.
 
@@ -21,6 +24,44 @@ struct TImportOptions {
 // the same on every machine. Smaller pictures are scaled up by the same rule.
 // Alpha never counts. A null picture gives a white tile.
 QImage FitToTile(const QImage &Picture);
+
+// FitToTile's average built up one source row at a time, in any order, so a
+// picture can be fitted as it is decoded, without ever being held whole. A
+// fit of a Width x Height picture keeps 64x64 sums and one row's worth of
+// column sums: about 100 KB, whatever the picture's size.
+class TTileFit {
+public:
+    // Where a pixel's channels lie: every PixelBytes bytes, red, green and
+    // blue at these offsets (all three the same for grey).
+    struct TLayout {
+        int PixelBytes = 4;
+        int Red = 0;
+        int Green = 1;
+        int Blue = 2;
+    };
+
+    // Width and Height must lie within the largest picture (PictureLimits.h).
+    TTileFit(int Width, int Height);
+
+    // Adds source row Y (0 <= Y < Height): Width pixels laid out as Layout says.
+    // Each row is to be added once; the tile is complete when all have been.
+    void AddRow(int Y, const uchar *Line, TLayout Layout);
+
+    // The 64x64 Format_RGB888 tile from the rows added so far.
+    QImage Tile() const;
+
+private:
+    struct TColumn {
+        int First;       // first source pixel under the column, partly or wholly
+        int Last;        // last one
+        int FirstWeight; // how much of the first and the last lie under it, in 1/64 pixel
+        int LastWeight;
+    };
+    int FWidth;
+    int FHeight;
+    std::vector<TColumn> FColumns;
+    std::vector<std::int64_t> FSums; // 64 x 64 x 3 weighted sums, in 1/4096 pixel
+};
 
 // Level 0 from the top-left 64x64 pixels of Picture (white outside a smaller
 // picture, alpha ignored) by Floyd-Steinberg error diffusion in serpentine

@@ -108,11 +108,35 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
 echo
-echo "Import of the largest accepted picture (one run each; the 64 × 64 row is the baseline):"
+echo "Import of the largest accepted picture (one run each, the 64 × 64 rows the median of 201),"
+echo "beside the whole-picture decode import did before, in the same run:"
 python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
 import json, sys
-for row in json.load(open(sys.argv[1]))["large_picture_import"]:
-    print(f"  {row['name']:<28} peak {row['peak_rss_mb']:8.1f} MiB   {row['import_seconds'] * 1000:9.1f} ms")
+rows = json.load(open(sys.argv[1]))["large_picture_import"]
+for row in rows:
+    print(f"  {row['name']:<44} peak {row['peak_rss_mb']:8.1f} MiB   {row['import_seconds'] * 1000:10.3f} ms")
+
+def find(side_small, read):
+    for row in rows:
+        if (row["width"] == 64) == side_small and row["read"] == read and "JPEG" not in row["name"]:
+            return row
+    return None
+
+def goal(what, value, limit, text):
+    op, bound = limit.split()
+    met = value <= float(bound) if op == "<=" else value < float(bound)
+    print(f"  {what:<58} {text.format(value):>14}   goal {limit:<8} {'PASS' if met else 'MISS'}")
+
+plain, whole = find(False, "plain"), find(False, "whole-plain")
+fit, alone = find(False, "fit"), find(False, "libpng")
+small, small_before = find(True, "plain"), find(True, "whole-plain")
+mb = lambda row: row["peak_rss_mb"] * 1024 * 1024 / 1e6
+print()
+goal("large PNG, import time / whole decode's", plain["import_seconds"] / whole["import_seconds"], "<= 0.02", "{:.4f}")
+goal("large PNG, import peak (MB)", mb(plain), "< 40", "{:.1f}")
+goal("large PNG, --fit time / libpng decoding it alone", fit["import_seconds"] / alone["import_seconds"], "<= 1.2", "{:.3f}")
+goal("large PNG, --fit peak (MB)", mb(fit), "< 64", "{:.1f}")
+goal("64 x 64 PNG, import time / whole decode's", small["import_seconds"] / small_before["import_seconds"], "<= 1.0", "{:.3f}")
 PY
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,347 @@
+#include "PngRows.h"
+
+#include "PictureLimits.h"
+
+#include <QList>
+#include <QSysInfo>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <utility>
+
+// Everything libpng touches lives here, in plain members: a long jump out of
+// libpng lands in a small function whose locals are all trivial, so no
+// destructor is ever skipped.
+struct TPngRows::TState {
+    QIODevice *Device = nullptr;
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    png_infop EndInfo = nullptr;
+    bool ReadingEnd = false;
+    bool Failed = false;
+    bool ColoursOnly = false;
+    int Width = 0;
+    int Height = 0;
+    QImage::Format Format = QImage::Format_Invalid;
+    // The colour table: its size, then the entries set, in order; an entry
+    // never set keeps what QImage::setColorCount gives it.
+    int ColorCount = 0;
+    QList<std::pair<int, QRgb>> Colors;
+    bool CleanIndices = false;
+};
+
+namespace {
+
+constexpr bool LittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+
+extern "C" void ReadFromDevice(png_structp Png, png_bytep Data, size_t Length)
+{
+    auto *State = static_cast<TPngRows::TState *>(png_get_io_ptr(Png));
+    QIODevice *Device = State->Device;
+    // Some writers leave out the checksum of the closing chunk; Qt's reader
+    // lets that pass, and so must this one for the same pictures.
+    if (State->ReadingEnd && Length == 4 && !Device->isSequential() && Device->size() - Device->pos() < 4) {
+        static constexpr unsigned char EndChecksum[4] = {0xae, 0x42, 0x60, 0x82};
+        std::memcpy(Data, EndChecksum, 4);
+        Device->seek(Device->size());
+        return;
+    }
+    while (Length > 0) {
+        const qint64 Got = Device->read(reinterpret_cast<char *>(Data), qint64(Length));
+        if (Got <= 0)
+            png_error(Png, "read error");
+        Data += Got;
+        Length -= size_t(Got);
+    }
+}
+
+// libpng's own handlers print to stderr; the reason a picture was refused is
+// the caller's to give, and warnings about pictures that read fine are noise.
+extern "C" [[noreturn]] void FailQuietly(png_structp Png, png_const_charp /*Message*/)
+{
+    png_longjmp(Png, 1);
+}
+
+extern "C" void IgnoreWarning(png_structp /*Png*/, png_const_charp /*Message*/)
+{
+}
+
+// Bytes a row of Format takes, Width pixels wide, without padding.
+qsizetype RowBytes(QImage::Format Format, int Width)
+{
+    const int Depth = QImage::toPixelFormat(Format).bitsPerPixel();
+    return (qsizetype(Width) * Depth + 7) / 8;
+}
+
+// Sets up libpng's transformations so that its rows are those of the image
+// Qt's reader would make, and says which format and colour table that image
+// has. Returns false for a form Qt's reader handles in some other way.
+bool ChooseForm(TPngRows::TState &S)
+{
+    png_structp Png = S.Png;
+    png_infop Info = S.Info;
+    const int BitDepth = png_get_bit_depth(Png, Info);
+    const int ColorType = png_get_color_type(Png, Info);
+    const bool HasTrns = png_get_valid(Png, Info, PNG_INFO_tRNS) != 0;
+    png_bytep TransAlpha = nullptr;
+    png_color_16p TransColor = nullptr;
+    int TransCount = 0;
+    png_set_interlace_handling(Png);
+
+    if (ColorType == PNG_COLOR_TYPE_GRAY) {
+        if (BitDepth == 1 && png_get_channels(Png, Info) == 1) {
+            // Black on white: index 0 is white, as in a Mono image.
+            png_set_invert_mono(Png);
+            png_read_update_info(Png, Info);
+            S.Format = QImage::Format_Mono;
+            S.ColorCount = 2;
+            S.Colors = {{0, qRgb(255, 255, 255)}, {1, qRgb(0, 0, 0)}};
+            if (png_get_tRNS(Png, Info, &TransAlpha, &TransCount, &TransColor) && TransColor != nullptr) {
+                if (TransColor->gray == 0)
+                    S.Colors.append({1, qRgba(0, 0, 0, 0)});
+                else if (TransColor->gray == 1)
+                    S.Colors.append({0, qRgba(255, 255, 255, 0)});
+            }
+        } else if (BitDepth == 16 && png_get_channels(Png, Info) == 1 && !HasTrns) {
+            S.Format = QImage::Format_Grayscale16;
+            png_read_update_info(Png, Info);
+            if (LittleEndian)
+                png_set_swap(Png);
+        } else if (BitDepth == 16) {
+            png_set_expand(Png);
+            png_set_gray_to_rgb(Png);
+            S.Format = QImage::Format_RGBA64;
+            png_read_update_info(Png, Info);
+            if (LittleEndian)
+                png_set_swap(Png);
+        } else if (BitDepth == 8 && !HasTrns) {
+            png_set_expand(Png);
+            S.Format = QImage::Format_Grayscale8;
+            png_read_update_info(Png, Info);
+        } else {
+            // Fewer than 8 bits, or a transparent grey: indices into a grey ramp.
+            if (BitDepth < 8)
+                png_set_packing(Png);
+            const int Count = BitDepth < 8 ? 1 << BitDepth : 256;
+            png_read_update_info(Png, Info);
+            S.Format = QImage::Format_Indexed8;
+            S.ColorCount = Count;
+            for (int i = 0; i < Count; ++i) {
+                const int Grey = i * 255 / (Count - 1);
+                S.Colors.append({i, qRgba(Grey, Grey, Grey, 255)});
+            }
+            if (png_get_tRNS(Png, Info, &TransAlpha, &TransCount, &TransColor) && TransColor != nullptr
+                && TransColor->gray < Count)
+                S.Colors.append({int(TransColor->gray), 0});
+        }
+        return true;
+    }
+
+    png_colorp Palette = nullptr;
+    int PaletteCount = 0;
+    if (ColorType == PNG_COLOR_TYPE_PALETTE) {
+        if (!png_get_PLTE(Png, Info, &Palette, &PaletteCount) || PaletteCount > 256)
+            return false;
+        if (BitDepth != 1)
+            png_set_packing(Png);
+        png_read_update_info(Png, Info);
+        S.Format = png_get_bit_depth(Png, Info) == 1 ? QImage::Format_Mono : QImage::Format_Indexed8;
+        png_get_PLTE(Png, Info, &Palette, &PaletteCount);
+        S.ColorCount = S.Format == QImage::Format_Mono ? 2 : PaletteCount;
+        int i = 0;
+        if (png_get_tRNS(Png, Info, &TransAlpha, &TransCount, &TransColor) && TransAlpha != nullptr)
+            for (; i < TransCount; ++i)
+                S.Colors.append({i, qRgba(Palette[i].red, Palette[i].green, Palette[i].blue, TransAlpha[i])});
+        for (; i < PaletteCount; ++i)
+            S.Colors.append({i, qRgba(Palette[i].red, Palette[i].green, Palette[i].blue, 255)});
+        S.CleanIndices = S.Format == QImage::Format_Indexed8;
+        return true;
+    }
+
+    const bool HasAlpha = (ColorType & PNG_COLOR_MASK_ALPHA) != 0;
+    if (S.ColoursOnly && BitDepth == 8 && !HasTrns
+        && (ColorType == PNG_COLOR_TYPE_RGB || ColorType == PNG_COLOR_TYPE_RGB_ALPHA)) {
+        // Qt's RGB32 and ARGB32 (never premultiplied here) hold these bytes'
+        // colours exactly, only in another order.
+        S.Format = HasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        png_read_update_info(Png, Info);
+        return true;
+    }
+    if (BitDepth == 16) {
+        S.Format = QImage::Format_RGBA64;
+        if (!HasAlpha && !HasTrns) {
+            png_set_filler(Png, 0xffff, PNG_FILLER_AFTER);
+            S.Format = QImage::Format_RGBX64;
+        }
+        if ((ColorType & PNG_COLOR_MASK_COLOR) == 0)
+            png_set_gray_to_rgb(Png);
+        png_read_update_info(Png, Info);
+        if (LittleEndian)
+            png_set_swap(Png);
+        return true;
+    }
+
+    // Eight bits a channel: 32-bit pixels, in the byte order of QRgb.
+    png_set_expand(Png);
+    if (ColorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(Png);
+    S.Format = QImage::Format_ARGB32;
+    if (!HasAlpha && !HasTrns) {
+        png_set_filler(Png, 0xff, LittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+        S.Format = QImage::Format_RGB32;
+    }
+    if (!LittleEndian)
+        png_set_swap_alpha(Png);
+    else
+        png_set_bgr(Png);
+    png_read_update_info(Png, Info);
+    return true;
+}
+
+// The libpng calls, each behind its own landing place for libpng's long jump.
+// Their locals are trivial, as a long jump requires.
+
+bool CreateAndReadInfo(TPngRows::TState &S)
+{
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
+    if (S.Png == nullptr)
+        return false;
+    S.Info = png_create_info_struct(S.Png);
+    S.EndInfo = png_create_info_struct(S.Png);
+    if (S.Info == nullptr || S.EndInfo == nullptr)
+        return false;
+    if (setjmp(png_jmpbuf(S.Png)))
+        return false;
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_MAXIMUM_INFLATE_WINDOW)
+    // Streams whose window size is set too small read as they do in Qt.
+    png_set_option(S.Png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+#endif
+    png_set_read_fn(S.Png, &S, ReadFromDevice);
+    png_read_info(S.Png, S.Info);
+    return true;
+}
+
+// 1 ready, 0 unsupported, -1 damaged.
+int SetUpRows(TPngRows::TState &S)
+{
+    if (setjmp(png_jmpbuf(S.Png)))
+        return -1;
+    if (png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE)
+        return 0;
+    const png_uint_32 Width = png_get_image_width(S.Png, S.Info);
+    const png_uint_32 Height = png_get_image_height(S.Png, S.Info);
+    // Beyond the largest picture is for Qt's reader to refuse, before any
+    // row buffer is set aside.
+    if (Width > png_uint_32(LargestPictureSide) || Height > png_uint_32(LargestPictureSide))
+        return 0;
+    S.Width = int(Width);
+    S.Height = int(Height);
+    if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
+        return 0;
+    // A form whose rows would not fill the image's rows exactly (16-bit colour
+    // with a transparent colour) is Qt's reader's to handle.
+    return png_get_rowbytes(S.Png, S.Info) == size_t(RowBytes(S.Format, S.Width)) ? 1 : 0;
+}
+
+bool ReadOneRow(TPngRows::TState &S, uchar *Line)
+{
+    if (setjmp(png_jmpbuf(S.Png)))
+        return false;
+    png_read_row(S.Png, Line, nullptr);
+    return true;
+}
+
+bool ReadTheEnd(TPngRows::TState &S)
+{
+    if (setjmp(png_jmpbuf(S.Png)))
+        return false;
+    S.ReadingEnd = true;
+    png_read_end(S.Png, S.EndInfo);
+    return true;
+}
+
+} // namespace
+
+TPngRows::TPngRows(QIODevice &Device)
+    : FState(std::make_unique<TState>())
+{
+    FState->Device = &Device;
+}
+
+TPngRows::~TPngRows()
+{
+    if (FState->Png != nullptr)
+        png_destroy_read_struct(&FState->Png, &FState->Info, &FState->EndInfo);
+}
+
+TPngRows::TOpened TPngRows::Open(TForm Form)
+{
+    FState->ColoursOnly = Form == TForm::Colours;
+    if (!CreateAndReadInfo(*FState)) {
+        FState->Failed = true;
+        return TOpened::Damaged;
+    }
+    const int Outcome = SetUpRows(*FState);
+    if (Outcome < 0)
+        FState->Failed = true;
+    return Outcome > 0 ? TOpened::Ready : Outcome == 0 ? TOpened::Unsupported : TOpened::Damaged;
+}
+
+QSize TPngRows::Size() const
+{
+    return {FState->Width, FState->Height};
+}
+
+QImage::Format TPngRows::Format() const
+{
+    return FState->Format;
+}
+
+QImage TPngRows::MakeStrip(int Rows) const
+{
+    QImage Strip(FState->Width, Rows, FState->Format);
+    if (Strip.isNull())
+        return Strip;
+    if (FState->ColorCount > 0) {
+        Strip.setColorCount(FState->ColorCount);
+        // Entries the table has no room for (a palette longer than a 1-bit
+        // picture uses) are dropped, as Qt's reader drops them.
+        for (const auto &[Index, Color] : FState->Colors)
+            if (Index < FState->ColorCount)
+                Strip.setColor(Index, Color);
+    }
+    return Strip;
+}
+
+bool TPngRows::ReadRow(uchar *Line)
+{
+    if (FState->Failed)
+        return false;
+    if (!ReadOneRow(*FState, Line))
+        FState->Failed = true;
+    return !FState->Failed;
+}
+
+bool TPngRows::ReadEnd()
+{
+    if (FState->Failed)
+        return false;
+    if (!ReadTheEnd(*FState))
+        FState->Failed = true;
+    return !FState->Failed;
+}
+
+void TPngRows::CleanIndices(QImage &Strip, int Rows) const
+{
+    if (!FState->CleanIndices)
+        return;
+    const int Count = FState->ColorCount;
+    for (int y = 0; y < Rows; ++y) {
+        uchar *Line = Strip.scanLine(y);
+        for (int x = 0; x < FState->Width; ++x)
+            if (Line[x] >= Count)
+                Line[x] = 0;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QIODevice>
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+// A PNG decoded one row at a time with libpng, so that a caller who needs
+// only the first rows stops there and one who averages the picture keeps a
+// few rows, never the picture. Each row comes out exactly as Qt's own PNG
+// reader would have put it in the image it returns: the same QImage format,
+// the same colour table, the same bytes. Rows are read in order, top first,
+// which an interlaced PNG cannot give: Open refuses it, and such pictures
+// are left to Qt's reader.
+//
+// libpng reports damage by a long jump; it never leaves this class, whose
+// calls then return false, print nothing and leak nothing.
+class TPngRows {
+public:
+    explicit TPngRows(QIODevice &Device);
+    ~TPngRows();
+    TPngRows(const TPngRows &) = delete;
+    TPngRows &operator=(const TPngRows &) = delete;
+
+    enum class TOpened {
+        Ready,      // rows can be read
+        Damaged,    // not a PNG, or its header is damaged
+        Unsupported // a PNG whose rows cannot be read one by one in Qt's form,
+                    // or one larger than the largest picture (PictureLimits.h)
+    };
+    // How the rows come out. As Qt: exactly as Qt's reader would have put
+    // them in its image. Colours: the same, except that 8-bit grey, RGB and
+    // RGBA pictures without a transparent colour keep their rows as stored
+    // (Format_Grayscale8, Format_RGB888, Format_RGBA8888), which hold the very
+    // colours Qt's image has and save rearranging every pixel: for a reader
+    // of the colours alone, such as a fit.
+    enum class TForm { AsQt, Colours };
+
+    // Reads the header from the device's current position.
+    TOpened Open(TForm Form = TForm::AsQt);
+
+    QSize Size() const;
+    QImage::Format Format() const;
+
+    // A Width x Rows image in the picture's format, with its colour table,
+    // its pixels not set: rows are decoded into its scan lines.
+    QImage MakeStrip(int Rows) const;
+
+    // Decodes the next row into Line, which has room for a scan line of a
+    // strip. False when the data is damaged or runs out; no further row can
+    // be read then.
+    bool ReadRow(uchar *Line);
+
+    // Reads the chunks after the last row, as Qt's reader does, so a picture
+    // read whole is refused for the same damage after its pixels.
+    bool ReadEnd();
+
+    // Puts indices beyond the colour table to 0 in a strip's first Rows rows,
+    // as Qt's reader does for a palette picture.
+    void CleanIndices(QImage &Strip, int Rows) const;
+
+    struct TState;
+
+private:
+    std::unique_ptr<TState> FState;
+};
