@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -305,6 +306,16 @@ QString JsonText(const QJsonValue &Value)
     return Text.mid(1, Text.size() - 2);
 }
 
+// A key as a message shows it: as it is, or quoted and escaped as JSON when
+// it holds anything that could break the line or hide in it.
+QString KeyText(const QString &Key)
+{
+    const bool Plain = !Key.isEmpty() && std::all_of(Key.begin(), Key.end(), [](QChar C) {
+        return C.unicode() > 0x20 && C.unicode() < 0x7F && C != u'"' && C != u'\\';
+    });
+    return Plain ? Key : JsonText(Key);
+}
+
 bool IsHex(const QString &Text, qsizetype Length)
 {
     if (Text.size() != Length)
@@ -375,11 +386,11 @@ private:
         QString Path;
         for (std::size_t i = 0; i + 1 < FStack.size(); ++i) {
             if (FStack[i].IsObject)
-                Path += (Path.isEmpty() ? QString() : u": "_s) + FStack[i].Key;
+                Path += (Path.isEmpty() ? QString() : u": "_s) + KeyText(FStack[i].Key);
             else
                 Path += u"[%1]"_s.arg(FStack[i].Index);
         }
-        return Path.isEmpty() ? Key : Path + u": "_s + Key;
+        return Path.isEmpty() ? KeyText(Key) : Path + u": "_s + KeyText(Key);
     }
 
     // From the opening quote at FAt to the closing one, which FAt is left on;
@@ -553,7 +564,7 @@ std::optional<QString> ParseManifest(const QByteArray &Bytes, const QString &Pat
     for (auto It = Root.constBegin(); It != Root.constEnd(); ++It) {
         static const QStringList Known{u"format"_s, u"version"_s, u"slots"_s};
         if (!Known.contains(It.key()))
-            return Path + u": unknown key \""_s + It.key() + u'"';
+            return Path + u": unknown key "_s + JsonText(It.key());
     }
 
     const QJsonValue Format = Root.value(u"format"_s);
@@ -594,7 +605,7 @@ std::optional<QString> ParseManifest(const QByteArray &Bytes, const QString &Pat
             static const QStringList Known{u"slot"_s, u"flag"_s,          u"trailer"_s,    u"level0"_s,
                                            u"mips"_s, u"level0colours"_s, u"mipscolours"_s};
             if (!Known.contains(It.key()))
-                return Where + u"unknown key \""_s + It.key() + u'"';
+                return Where + u"unknown key "_s + JsonText(It.key());
         }
         TSlotEntry &Entry = Entries[Slot];
         const QJsonValue Flag = Block.value(u"flag"_s);

@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     TManifestEntries Entries;
     const std::optional<QString> Refusal = ParseManifest(Text, Path, Entries);
     if (Refusal) {
-        FuzzRequire(Refusal->startsWith(Path + u": "), "a refusal does not name the file");
-        FuzzRequire(!Refusal->contains(u'\n') || Refusal->indexOf(u'\n') > Path.size(),
-                    "a refusal breaks the line before its reason");
+        FuzzRequire(Refusal->startsWith(Path + QStringLiteral(": ")), "a refusal does not name the file");
+        for (const QChar C : *Refusal)
+            FuzzRequire(C.unicode() >= 0x20 && C.unicode() != 0x7F, "a refusal is not one line of text");
         return 0;
     }
     for (const TSlotEntry &Entry : Entries) {
