@@ -299,15 +299,24 @@ std::optional<QString> WriteFolderFiles(const TFloorSet &Set, const TPalette &Pa
 
 // ---- pack ------------------------------------------------------------------
 
-// A JSON value as it would be written, for messages.
+// A JSON value as it would be written, for messages. JSON leaves some
+// characters that print as nothing, or as a new line, unescaped; here they
+// are escaped too, so that a message stays one visible line.
 QString JsonText(const QJsonValue &Value)
 {
-    QString Text = QString::fromUtf8(QJsonDocument(QJsonArray{Value}).toJson(QJsonDocument::Compact));
-    return Text.mid(1, Text.size() - 2);
+    const QString Text = QString::fromUtf8(QJsonDocument(QJsonArray{Value}).toJson(QJsonDocument::Compact));
+    QString Shown;
+    for (const QChar C : Text.mid(1, Text.size() - 2)) {
+        if (C.isPrint())
+            Shown += C;
+        else
+            Shown += u"\\u%1"_s.arg(uint(C.unicode()), 4, 16, QChar(u'0'));
+    }
+    return Shown;
 }
 
-// A key as a message shows it: as it is, or quoted and escaped as JSON when
-// it holds anything that could break the line or hide in it.
+// A key as a message shows it: as it is when it is plain, else quoted and
+// escaped as JSON.
 QString KeyText(const QString &Key)
 {
     const bool Plain = !Key.isEmpty() && std::all_of(Key.begin(), Key.end(), [](QChar C) {
@@ -684,14 +693,6 @@ TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QI
         return Taking;
     }
     std::copy(Levels.begin(), Levels.end(), Pixels.begin() + TileSide * TileSide);
-    if (!LevelsEdited && HashOf(std::span<const std::uint8_t>(Levels)) != Entry.MipsHash) {
-        // Same colours, other indices: where the levels as unpacked were a
-        // rebuild of this level 0, the rebuild gives them back exactly.
-        TSlotPixels Rebuilt = Pixels;
-        RebuildMipLevels(Rebuilt, Palette);
-        if (HashOf(MipsOf(Rebuilt)) == Entry.MipsHash)
-            Pixels = Rebuilt;
-    }
     return Taking;
 }
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     if (Refusal) {
         FuzzRequire(Refusal->startsWith(Path + QStringLiteral(": ")), "a refusal does not name the file");
         for (const QChar C : *Refusal)
-            FuzzRequire(C.unicode() >= 0x20 && C.unicode() != 0x7F, "a refusal is not one line of text");
+            FuzzRequire(C.isPrint(), "a refusal holds a character that does not print");
         return 0;
     }
     for (const TSlotEntry &Entry : Entries) {

@@ -138,8 +138,8 @@ TEST_F(BatchPromises, CodecWarningsOnSuccessAreSilentUnlessAskedFor)
     Unpack();
     // An ancillary chunk with a bad CRC: the codec warns and reads on.
     const QByteArray Png = ReadBytes(Path("folder/Tex7.png"));
-    const QByteArray Warned = Png.left(AfterHeader) + PngChunk("tIME", QByteArray("\x07\xE4\x01\x01\x00\x00\x00", 7), false)
-        + Png.mid(AfterHeader);
+    const QByteArray Warned = Png.left(AfterHeader)
+        + PngChunk("tIME", QByteArray("\x07\xE4\x01\x01\x00\x00\x00", 7), false) + Png.mid(AfterHeader);
     ASSERT_TRUE(WriteBytes(Path("folder/Tex7.png"), Warned));
 
     const TRun Quiet = Run({u"pack"_s, u"folder"_s, u"PACKED"_s});
@@ -306,7 +306,8 @@ TEST_F(BatchPromises, ResavedLevelsPictureIsNoEditButARepaintedOneIs)
 
     // The repainted level 0 gets levels rebuilt from it, not the old ones.
     TSlotPixels Expected{};
-    std::fill_n(Expected.begin(), 64 * 64, FindClosestColor(Default, Default.Red[40], Default.Green[40], Default.Blue[40]));
+    std::fill_n(Expected.begin(), 64 * 64,
+                FindClosestColor(Default, Default.Red[40], Default.Green[40], Default.Blue[40]));
     RebuildMipLevels(Expected, Default);
     EXPECT_EQ(After.Textures[5].Pixels, Expected);
     // The repainted levels are kept.
@@ -326,8 +327,9 @@ TEST_F(BatchPromises, ResavedLevelsPictureIsNoEditButARepaintedOneIs)
 
 TEST_F(BatchPromises, ResavedFolderOfRebuiltLevelsPacksToTheSameLevels)
 {
-    // Levels that are a rebuild of level 0, as the editor's Re-Mip leaves them:
-    // the rebuild brings them back exactly, though the resave lost their indices.
+    // Levels that are a rebuild of level 0, as the editor's Re-Mip leaves them,
+    // hold only the lowest index of each colour, so a resave keeps them; level
+    // 0 keeps its colours, and no rebuild from the twins it lost is made.
     ASSERT_EQ(Run({u"remip"_s, u"FLOORS"_s, u"all"_s}).Exit, 0);
     Unpack();
     SaveAllAsRgb(Path("folder"));
@@ -382,17 +384,15 @@ INSTANTIATE_TEST_SUITE_P(
         TManifestMistake{"UnknownTopLevelKey",
                          [](QByteArray T) { return InsertAfter(T, "{", "\n    \"comment\": \"mine\","); },
                          "unknown key \"comment\""},
-        TManifestMistake{"TopLevelKeyTwice",
-                         [](QByteArray T) { return InsertAfter(T, "{", "\n    \"version\": 1,"); },
+        TManifestMistake{"TopLevelKeyTwice", [](QByteArray T) { return InsertAfter(T, "{", "\n    \"version\": 1,"); },
                          "version: given twice"},
         TManifestMistake{"SlotKeyTwice",
                          [](QByteArray T) { return InsertAfter(T, "\"slot\": 2,\n", "            \"flag\": 9,\n"); },
                          "slots[2]: flag: given twice"},
-        TManifestMistake{"SlotKeyTwiceSpelledWithAnEscape",
-                         [](QByteArray T) {
-                             return InsertAfter(T, "\"slot\": 0,\n", "            \"\\u0066lag\": 9,\n");
-                         },
-                         "slots[0]: flag: given twice"}),
+        TManifestMistake{
+            "SlotKeyTwiceSpelledWithAnEscape",
+            [](QByteArray T) { return InsertAfter(T, "\"slot\": 0,\n", "            \"\\u0066lag\": 9,\n"); },
+            "slots[0]: flag: given twice"}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 // ---- unpack into a folder that exists --------------------------------------
