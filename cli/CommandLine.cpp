@@ -335,6 +335,10 @@ TToolResult RunFloorsTool(const QStringList &Arguments)
     Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption Help = Parser.addHelpOption();
     const QCommandLineOption Version = Parser.addVersionOption();
+    Parser.addOption(QCommandLineOption(
+        u"verbose"_s,
+        u"Let Qt and the picture codecs print their own warnings and errors on standard error as "
+        u"they come. Without it a failure is one line and a success prints only the tool's notices."_s));
     Parser.addPositionalArgument(u"COMMAND"_s, u"One of the commands below."_s);
 
     if (!Parser.parse(Arguments.isEmpty() ? QStringList{ProgramName} : Arguments))

@@ -87,7 +87,7 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 {
     const QString Target = OutputPathOf(Args);
     QString Reason;
-    if (!Document.Set.WriteFloors(Target, &Reason))
+    if (!Document.Set.WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly))
         return Failure(FileError(Target, Reason));
     TToolResult Result;
     if (Document.FileSize > FloorsFileBytes)

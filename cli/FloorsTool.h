@@ -55,7 +55,8 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
                     TImportOptions Options);
 
 // Parses a whole command line (Arguments[0] is the program) and runs the
-// command it names. Usage errors come back with ExitUsage.
+// command it names. Usage errors come back with ExitUsage. --verbose before
+// the command is accepted here and acted on by main().
 TToolResult RunFloorsTool(const QStringList &Arguments);
 
 // The file names that export writes into its folder.

@@ -48,11 +48,12 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
 {
     TFloorSet Set;
     TFolderError Error;
-    if (!PackFromFolder(Folder, PalettePath, Options, Set, &Error))
+    QString Notice;
+    if (!PackFromFolder(Folder, PalettePath, Options, Set, &Error, &Notice))
         return FromFolderError(Error);
     // The only write, and a safe one: a failure leaves FLOORS as it was.
     QString Reason;
-    if (!Set.WriteFloors(FloorsPath, &Reason))
+    if (!Set.WriteFloors(FloorsPath, &Reason, TReplaceMode::WholeFileOnly))
         return {ExitFailure, {}, FloorsPath + u": "_s + Reason};
-    return {};
+    return {ExitSuccess, {}, Notice};
 }

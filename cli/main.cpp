@@ -1,11 +1,58 @@
+#include "FileAccess.h"
 #include "FloorsTool.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What Qt says while a command runs ("libpng warning: ..."). None of it goes
+// to standard error as it comes: a failure is one line, a success prints only
+// the tool's own notice, unless --verbose asks for everything.
+QStringList &QtMessages()
+{
+    static QStringList Messages;
+    return Messages;
+}
+
+void KeepQtMessage(QtMsgType, const QMessageLogContext &, const QString &Message)
+{
+    QtMessages().append(Message.simplified());
+}
+
+// --verbose among the options before the command. Known before Qt starts, so
+// that nothing Qt says on the way is lost.
+bool AsksForVerbose(int argc, char *argv[])
+{
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i)
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            return true;
+    return false;
+}
+
+void PrintLine(const QString &Line)
+{
+    std::fprintf(stderr, "vorrel-floors: %s\n", Line.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool Verbose = AsksForVerbose(argc, argv);
+    // Codec libraries print some complaints straight to standard error, past
+    // Qt; those are taken aside the same way.
+    std::optional<TErrorOutputCapture> Stray;
+    if (!Verbose) {
+        qInstallMessageHandler(KeepQtMessage);
+        Stray.emplace();
+    }
     // Reading and writing pictures needs no windowing system, so the tool
     // runs on a machine without a display.
     QCoreApplication Application(argc, argv);
@@ -13,12 +60,22 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VORREL_VERSION));
 
     const TToolResult Result = RunFloorsTool(QCoreApplication::arguments());
+    QStringList Messages = QtMessages();
+    if (Stray) {
+        const QString Taken = QString::fromLocal8Bit(Stray->Release());
+        for (const QString &Line : Taken.split(u'\n', Qt::SkipEmptyParts))
+            Messages.append(Line.simplified());
+    }
     if (!Result.Output.isEmpty()) {
         std::fputs(Result.Output.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
-    if (!Result.Message.isEmpty())
-        std::fprintf(stderr, "vorrel-floors: %s\n", Result.Message.toLocal8Bit().constData());
+    if (Result.Status == ExitFailure && !Messages.isEmpty())
+        // The codec's first word on a failure often says what the tool's line
+        // cannot, such as which check a damaged picture failed.
+        PrintLine(Result.Message + u" ("_s + Messages.first() + u')');
+    else if (!Result.Message.isEmpty())
+        PrintLine(Result.Message);
     // Output that could not be delivered (a closed pipe, a full disk) is a failure too.
     if (std::ferror(stdout) && Result.Status == ExitSuccess)
         return ExitFailure;

@@ -2,8 +2,9 @@
 
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +72,17 @@ bool OpenRegularHandle(QFile &File, const QString &Path, QIODevice::OpenMode Mod
 
 } // namespace
 
+QString SystemReason(const QFileDevice &File, int Error)
+{
+    // Qt's text for a write that failed part way is its generic one, though
+    // the system said why: then the system's words are the reason.
+    static const QString Generic = QFile().errorString();
+    const QString Reason = File.errorString();
+    if (Error != 0 && (Reason.isEmpty() || Reason == Generic))
+        return qt_error_string(Error);
+    return Reason;
+}
+
 bool FailWith(QString *ErrorString, const QString &Reason)
 {
     if (ErrorString != nullptr)
@@ -107,16 +119,22 @@ bool IsReplaceableFile(const QString &Path, QString *ErrorString)
     return true;
 }
 
-bool OpenReplacement(QSaveFile &File, QString *ErrorString)
+bool OpenReplacement(QSaveFile &File, QString *ErrorString, TReplaceMode Mode)
 {
     if (!IsReplaceableFile(File.fileName(), ErrorString))
         return false;
     // Where the folder takes no new file but the file itself may be written,
-    // the file is rewritten in place rather than not saved at all.
-    File.setDirectWriteFallback(true);
-    if (!File.open(QIODevice::WriteOnly))
-        return FailWith(ErrorString, File.errorString());
-    return true;
+    // the file is rewritten in place rather than not saved at all, unless
+    // the caller wants the file whole or not at all.
+    File.setDirectWriteFallback(Mode == TReplaceMode::InPlaceWhenFolderIsReadOnly);
+    if (File.open(QIODevice::WriteOnly))
+        return true;
+    const QFileInfo Target(File.fileName());
+    if (Mode == TReplaceMode::WholeFileOnly && Target.exists() && Target.isWritable()
+        && !QFileInfo(Target.absolutePath()).isWritable())
+        return FailWith(ErrorString,
+                        u"is in a read-only folder; %1 can't be replaced safely there"_s.arg(Target.fileName()));
+    return FailWith(ErrorString, File.errorString());
 }
 
 bool CommitReplacement(QSaveFile &File, QString *ErrorString)
@@ -128,7 +146,109 @@ bool CommitReplacement(QSaveFile &File, QString *ErrorString)
         File.cancelWriting();
         return FailWith(ErrorString, Reason);
     }
+    // commit() flushes what is still buffered, and a full disk may only show
+    // then.
+    errno = 0;
     if (!File.commit())
-        return FailWith(ErrorString, File.errorString());
+        return FailWith(ErrorString, SystemReason(File, errno));
     return true;
+}
+
+bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorString)
+{
+    errno = 0;
+    if (File.write(Bytes, Size) == Size && File.flush())
+        return true;
+    return FailWith(ErrorString, SystemReason(File, errno));
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+bool SyncPath(const QString &Path, int Flags, QString *ErrorString)
+{
+    const int Fd = ::open(QFile::encodeName(Path).constData(), Flags | O_CLOEXEC);
+    if (Fd < 0)
+        return FailWith(ErrorString, qt_error_string(errno));
+    if (::fsync(Fd) != 0) {
+        const int Error = errno;
+        ::close(Fd);
+        // A folder on a file system that cannot flush folders is no fault.
+        if (Error == EINVAL && (Flags & O_DIRECTORY) != 0)
+            return true;
+        return FailWith(ErrorString, qt_error_string(Error));
+    }
+    ::close(Fd);
+    return true;
+}
+
+} // namespace
+
+bool SyncFile(const QString &Path, QString *ErrorString)
+{
+    return SyncPath(Path, O_RDONLY, ErrorString);
+}
+
+bool SyncFolder(const QString &Path, QString *ErrorString)
+{
+    return SyncPath(Path, O_RDONLY | O_DIRECTORY, ErrorString);
+}
+#else
+bool SyncFile(const QString &, QString *)
+{
+    return true;
+}
+
+bool SyncFolder(const QString &, QString *)
+{
+    return true;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+TErrorOutputCapture::TErrorOutputCapture()
+{
+    std::fflush(stderr);
+    FFile = std::tmpfile();
+    if (FFile == nullptr)
+        return;
+    FSaved = ::dup(STDERR_FILENO);
+    if (FSaved < 0 || ::dup2(::fileno(FFile), STDERR_FILENO) < 0) {
+        if (FSaved >= 0)
+            ::close(FSaved);
+        FSaved = -1;
+        std::fclose(FFile);
+        FFile = nullptr;
+    }
+}
+
+QByteArray TErrorOutputCapture::Release()
+{
+    if (FFile == nullptr)
+        return {};
+    std::fflush(stderr);
+    ::dup2(FSaved, STDERR_FILENO);
+    ::close(FSaved);
+    FSaved = -1;
+    QByteArray Taken;
+    std::rewind(FFile);
+    char Buffer[4096];
+    for (std::size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, FFile)) > 0;)
+        Taken.append(Buffer, static_cast<qsizetype>(N));
+    std::fclose(FFile);
+    FFile = nullptr;
+    return Taken;
+}
+#else
+TErrorOutputCapture::TErrorOutputCapture() = default;
+
+QByteArray TErrorOutputCapture::Release()
+{
+    return {};
+}
+#endif
+
+TErrorOutputCapture::~TErrorOutputCapture()
+{
+    Release();
 }

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <cstdio>
+
 // Which paths the program reads and replaces: regular files only, symbolic
 // links followed. A FIFO or a device would make a read wait forever for data
 // that never comes, and a save renames its new file over the target, which
@@ -39,14 +41,54 @@ private:
 // file there; otherwise false with the reason.
 bool IsReplaceableFile(const QString &Path, QString *ErrorString = nullptr);
 
+// What a save does where no file can be made beside its target (a read-only
+// folder) but the target itself may be written.
+enum class TReplaceMode {
+    InPlaceWhenFolderIsReadOnly, // write the target in place: a failed write leaves it incomplete
+    WholeFileOnly,               // refuse, and say that the folder is read-only
+};
+
 // Opens File (a QSaveFile named after its target) for writing when the target
 // may be replaced. Normally the new contents go to a temporary file beside the
 // target, and nothing on disk changes until CommitReplacement puts it in the
-// target's place. Only where no file can be made beside the target (a
-// read-only folder) is an existing, writable target written in place: then a
-// failed write leaves it incomplete.
-bool OpenReplacement(QSaveFile &File, QString *ErrorString = nullptr);
+// target's place. Where no file can be made beside the target, Mode decides.
+bool OpenReplacement(QSaveFile &File, QString *ErrorString = nullptr,
+                     TReplaceMode Mode = TReplaceMode::InPlaceWhenFolderIsReadOnly);
 
 // Puts the written file in place of the target, unless an earlier write into
 // it failed; on failure the target is left as it was and the reason given.
 bool CommitReplacement(QSaveFile &File, QString *ErrorString = nullptr);
+
+// The reason a read or write of File failed: the file's own error text, or
+// where that is Qt's generic "Unknown error", the system's text for Error (an
+// errno value taken right after the failing call).
+QString SystemReason(const QFileDevice &File, int Error);
+
+// Writes Bytes to File, open for writing, and says why not with the system's
+// own reason ("No space left on device") where a write or a flush fails.
+bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorString = nullptr);
+
+// Flushes a written file, or a folder's list of names, to the disk itself,
+// so that it outlasts a power cut; where the system offers no way to, this
+// does nothing and succeeds.
+bool SyncFile(const QString &Path, QString *ErrorString = nullptr);
+bool SyncFolder(const QString &Path, QString *ErrorString = nullptr);
+
+// While one of these lives, what anything in the process writes to standard
+// error (a codec library that prints its complaints itself, not through Qt)
+// goes to a file of its own instead; Release() gives standard error back and
+// returns what was written. Where the system cannot redirect it, nothing is
+// taken and Release() returns nothing.
+class TErrorOutputCapture {
+public:
+    TErrorOutputCapture();
+    ~TErrorOutputCapture();
+    TErrorOutputCapture(const TErrorOutputCapture &) = delete;
+    TErrorOutputCapture &operator=(const TErrorOutputCapture &) = delete;
+
+    QByteArray Release();
+
+private:
+    int FSaved = -1;
+    std::FILE *FFile = nullptr;
+};

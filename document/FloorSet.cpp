@@ -76,17 +76,16 @@ bool TFloorSet::ReadFloors(const QString &Path, QString *ErrorString)
     return true;
 }
 
-bool TFloorSet::WriteFloors(const QString &Path, QString *ErrorString) const
+bool TFloorSet::WriteFloors(const QString &Path, QString *ErrorString, TReplaceMode Mode) const
 {
     QSaveFile File(Path);
-    if (!OpenReplacement(File, ErrorString))
+    if (!OpenReplacement(File, ErrorString, Mode))
         return false;
     const std::span<std::uint8_t, FloorsFileBytes> Image = StagingBuffer();
     SerializeTo(Image);
-    if (File.write(reinterpret_cast<const char *>(Image.data()), FloorsFileBytes) != FloorsFileBytes) {
-        const QString Reason = File.errorString();
+    if (!WriteAll(File, reinterpret_cast<const char *>(Image.data()), FloorsFileBytes, ErrorString)) {
         File.cancelWriting();
-        return FailWith(ErrorString, Reason);
+        return false;
     }
     return CommitReplacement(File, ErrorString);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileAccess.h"
+
 #include <QString>
 
 #include <array>
@@ -81,7 +83,9 @@ struct TFloorSet {
 
     // Writes the set to Path through a temporary file that replaces the target
     // only once everything is on disk, so a failure never damages an old file.
-    bool WriteFloors(const QString &Path, QString *ErrorString = nullptr) const;
+    // Mode says what happens where no temporary file can be made (OpenReplacement).
+    bool WriteFloors(const QString &Path, QString *ErrorString = nullptr,
+                     TReplaceMode Mode = TReplaceMode::InPlaceWhenFolderIsReadOnly) const;
 
     // The 352320 bytes of the file image, and the inverse for complete images.
     void SerializeTo(std::span<std::uint8_t, FloorsFileBytes> Out) const;

@@ -15,8 +15,9 @@
 //                             the rest is index 0 and never read
 //   palette.pal               the palette, 768 bytes of 6-bit red, green, blue
 //   floors.json               format name and version; per slot its flag, its
-//                             trailer as 128 hex digits and the SHA-256 of the
-//                             indices of each picture as written
+//                             trailer as 128 hex digits, and the SHA-256 of
+//                             the indices of each picture as written and of
+//                             the colours they show
 //
 // Every picture is an 8-bit indexed PNG whose colour table is the palette, so
 // indices come back exactly even where two entries share a colour, and pack
@@ -37,8 +38,12 @@ struct TFolderError {
 bool CheckUnpackTarget(const QString &Folder, TFolderError *Error = nullptr);
 
 // Writes Set in the folder form into Folder, which must not exist or be
-// empty (else TargetRefused, nothing changed). It is written aside and
-// renamed into place whole, so Folder is either absent or complete.
+// empty (else TargetRefused, nothing changed). It is written aside, flushed
+// to disk and renamed into place whole, so Folder is either absent or
+// complete; what a killed unpack left aside is taken away by the next unpack
+// beside it. A link to an empty folder fills that folder. The current folder
+// cannot be replaced under its user: it is filled by moving the finished
+// files in, floors.json last.
 bool UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &Folder,
                     TFolderError *Error = nullptr);
 
@@ -46,6 +51,8 @@ bool UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString
 // Set: flags, all four levels and trailers of every slot (the loaded copies
 // are left alone). An empty PalettePath means Folder/palette.pal. Every input
 // is read and checked before Set changes; on failure Set is as it was.
-// Options apply to level 0 pictures that do not carry exact indices.
+// Options apply to level 0 pictures that do not carry exact indices. When
+// any picture was matched by colour rather than taken by its indices,
+// *Notice gets one line that says how many and why; else it is emptied.
 bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Set,
-                    TFolderError *Error = nullptr);
+                    TFolderError *Error = nullptr, QString *Notice = nullptr);

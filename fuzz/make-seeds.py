@@ -1,8 +1,18 @@
 #!/usr/bin/python3
-"""Writes the small seed corpora under fuzz/corpus/. Re-run only to change them."""
+"""Writes the small seed corpora under fuzz/corpus/. Re-run only to change them.
+
+    fuzz/make-seeds.py [VORREL_FLOORS]
+
+With the path of a built vorrel-floors, also writes the seeds of the manifest
+and folder_slot harnesses from the real output of its unpack.
+"""
 import io
+import json
 import os
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 from PIL import Image
@@ -74,6 +84,50 @@ def picture():
     put("picture", "huge-header.png", b"\x89PNG\r\n\x1a\n" + chunk)
 
 
-floors()
-palette()
-picture()
+def slot_seed(tex, mips):
+    return struct.pack("<I", len(tex)) + tex + mips
+
+
+def folder(tool):
+    with tempfile.TemporaryDirectory() as work:
+        floors_path = os.path.join(work, "FLOORS")
+        with open(floors_path, "wb") as f:
+            f.write(floors_image())
+        unpacked = os.path.join(work, "unpacked")
+        subprocess.run([tool, "unpack", floors_path, unpacked], check=True)
+
+        def read(name):
+            with open(os.path.join(unpacked, name), "rb") as f:
+                return f.read()
+
+        manifest = read("floors.json")
+        put("manifest", "as-unpacked.json", manifest)
+        # A folder written before the colour hashes: accepted, judged by indices.
+        doc = json.loads(manifest)
+        for block in doc["slots"]:
+            del block["level0colours"], block["mipscolours"]
+        put("manifest", "without-colours.json", json.dumps(doc, indent=4).encode())
+        put("manifest", "repeated-key.json", manifest.replace(b'"format"', b'"version": 1, "format"', 1))
+        put("manifest", "cut-short.json", manifest[:900])
+
+        tex, mips = read("Tex0.png"), read("Mips0.png")
+        put("folder_slot", "as-unpacked", slot_seed(tex, mips))
+        # What a paint program's "save all" makes of them.
+        rgb_tex = encoded(Image.open(io.BytesIO(tex)).convert("RGB"), "PNG")
+        rgb_mips = encoded(Image.open(io.BytesIO(mips)).convert("RGB"), "PNG")
+        put("folder_slot", "saved-as-rgb", slot_seed(rgb_tex, rgb_mips))
+        painted = Image.open(io.BytesIO(tex))
+        painted.paste(7, (10, 10, 30, 20))
+        put("folder_slot", "level0-painted", slot_seed(encoded(painted, "PNG"), mips))
+        levels = Image.open(io.BytesIO(mips))
+        levels.paste(200, (0, 0, 32, 32))
+        put("folder_slot", "levels-painted", slot_seed(tex, encoded(levels, "PNG")))
+        put("folder_slot", "other-sizes", slot_seed(encoded(Image.new("RGB", (9, 7)), "PNG"), rgb_mips))
+
+
+if __name__ == "__main__":
+    floors()
+    palette()
+    picture()
+    if len(sys.argv) > 1:
+        folder(sys.argv[1])

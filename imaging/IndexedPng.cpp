@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 
@@ -74,16 +75,15 @@ bool WriteIndexedPng(const QImage &Image, const QString &Path, QString *ErrorStr
     if (!IsReplaceableFile(Path, ErrorString))
         return false;
 
+    // Encoded in memory first, so that a failed write gives the system's
+    // reason rather than the encoder's.
+    QBuffer Encoded;
+    Encoded.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Encoded, "png");
+    if (!Writer.write(Image))
+        return Fail(Writer.errorString());
     QFile File(Path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(File.errorString());
-    QImageWriter Writer(&File, "png");
-    if (!Writer.write(Image))
-        return Fail(Writer.errorString());
-    if (!File.flush() || File.error() != QFileDevice::NoError)
-        return Fail(File.errorString());
-    File.close();
-    if (File.error() != QFileDevice::NoError)
-        return Fail(File.errorString());
-    return true;
+    return WriteAll(File, Encoded.data().constData(), Encoded.data().size(), ErrorString);
 }

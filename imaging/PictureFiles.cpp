@@ -6,6 +6,7 @@
 #include "PngRows.h"
 #include "ScaleAndDither.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -330,10 +331,18 @@ bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString
         File.cancelWriting();
         return FailWith(ErrorString, u"not enough memory to convert the picture"_s);
     }
-    QImageWriter Writer(&File, "png");
-    if (!Writer.write(Opaque) && File.error() == QFileDevice::NoError) {
+    // Encoded in memory first: a write that fails inside the encoder loses
+    // the system's reason, one of the file's own keeps it.
+    QBuffer Encoded;
+    Encoded.open(QIODevice::WriteOnly);
+    QImageWriter Writer(&Encoded, "png");
+    if (!Writer.write(Opaque)) {
         File.cancelWriting();
         return FailWith(ErrorString, Writer.errorString());
+    }
+    if (!WriteAll(File, Encoded.data().constData(), Encoded.data().size(), ErrorString)) {
+        File.cancelWriting();
+        return false;
     }
     return CommitReplacement(File, ErrorString);
 }

@@ -2,7 +2,8 @@
 # Builds the libFuzzer harnesses with clang into build-fuzz/ and runs each one
 # for a bounded time, starting from the seed corpus in fuzz/corpus/.
 #   bash scripts/fuzz.sh [SECONDS_PER_HARNESS] [HARNESS...]
-# Harnesses: floors palette picture (all when none is named). Default 600 s.
+# Harnesses: floors palette picture manifest folder_slot (all when none is
+# named). Default 600 s.
 # New inputs go to build-fuzz/corpus/<harness>/ (the committed seeds are only
 # read); a crash leaves its input in build-fuzz/artifacts/<harness>/ and makes
 # the script fail. Each run's log is build-fuzz/fuzz-<harness>.log.
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture manifest folder_slot)
 
 bash scripts/install-deps.sh
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
@@ -27,6 +28,8 @@ for h in "${harnesses[@]}"; do
     floors) max_len=360000 ;;   # a whole FLOORS file and then some
     palette) max_len=2048 ;;
     picture) max_len=16384 ;;
+    manifest) max_len=65536 ;;  # a whole floors.json and then some
+    folder_slot) max_len=16384 ;;
     *) echo "unknown harness: $h" >&2; exit 2 ;;
   esac
   work="$build_dir/corpus/$h"

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,4 +143,25 @@ THangGuard::~THangGuard()
 {
     alarm(0);
     std::signal(SIGALRM, SIG_DFL);
+}
+
+TSmallDisk::TSmallDisk(const QString &Path, std::uint64_t Bytes)
+    : FPath(Path)
+{
+    if (!RunningAsRoot()) {
+        Why = QStringLiteral("mounting a small file system needs root");
+        return;
+    }
+    const QByteArray Options = "size=" + QByteArray::number(static_cast<qulonglong>(Bytes)) + ",mode=0777";
+    if (mount("tmpfs", Native(Path).constData(), "tmpfs", 0, Options.constData()) != 0) {
+        Why = QStringLiteral("mount refused: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    FMounted = true;
+}
+
+TSmallDisk::~TSmallDisk()
+{
+    if (FMounted)
+        umount2(Native(FPath).constData(), MNT_DETACH);
 }

@@ -73,6 +73,24 @@ private:
     void (*FOldHandler)(int) = nullptr;
 };
 
+// A disk that is really full: a memory file system of Bytes bytes mounted
+// over the folder Path (which must exist) while one of these lives. Only root
+// may mount; elsewhere Mounted() is false and Why says so.
+class TSmallDisk {
+public:
+    TSmallDisk(const QString &Path, std::uint64_t Bytes);
+    ~TSmallDisk();
+    TSmallDisk(const TSmallDisk &) = delete;
+    TSmallDisk &operator=(const TSmallDisk &) = delete;
+
+    bool Mounted() const { return FMounted; }
+    QString Why;
+
+private:
+    QString FPath;
+    bool FMounted = false;
+};
+
 // A command that blocks on a FIFO or a device would hang the whole suite.
 // While one of these lives, a command that has not returned after Seconds ends
 // the test program with a message naming it, instead.
