@@ -265,6 +265,11 @@ struct TReplacement {
     std::function<TSlotPixels()> Slot;
 };
 
+void PrintTo(const TReplacement &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
 class ReplacedPicture : public FolderForm, public ::testing::WithParamInterface<TReplacement> {};
 
 TEST_P(ReplacedPicture, IsImportedWithTheOptions)
