@@ -290,7 +290,8 @@ protected:
 TEST_P(FloorsToolEdits, GiveTheSlotWorkedOutByHand)
 {
     const TEditCase &Case = GetParam();
-    // Levels 1-3 of the file differ from every expected result.
+    // Levels 1-3 of the file are random, not a rebuild of its level 0: a
+    // command that left them as they were would show.
     ASSERT_NE(Original.mid(FlagBytes + 4096, SlotPixelBytes - 4096),
               QByteArray(reinterpret_cast<const char *>(HandSlot(true).data()) + 4096, SlotPixelBytes - 4096));
 
