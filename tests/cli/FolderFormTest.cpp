@@ -7,7 +7,6 @@
 #include "Imaging.h"
 #include "IndexedPng.h"
 #include "Palette.h"
-#include "ScaleAndDither.h"
 #include "TestFiles.h"
 #include "ToolTestSupport.h"
 
