@@ -8,6 +8,7 @@
 #include "Imaging.h"
 #include "Palette.h"
 #include "TestFiles.h"
+#include "TestSystem.h"
 #include "ToolTestSupport.h"
 
 #include <QBuffer>
@@ -289,7 +290,8 @@ protected:
 TEST_P(FloorsToolEdits, GiveTheSlotWorkedOutByHand)
 {
     const TEditCase &Case = GetParam();
-    // Levels 1-3 of the file differ from every expected result.
+    // Levels 1-3 of the file are random, not a rebuild of its level 0: a
+    // command that left them as they were would show.
     ASSERT_NE(Original.mid(FlagBytes + 4096, SlotPixelBytes - 4096),
               QByteArray(reinterpret_cast<const char *>(HandSlot(true).data()) + 4096, SlotPixelBytes - 4096));
 
@@ -458,6 +460,7 @@ struct TFailureCase {
     QStringList Mentions;        // what the one line on standard error must name
     const char *StdoutFile = ""; // where standard output goes, when not to the test
     const char *KnownFault = ""; // why the line on standard error is still missing
+    bool Unprivileged = false;   // run as the user nobody, so that permission bits count
 };
 
 // A small PNG whose header claims 100000 x 100000 pixels, its checksum fixed.
@@ -520,7 +523,22 @@ protected:
         ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
         ASSERT_TRUE(RandomPicture(511, 512, 9).save(Path("small-atlas.png")));
         ASSERT_TRUE(WriteBytes(Path("huge.bmp"), HugeBmpHeader()));
+
+        // For the cases run as the user nobody: files it owns but may not
+        // read, and a folder it owns but may not write, holding a file it may
+        // not write either. The scratch folder itself must let it in.
+        ASSERT_TRUE(SetMode(Dir.path(), 0755));
+        for (const auto &[From, Name] : {std::pair{"FLOORS", "locked-FLOORS"}, std::pair{"custom.pal", "locked.pal"},
+                                         std::pair{"picture.png", "locked.png"}}) {
+            ASSERT_TRUE(QFile::copy(Path(From), Path(Name))) << Name;
+            ASSERT_TRUE(TUnprivileged::GiveToNobody(Path(Name)) && SetMode(Path(Name), 0200)) << Name;
+        }
+        ASSERT_TRUE(QDir(Dir.path()).mkpath(u"readonly"_s));
+        ASSERT_TRUE(QFile::copy(Path("FLOORS"), Path("readonly/FLOORS")));
+        ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly/FLOORS")) && SetMode(Path("readonly/FLOORS"), 0444));
+        ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly")) && SetMode(Path("readonly"), 0555));
     }
+    void TearDown() override { SetMode(Path("readonly"), 0755); }
 };
 
 TEST_P(FloorsToolFailures, ExitsWithOneLineAndChangesNoFile)
@@ -530,7 +548,7 @@ TEST_P(FloorsToolFailures, ExitsWithOneLineAndChangesNoFile)
     if (!StdoutFile.isEmpty() && !QFileInfo::exists(StdoutFile))
         GTEST_SKIP() << StdoutFile.toStdString() << " does not exist on this system";
     const auto Before = Snapshot();
-    const TRun Result = RunTool(Dir.path(), Case.Arguments, StdoutFile);
+    const TRun Result = RunTool(Dir.path(), Case.Arguments, {StdoutFile, Case.Unprivileged});
     EXPECT_EQ(Result.Exit, Case.Exit);
     EXPECT_TRUE(Result.Out.isEmpty()) << Result.Out.toStdString();
     EXPECT_EQ(Snapshot(), Before);
@@ -607,6 +625,41 @@ const TFailureCase InputCases[] = {
     {"ExportWithAShortPaletteMakesNoFolder", L({"export", "FLOORS", "new", "-p", "short.pal"}), 1, L({"short.pal"})},
 };
 
+// Reads and saves that the permission bits forbid, run as the user nobody so
+// that the bits count even when the tests run as root.
+TFailureCase Unprivileged(TFailureCase Case)
+{
+    Case.Unprivileged = true;
+    return Case;
+}
+
+const TFailureCase PermissionCases[] = {
+    Unprivileged(
+        {"FloorsNotReadable", L({"info", "locked-FLOORS"}), 1, {u"locked-FLOORS: "_s + qt_error_string(EACCES)}}),
+    Unprivileged({"PaletteNotReadable",
+                  L({"export-atlas", "FLOORS", "a.png", "-p", "locked.pal"}),
+                  1,
+                  {u"locked.pal: "_s + qt_error_string(EACCES)}}),
+    Unprivileged({"PictureNotReadable",
+                  L({"import", "FLOORS", "3", "locked.png"}),
+                  1,
+                  {u"locked.png: "_s + qt_error_string(EACCES)}}),
+    Unprivileged({"OutputIntoAReadOnlyFolder",
+                  L({"mirror", "FLOORS", "3", "-o", "readonly/new"}),
+                  1,
+                  {u"readonly/new: "_s + qt_error_string(EACCES)}}),
+    Unprivileged({"AtlasIntoAReadOnlyFolder",
+                  L({"export-atlas", "FLOORS", "readonly/atlas.png"}),
+                  1,
+                  {u"readonly/atlas.png: "_s + qt_error_string(EACCES)}}),
+    Unprivileged({"ExportIntoAReadOnlyFolder",
+                  L({"export", "FLOORS", "readonly"}),
+                  1,
+                  {u"readonly: "_s, qt_error_string(EACCES)}}),
+    Unprivileged({"ReadOnlyFileInAReadOnlyFolder", L({"flag", "readonly/FLOORS", "3", "9"}), 1,
+                  L({"readonly/FLOORS: ", "is not writable"})}),
+};
+
 // Output the tool cannot deliver: /dev/full takes no byte, the way a full
 // disk or a closed pipe fails a script's redirection.
 const TFailureCase OutputCases[] = {
@@ -632,6 +685,7 @@ std::string CaseName(const ::testing::TestParamInfo<TFailureCase> &Info)
 INSTANTIATE_TEST_SUITE_P(Usage, FloorsToolFailures, ::testing::ValuesIn(UsageCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Input, FloorsToolFailures, ::testing::ValuesIn(InputCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Output, FloorsToolFailures, ::testing::ValuesIn(OutputCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Permissions, FloorsToolFailures, ::testing::ValuesIn(PermissionCases), CaseName);
 
 // The tool refuses to replace what is not a regular file: the core writers
 // would otherwise swap a device or a pipe for a new file.

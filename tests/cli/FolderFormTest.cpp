@@ -7,7 +7,6 @@
 #include "Imaging.h"
 #include "IndexedPng.h"
 #include "Palette.h"
-#include "ScaleAndDither.h"
 #include "TestFiles.h"
 #include "ToolTestSupport.h"
 
@@ -264,6 +263,11 @@ struct TReplacement {
     std::function<QImage()> Picture;
     std::function<TSlotPixels()> Slot;
 };
+
+void PrintTo(const TReplacement &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
 
 class ReplacedPicture : public FolderForm, public ::testing::WithParamInterface<TReplacement> {};
 

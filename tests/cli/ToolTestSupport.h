@@ -6,6 +6,7 @@
 #include "FloorSet.h"
 #include "Palette.h"
 #include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -29,14 +30,21 @@ struct TRun {
     QString Err;
 };
 
-// Runs the tool with Folder as its working folder, as a script would;
-// standard output goes to StdoutFile when one is named.
-inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const QString &StdoutFile = {})
+// How the tool is run besides its arguments.
+struct TRunAs {
+    QString StdoutFile;        // where standard output goes, when not to the test
+    bool Unprivileged = false; // as the user nobody when the tests run as root
+};
+
+// Runs the tool with Folder as its working folder, as a script would.
+inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const TRunAs &As = {})
 {
     QProcess Process;
     Process.setWorkingDirectory(Folder);
-    if (!StdoutFile.isEmpty())
-        Process.setStandardOutputFile(StdoutFile);
+    if (!As.StdoutFile.isEmpty())
+        Process.setStandardOutputFile(As.StdoutFile);
+    if (As.Unprivileged)
+        Process.setChildProcessModifier(BecomeNobodyInChild);
     Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
     TRun Result;
     if (!Process.waitForFinished(120000)) {

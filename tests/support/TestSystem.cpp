@@ -98,6 +98,16 @@ bool TUnprivileged::GiveToNobody(const QString &Path)
     return geteuid() != 0 || chown(Native(Path).constData(), Nobody, NoGroup) == 0;
 }
 
+void BecomeNobodyInChild()
+{
+    // Between fork and exec only async-signal-safe calls may be made.
+    if (geteuid() != 0)
+        return;
+    if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0
+        || setresuid(Nobody, Nobody, Nobody) != 0)
+        _exit(126);
+}
+
 void TUnprivileged::Restore()
 {
     if (setresuid(0, 0, 0) != 0 || setresgid(FGid[0], FGid[1], FGid[2]) != 0

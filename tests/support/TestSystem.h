@@ -55,6 +55,13 @@ private:
     bool FSwitched = false;
 };
 
+// For a child process just before it runs its program (give it to
+// QProcess::setChildProcessModifier): when the tests run as root the child
+// becomes the unprivileged user "nobody", so that permission bits count for
+// the program as they do for a user; otherwise it stays who the tests are.
+// A child that cannot switch ends at once with status 126.
+void BecomeNobodyInChild();
+
 // A disk that fills after Bytes bytes of any one file: the process may not make
 // a file longer than that, and with SIGXFSZ ignored a write past the limit
 // fails with EFBIG, as it would with ENOSPC on a full disk.
