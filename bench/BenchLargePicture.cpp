@@ -228,16 +228,21 @@ int main(int argc, char *argv[])
         const char *Read;
         int Repeats;
     };
-    // A small import takes about a millisecond: the median of many.
+    // A small import takes about a millisecond: the median of many. The
+    // fit and the bare decode it is judged against take seconds each on the
+    // largest picture: the median of three, so one burst of load on a shared
+    // machine does not decide the ratio. The whole-picture decodes, the
+    // figures import is set against where they are many times slower, run once.
     constexpr int SmallRepeats = 201;
+    constexpr int FitRepeats = 3;
     const TCase Cases[] = {
         {u"64 x 64 PNG, import"_s, &Small, "plain", SmallRepeats},
         {u"64 x 64 PNG, whole decode (before)"_s, &Small, "whole-plain", SmallRepeats},
-        {u"%1 x %1 PNG, import"_s.arg(Side), &Large, "plain", 1},
+        {u"%1 x %1 PNG, import"_s.arg(Side), &Large, "plain", 5},
         {u"%1 x %1 PNG, whole decode (before)"_s.arg(Side), &Large, "whole-plain", 1},
-        {u"%1 x %1 PNG, --fit import"_s.arg(Side), &Large, "fit", 1},
+        {u"%1 x %1 PNG, --fit import"_s.arg(Side), &Large, "fit", FitRepeats},
         {u"%1 x %1 PNG, --fit whole decode (before)"_s.arg(Side), &Large, "whole-fit", 1},
-        {u"%1 x %1 PNG, libpng decode alone"_s.arg(Side), &Large, "libpng", 1},
+        {u"%1 x %1 PNG, libpng decode alone"_s.arg(Side), &Large, "libpng", FitRepeats},
         {u"%1 x %1 JPEG, import"_s.arg(Side), &Jpeg, "plain", 1},
     };
     QJsonArray Rows;

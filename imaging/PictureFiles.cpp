@@ -109,7 +109,6 @@ QImage CornerOf(const QImage &Picture, QSize Needed)
 // it as Qt's reader would. Nothing when Qt's reader is to read it instead.
 std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString)
 {
-    File.seek(0);
     TPngRows Png(File);
     const TPngRows::TOpened Opened = Png.Open();
     if (Opened == TPngRows::TOpened::Unsupported)
@@ -177,7 +176,6 @@ constexpr qint64 StripBytes = qint64(1) << 20;
 
 std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
 {
-    File.seek(0);
     TPngRows Png(File);
     const TPngRows::TOpened Opened = Png.Open(TPngRows::TForm::Colours);
     if (Opened == TPngRows::TOpened::Unsupported)
@@ -230,9 +228,10 @@ enum class TKind { Png, Bmp, Other };
 // the file's name: no other reader takes a file that begins with either.
 TKind KindOf(QFile &File)
 {
-    File.seek(0);
-    const QByteArray Start = File.read(8);
-    File.seek(0);
+    if (File.pos() != 0)
+        File.seek(0);
+    // A look that leaves the bytes in the file's buffer for the reader after.
+    const QByteArray Start = File.peek(8);
     if (Start == QByteArrayView("\x89PNG\r\n\x1a\n"))
         return TKind::Png;
     if (Start.startsWith("BM"))

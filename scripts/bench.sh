@@ -108,8 +108,8 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
 echo
-echo "Import of the largest accepted picture (one run each, the 64 × 64 rows the median of 201),"
-echo "beside the whole-picture decode import did before, in the same run:"
+echo "Import of the largest accepted picture (medians: 64 × 64 of 201 runs, the large import of 5, --fit and libpng of 3;"
+echo "the whole-picture decodes import did before run once), all in the same run:"
 python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
 import json, sys
 rows = json.load(open(sys.argv[1]))["large_picture_import"]
