@@ -77,7 +77,7 @@ QString SystemReason(const QFileDevice &File, int Error)
     // Qt's text for a write that failed part way is its generic one, though
     // the system said why: then the system's words are the reason.
     static const QString Generic = QFile().errorString();
-    const QString Reason = File.errorString();
+    QString Reason = File.errorString();
     if (Error != 0 && (Reason.isEmpty() || Reason == Generic))
         return qt_error_string(Error);
     return Reason;
@@ -233,7 +233,8 @@ QByteArray TErrorOutputCapture::Release()
     QByteArray Taken;
     std::rewind(FFile);
     char Buffer[4096];
-    for (std::size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, FFile)) > 0;)
+    std::size_t N = 0;
+    while ((N = std::fread(Buffer, 1, sizeof Buffer, FFile)) > 0)
         Taken.append(Buffer, static_cast<qsizetype>(N));
     std::fclose(FFile);
     FFile = nullptr;

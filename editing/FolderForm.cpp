@@ -77,7 +77,7 @@ QString HashOf(std::span<const std::uint8_t> Indices)
 QByteArray ColoursOf(std::span<const std::uint8_t> Indices, const TPalette &Palette)
 {
     QByteArray Colours;
-    Colours.reserve(static_cast<qsizetype>(3 * Indices.size()));
+    Colours.reserve(3 * static_cast<qsizetype>(Indices.size()));
     for (const std::uint8_t Index : Indices) {
         Colours.append(static_cast<char>(Palette.Red[Index]));
         Colours.append(static_cast<char>(Palette.Green[Index]));
