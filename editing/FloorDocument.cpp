@@ -74,13 +74,14 @@ bool TFloorDocument::save(const QString &Path, QString *ErrorString)
 
 void TFloorDocument::Applied(const TSlotChange &Change, bool SelectSlot)
 {
-    // Undoing a step shows the slot it changed, as the edit did.
-    if (SelectSlot)
-        setCurrent(Change.Slot);
     if (Change.Pixels)
         emit slotPixelsChanged(Change.Slot, Change.Level0);
     if (Change.Flag)
         emit slotFlagChanged(Change.Slot);
+    // Undoing a step shows the slot it changed, as the edit did. Selected
+    // last, so that views showing the current slot draw it once, not twice.
+    if (SelectSlot)
+        setCurrent(Change.Slot);
 }
 
 bool TFloorDocument::EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After)

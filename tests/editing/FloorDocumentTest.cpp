@@ -199,20 +199,17 @@ const TCommandCase CommandCases[] = {
 INSTANTIATE_TEST_SUITE_P(EveryCommand, DocumentCommands, testing::ValuesIn(CommandCases),
                          [](const testing::TestParamInfo<TCommandCase> &Info) { return Info.param.Name; });
 
-TEST_F(FloorDocumentTest, UndoFromAnotherSlotSelectsTheSlotBeforeItChanges)
+TEST_F(FloorDocumentTest, UndoFromAnotherSlotSelectsTheSlotItChanged)
 {
     Document.setCurrent(12);
     ASSERT_TRUE(Document.mirror());
     Document.setCurrent(3);
     TListeningView View(Document);
-    std::vector<int> CurrentWhenPixelsChanged;
-    QObject::connect(&Document, &TFloorDocument::slotPixelsChanged, &View,
-                     [&](int) { CurrentWhenPixelsChanged.push_back(Document.current()); });
 
     Document.undoStack()->undo();
+    EXPECT_EQ(Document.current(), 12);
     EXPECT_EQ(WithoutModified(View.TakeEvents()),
-              (TEvents{{TWhat::Current, 12}, {TWhat::Pixels, 12}, {TWhat::Level0, 12}}));
-    EXPECT_EQ(CurrentWhenPixelsChanged, std::vector<int>{12});
+              (TEvents{{TWhat::Pixels, 12}, {TWhat::Level0, 12}, {TWhat::Current, 12}}));
     EXPECT_TRUE(View.ShowsDocument());
 }
 
