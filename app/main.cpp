@@ -2,8 +2,44 @@
 #include "PictureLimits.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 #include "ApplicationIcon.h"
+
+namespace {
+
+// Runs Then once the window has painted for the first time: what the first
+// paint does not need waits until the user already sees the window.
+class TAfterFirstPaint final : public QObject {
+public:
+    TAfterFirstPaint(QWidget *Window, std::function<void()> Then)
+        : QObject(Window)
+        , FThen(std::move(Then))
+    {
+        Window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            Watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                FThen();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FThen;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -11,8 +47,9 @@ int main(int argc, char *argv[])
     KeepNoSettings();
     // The clipboard's pictures are decoded by Qt's readers, under their limit.
     AllowLargestPictures();
-    InstallApplicationIcon();
     TMain Main;
+    // Six pictures to decode, and nothing the first paint shows.
+    new TAfterFirstPaint(&Main, [] { InstallApplicationIcon(); });
     Main.show();
     return Application.exec();
 }

@@ -183,15 +183,13 @@ class FailedRead : public FloorSetFiles, public ::testing::WithParamInterface<TF
 // count even when the tests run as root.
 TEST_P(FailedRead, LeavesTheSetUntouchedAndSaysWhy)
 {
-    // A set that already holds a document, loaded copies that differ from the
-    // current data, and a file name of its own.
+    // A set that already holds a document, and loaded copies that differ
+    // from the current data.
     TFloorSet Before;
     ASSERT_TRUE(WriteBytes(PathOf("good"), PatternImage(FloorsFileBytes, 99)));
     ASSERT_TRUE(Before.ReadFloors(PathOf("good")));
     Before.Textures[3].Pixels[0] ^= 0xFF;
     Before.Flags[7] = 200;
-    Before.FileName = QStringLiteral("previous");
-    Before.Current = 12;
 
     const QString Path = GetParam().Prepare(*this);
     TUnprivileged AsUser;
@@ -200,8 +198,6 @@ TEST_P(FailedRead, LeavesTheSetUntouchedAndSaysWhy)
     QString Reason;
     EXPECT_FALSE(Set.ReadFloors(Path, &Reason));
     EXPECT_TRUE(Set == Before);
-    EXPECT_EQ(Set.FileName, Before.FileName);
-    EXPECT_EQ(Set.Current, Before.Current);
     for (const QString &Word : GetParam().Words)
         EXPECT_TRUE(Reason.contains(Word)) << Reason.toStdString() << " should say " << Word.toStdString();
 
@@ -422,7 +418,6 @@ TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
 TEST(RevertTexture, BeforeAnyReadGivesIndexZeroAndFlagZero)
 {
     TFloorSet Set;
-    Set.Current = 9;
     Set.Textures[9].Pixels.fill(42);
     Set.Flags[9] = 3;
     Set.RevertTexture(9);
