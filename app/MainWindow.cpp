@@ -495,8 +495,10 @@ void TMain::DragOver(QDragMoveEvent *Event)
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
     // A picture lands only on a tile; the rest anywhere on the window. A file
-    // that is no FLOORS file is not taken at all, so the pointer says so.
-    if (FDrag.Kind == TDropKind::None || FDrag.Kind == TDropKind::NotFloors || (Picture && Slot < 0)) {
+    // that is no FLOORS file is taken too, only to say why it is not opened:
+    // Qt delivers no drop after a refused drag, and the pointer alone tells
+    // the user nothing.
+    if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
         Event->ignore();
         return;
     }
@@ -545,8 +547,7 @@ void TMain::dropEvent(QDropEvent *Event)
         Command = [this, Path = Drop.Path] { LoadFloors(Path); };
         break;
     case TDropKind::NotFloors:
-        // Only when the file changed after the drag was refused, or the
-        // platform dropped it anyway: it is never opened, and the box says why.
+        // Never opened: the next save would cut the file to a FLOORS file's size.
         Command = [this, Reason = Drop.Reason] { ShowError(Reason); };
         break;
     case TDropKind::None:

@@ -50,7 +50,8 @@ public:
     }
 
     QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &, const QString &Text,
-                                            QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+                                            QMessageBox::StandardButtons, QMessageBox::StandardButton,
+                                            const QString & = QString()) override
     {
         if (Icon == QMessageBox::Critical)
             Fail(u"the command reported an error: "_s + Text);

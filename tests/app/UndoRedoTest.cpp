@@ -753,11 +753,12 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
     QVERIFY(WriteBytes(PathOf(u"FLOORS.bad"_s), MakeFloorsBytes(10).left(5000)));
 
-    // A file that fails to read: the error box of File ▸ Open…, the history kept.
+    // A file of another size is no FLOORS file: the drop says why and keeps the history.
     auto Data = FileDrag({PathOf(u"FLOORS.bad"_s)});
     TDragOutcome Outcome = DragAndDrop(Main, Child<QPushButton>(Main, u"btRevert"_s), QPoint(3, 3), *Data);
     QVERIFY(Outcome.DropAccepted);
-    CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + PathOf(u"FLOORS.bad"_s));
+    CheckLastErrorBox(*Editor.Script,
+                      PathOf(u"FLOORS.bad"_s) + u" is not a FLOORS file: 5000 bytes, a FLOORS file has 352320"_s);
     QCOMPARE(Main.undoStack().count(), 1);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
 

@@ -47,6 +47,7 @@ public:
         QString Text;
         QMessageBox::StandardButtons Buttons;
         QMessageBox::StandardButton DefaultButton;
+        QString InformativeText;
     };
 
     // nullopt cancels; a path accepts with that path.
@@ -69,9 +70,10 @@ public:
 
     QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &Caption,
                                             const QString &Text, QMessageBox::StandardButtons Buttons,
-                                            QMessageBox::StandardButton DefaultButton) override
+                                            QMessageBox::StandardButton DefaultButton,
+                                            const QString &InformativeText = QString()) override
     {
-        Messages.append({Icon, Caption, Text, Buttons, DefaultButton});
+        Messages.append({Icon, Caption, Text, Buttons, DefaultButton, InformativeText});
         return MessageAnswers.isEmpty() ? DefaultButton : MessageAnswers.takeFirst();
     }
 };
