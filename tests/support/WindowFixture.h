@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QImage>
@@ -20,12 +22,14 @@
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -173,6 +177,36 @@ struct TEditor {
         mFileOpen->trigger();
         return Script->Messages.size() == Boxes && Main.document().FileName == Path;
     }
+
+    // Drags the local files over Point of the widget Over, as the platform
+    // hands a real drag to the window, and drops them there if the drag was
+    // taken; then runs what the drop left queued. True when the drop was taken.
+    bool DropFiles(QWidget *Over, QPoint Point, const QStringList &Paths)
+    {
+        QMimeData Data;
+        QList<QUrl> Urls;
+        for (const QString &Path : Paths)
+            Urls << QUrl::fromLocalFile(Path);
+        Data.setUrls(Urls);
+        const QPoint InWindow = Over->mapTo(&Main, Point);
+        const auto Send = [&](QEvent &Event) {
+            QApplication::sendEvent(Main.windowHandle(), &Event);
+            return Event.isAccepted();
+        };
+        QDragEnterEvent Enter(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent Move(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        if (!Send(Enter) || !Send(Move)) {
+            QDragLeaveEvent Leave;
+            Send(Leave);
+            return false;
+        }
+        QDropEvent Drop(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        const bool Taken = Send(Drop);
+        QCoreApplication::processEvents();
+        return Taken;
+    }
+    // The middle of Slot's tile, in the atlas view's own pixels.
+    static QPoint TileCentre(int Slot) { return {(Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32}; }
 
     // Shows the window and makes it the active one, so that shortcuts reach it.
     bool ShowActive()
