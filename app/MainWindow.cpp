@@ -8,10 +8,13 @@
 #include "PaletteWindow.h"
 #include "TiledPreviewWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
@@ -106,6 +109,12 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     ui->mEdit->addAction(mEditUndo);
     ui->mEdit->addAction(mEditRedo);
 
+    // Qt puts the marker of unsaved changes where the caption has "[*]". It
+    // follows the history: undoing back to the saved point is unmodified again.
+    setWindowTitle(AppCaption + u"[*]"_s);
+    connect(FHistory, &QUndoStack::cleanChanged, this, [this](bool Clean) { setWindowModified(!Clean); });
+    connect(&FWatcher, &TFileWatcher::changed, this, &TMain::DocumentFileChanged);
+
     setAcceptDrops(true);
 
     FormCreate();
@@ -150,12 +159,17 @@ void TMain::SetFileName(const QString &Path)
         return;
     Document.FileName = Path;
     if (Document.FileName.isEmpty()) {
-        setWindowTitle(AppCaption);
+        setWindowTitle(AppCaption + u"[*]"_s);
         return;
     }
+    setWindowTitle(AppCaption + u" - "_s + DisplayName(Path) + u"[*]"_s);
+}
+
+QString TMain::DisplayName(const QString &Path)
+{
     // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
     const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
-    setWindowTitle(AppCaption + u" - "_s + Path.mid(Cut + 1));
+    return Path.mid(Cut + 1);
 }
 
 // --- drawing ---
@@ -191,9 +205,9 @@ QImage TMain::TextureToBitmap() const
 
 // --- boxes ---
 
-void TMain::ShowError(const QString &Text)
+void TMain::ShowError(const QString &Text, const QString &Reason)
 {
-    FDialogs->ShowMessage(this, QMessageBox::Critical, u"Error"_s, Text, QMessageBox::Ok, QMessageBox::Ok);
+    FDialogs->ShowMessage(this, QMessageBox::Critical, u"Error"_s, Text, QMessageBox::Ok, QMessageBox::Ok, Reason);
 }
 
 void TMain::ShowPlain(const QString &Text)
@@ -291,12 +305,14 @@ void TMain::LoadFloors(const QString &Path)
 {
     // A failed read leaves the whole document as it was, so the caption and
     // a following Save still belong to the previous file.
-    if (Document.ReadFloors(Path)) {
+    QString Reason;
+    if (Document.ReadFloors(Path, &Reason)) {
         SetFileName(Path);
         // Steps of the previous document would restore its slots into this one.
         FHistory->clear();
+        WatchDocumentFile(Path);
     } else {
-        ShowError(u"Error loading data from "_s + Path);
+        ShowError(u"Error loading data from "_s + Path, Reason);
     }
     // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
     SelectTexture(1);
@@ -304,18 +320,132 @@ void TMain::LoadFloors(const QString &Path)
     UpdateAtlas();
 }
 
-void TMain::SaveFloors(const QString &Path)
+bool TMain::SaveFloors(const QString &Path)
 {
-    if (Document.WriteFloors(Path)) {
-        SetFileName(Path);
-        FHistory->setClean();
-    } else {
-        ShowError(u"Error saving data to "_s + Path);
+    // What another program wrote since the file was read or saved here is not
+    // overwritten without a word.
+    const bool OwnFile = !Document.FileName.isEmpty()
+        && TFileWatcher::normalPath(Path) == TFileWatcher::normalPath(Document.FileName);
+    if (OwnFile && FWatcher.hasChangedOnDisk(Path)) {
+        const auto Answer = FDialogs->ShowMessage(
+            this, QMessageBox::Question, tr("File Changed"),
+            tr("%1 has been changed by another program since it was opened. Overwrite it?").arg(DisplayName(Path)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (Answer != QMessageBox::Yes)
+            return false;
     }
+    QString Reason;
+    if (!Document.WriteFloors(Path, &Reason)) {
+        ShowError(u"Error saving data to "_s + Path, Reason);
+        return false;
+    }
+    SetFileName(Path);
+    FHistory->setClean();
+    WatchDocumentFile(Path);
+    return true;
+}
+
+bool TMain::SaveDocument()
+{
+    if (Document.FileName.isEmpty())
+        return SaveDocumentAs();
+    return SaveFloors(Document.FileName);
+}
+
+bool TMain::SaveDocumentAs()
+{
+    sdSaveFloors.FileName = Document.FileName;
+    if (!FDialogs->RunFileDialog(this, sdSaveFloors))
+        return false;
+    return SaveFloors(sdSaveFloors.FileName);
+}
+
+// --- never losing work ---
+
+bool TMain::MaybeSave()
+{
+    if (FHistory->isClean())
+        return true;
+    const QString Text = Document.FileName.isEmpty() ? tr("Save your changes?")
+                                                     : tr("Save changes to %1?").arg(DisplayName(Document.FileName));
+    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Unsaved Changes"), Text,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    switch (Answer) {
+    case QMessageBox::Save:
+        // A cancelled or failed save keeps the document, and what asked goes no further.
+        return SaveDocument();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMain::closeEvent(QCloseEvent *Event)
+{
+    if (!MaybeSave()) {
+        Event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(Event);
+}
+
+void TMain::WatchDocumentFile(const QString &Path)
+{
+    // Read or written here just now: what the file holds is the document's own.
+    const QString Watched = TFileWatcher::normalPath(Path);
+    if (FWatcher.paths() == QStringList{Watched}) {
+        FWatcher.ignoreChangesUntilNow(Watched);
+    } else {
+        FWatcher.clear();
+        FWatcher.addPath(Watched);
+    }
+    FReloadPending = false;
+}
+
+void TMain::DocumentFileChanged(const QString &Path)
+{
+    if (Document.FileName.isEmpty() || TFileWatcher::normalPath(Document.FileName) != Path)
+        return;
+    FReloadPending = true;
+    AskToReload();
+}
+
+void TMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    // Asked once the activation is over, not from inside it.
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FReloadPending)
+        QTimer::singleShot(0, this, &TMain::AskToReload);
+}
+
+void TMain::AskToReload()
+{
+    // A user busy elsewhere, or in one of our boxes, is asked when back here.
+    if (!FReloadPending || FAskingToReload || !isActiveWindow() || QApplication::activeModalWidget())
+        return;
+    FReloadPending = false;
+    const QString Path = Document.FileName;
+    // Gone for now, or back as it was read: nothing to reload. A file that
+    // comes back is reported again.
+    if (!QFileInfo::exists(Path) || !FWatcher.hasChangedOnDisk(Path))
+        return;
+    const QScopedValueRollback Guard(FAskingToReload, true);
+    const auto Answer = FDialogs->ShowMessage(
+        this, QMessageBox::Question, tr("File Changed"),
+        tr("%1 has been changed by another program. Reload it?").arg(DisplayName(Path)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+        isWindowModified() ? tr("Your unsaved changes will be lost.") : QString());
+    // No keeps the document as it is here; the next Save asks before overwriting.
+    if (Answer == QMessageBox::Yes)
+        LoadFloors(Path);
 }
 
 void TMain::mFileOpenClick()
 {
+    if (!MaybeSave())
+        return;
     odOpenFloors.FileName = Document.FileName;
     if (!FDialogs->RunFileDialog(this, odOpenFloors))
         return;
@@ -324,19 +454,12 @@ void TMain::mFileOpenClick()
 
 void TMain::mFileSaveClick()
 {
-    if (Document.FileName.isEmpty()) {
-        ui->mFileSaveAs->trigger();
-        return;
-    }
-    SaveFloors(Document.FileName);
+    SaveDocument();
 }
 
 void TMain::mFileSaveAsClick()
 {
-    sdSaveFloors.FileName = Document.FileName;
-    if (!FDialogs->RunFileDialog(this, sdSaveFloors))
-        return;
-    SaveFloors(sdSaveFloors.FileName);
+    SaveDocumentAs();
 }
 
 // --- palette, quit, about ---
@@ -350,8 +473,9 @@ void TMain::mFileOpenPALFileClick()
 
 void TMain::OpenPalette(const QString &Path)
 {
-    if (!LoadPalette(Palette, Path)) {
-        ShowError(u"Failed to load palette data"_s);
+    QString Reason;
+    if (!LoadPalette(Palette, Path, &Reason)) {
+        ShowError(u"Failed to load palette data"_s, Reason);
         // Again, though the reader already did: after this box the window's palette is the default, whatever it left.
         ResetPalette(Palette);
     }
@@ -425,16 +549,18 @@ void TMain::btSaveClick()
     sdSavePNG.FileName = u"Tex"_s + QString::number(Document.Current) + u".png"_s;
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
-    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName))
-        ShowError(u"Failed to save "_s + sdSavePNG.FileName);
+    QString Reason;
+    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName, &Reason))
+        ShowError(u"Failed to save "_s + sdSavePNG.FileName, Reason);
 }
 
 void TMain::mFileExportPNGClick()
 {
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
-    if (!WritePngFile(Atlas, sdSavePNG.FileName))
-        ShowError(u"Error saving "_s + sdSavePNG.FileName);
+    QString Reason;
+    if (!WritePngFile(Atlas, sdSavePNG.FileName, &Reason))
+        ShowError(u"Error saving "_s + sdSavePNG.FileName, Reason);
 }
 
 void TMain::btCopyClick()
@@ -447,9 +573,10 @@ void TMain::btOpenClick()
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
     // Only the corner that becomes the floor is read, whatever the picture's size.
-    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
+    QString Reason;
+    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide), &Reason);
     if (Picture.isNull()) {
-        ShowError(u"Failed to open the image file "_s + odOpenImage.FileName);
+        ShowError(u"Failed to open the image file "_s + odOpenImage.FileName, Reason);
         return;
     }
     RecordEdit(TSlotEdit::OpenPicture, [&] { ImportTexture(Picture); });
@@ -534,17 +661,22 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
-            DropPicture(Slot, Path, ReadPictureCorner(Path, QSize(TileSide, TileSide)));
+            QString Reason;
+            const QImage Picture = ReadPictureCorner(Path, QSize(TileSide, TileSide), &Reason);
+            DropPicture(Slot, Path, Picture, Reason);
         };
         break;
     case TDropKind::PictureData:
-        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture); };
+        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
         break;
     case TDropKind::Palette:
         Command = [this, Path = Drop.Path] { OpenPalette(Path); };
         break;
     case TDropKind::Floors:
-        Command = [this, Path = Drop.Path] { LoadFloors(Path); };
+        Command = [this, Path = Drop.Path] {
+            if (MaybeSave())
+                LoadFloors(Path);
+        };
         break;
     case TDropKind::NotFloors:
         // Never opened: the next save would cut the file to a FLOORS file's size.
@@ -556,12 +688,12 @@ void TMain::dropEvent(QDropEvent *Event)
     QTimer::singleShot(0, this, Command);
 }
 
-void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture)
+void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason)
 {
     SelectTexture(Slot);
     if (Picture.isNull()) {
         // As Open… and Paste say it: a file by its path, data from another program as a paste.
-        ShowError(Path.isEmpty() ? u"Failed to paste the image"_s : u"Failed to open the image file "_s + Path);
+        ShowError(Path.isEmpty() ? u"Failed to paste the image"_s : u"Failed to open the image file "_s + Path, Reason);
         return;
     }
     RecordEdit(TSlotEdit::DropPicture, [&] { ImportTexture(Picture); });

@@ -574,17 +574,20 @@ void UndoRedoTest::saveMarksTheCleanPoint()
     QVERIFY(Main.undoStack().isClean());
     Perform(Editor, TCommand::Mirror);
     QVERIFY(!Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
     Main.findChild<QAction *>(u"mFileSave"_s)->trigger();
     QVERIFY(Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS"_s);
     QCOMPARE(Main.undoStack().count(), 1); // saving keeps the history
     Perform(Editor, TCommand::FlagTyped);
     QVERIFY(!Main.undoStack().isClean());
     UndoAction(Main)->trigger();
     QVERIFY(Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS"_s);
     UndoAction(Main)->trigger();
     QVERIFY(!Main.undoStack().isClean());
-    // The caption names the file as before: no mark for unsaved changes.
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
+    // Before the saved point is as unsaved as after it.
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
 }
 
 void UndoRedoTest::historyKeepsTheLatestThousandSteps()
@@ -760,15 +763,16 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     CheckLastErrorBox(*Editor.Script,
                       PathOf(u"FLOORS.bad"_s) + u" is not a FLOORS file: 5000 bytes, a FLOORS file has 352320"_s);
     QCOMPARE(Main.undoStack().count(), 1);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
 
+    Editor.Script->MessageAnswers << QMessageBox::Discard;
     Data = FileDrag({PathOf(u"FLOORS.009"_s)});
     Outcome = DragAndDrop(Main, AtlasView(Main), TileCentre(20), *Data);
     QVERIFY(Outcome.EnterAccepted);
     QCOMPARE(Outcome.Outline, -1);
     QVERIFY(DocumentEquals(Main.document(), MakeFloorsBytes(9)));
     QCOMPARE(Main.document().FileName, PathOf(u"FLOORS.009"_s));
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.009"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.009"_s);
     QCOMPARE(Main.document().Current, 0);
     QCOMPARE(Main.undoStack().count(), 0);
     CheckViews(Main);

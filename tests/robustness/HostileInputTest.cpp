@@ -188,7 +188,7 @@ void HostileInputTest::floorsFile()
         for (const TFloorTexture &Texture : Main.document().Textures)
             QCOMPARE(Texture.LoadedPixels, Texture.Pixels);
         QCOMPARE(Main.document().FileName, Path);
-        QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
+        QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
         return;
     }
     VerifyOneErrorBox(*Editor.Script, u"Error loading data from "_s + Path);
@@ -196,7 +196,7 @@ void HostileInputTest::floorsFile()
         return;
     QVERIFY(SameSlots(Main.document(), Before));
     QCOMPARE(Main.document().FileName, Before.FileName);
-    QCOMPARE(Main.windowTitle(), Caption);
+    QCOMPARE(ShownTitle(Main), Caption);
     // The FIFO was never opened for writing, so nothing could have been read from it.
     if (TPathKind(Kind) == TPathKind::Folder || TPathKind(Kind) == TPathKind::Fifo)
         QVERIFY(QFileInfo::exists(Path));

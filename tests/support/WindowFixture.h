@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -230,6 +231,13 @@ private:
     QTemporaryDir FScratch;
     int FOpened = 0;
 };
+
+// The caption as the title bar shows it: Qt puts the marker of unsaved
+// changes, or nothing, where the window's title has "[*]".
+inline QString ShownTitle(const QWidget &Window)
+{
+    return Window.windowHandle() ? Window.windowHandle()->title() : QString();
+}
 
 // The last box shown must be the error box with Text: caption "Error", error icon, OK only.
 inline void CheckLastErrorBox(const TScriptedDialogs &Script, const QString &Text)
