@@ -2,9 +2,9 @@
 
 #include "FileAccess.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 TFileWatcher::TFileWatcher(QObject *Parent)
     : QObject(Parent)
@@ -32,11 +32,24 @@ TFileWatcher::TStamp TFileWatcher::StampOf(const QString &Path)
     Stamp.Modified = Info.lastModified();
     // Only regular files are read: a FIFO put in the file's place would never end.
     TRegularFile File(Path);
-    if (File.OpenForReading()) {
-        QCryptographicHash Hash(QCryptographicHash::Sha1);
-        if (Hash.addData(&File))
-            Stamp.Digest = Hash.result();
+    if (!File.OpenForReading())
+        return Stamp;
+    // Qt's own hash, not a cryptographic one: it only has to tell a file from
+    // its previous state, and it costs a fraction of a millisecond on every
+    // Open and Save of a FLOORS file.
+    constexpr qint64 ChunkBytes = 256 * 1024;
+    QByteArray Chunk(ChunkBytes, Qt::Uninitialized);
+    size_t Hash = 0;
+    for (;;) {
+        const qint64 Got = File.read(Chunk.data(), ChunkBytes);
+        if (Got < 0)
+            return Stamp;
+        if (Got == 0)
+            break;
+        Hash = qHashBits(Chunk.constData(), static_cast<size_t>(Got), Hash);
     }
+    Stamp.Digest = Hash;
+    Stamp.HasDigest = true;
     return Stamp;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -66,15 +65,16 @@ private:
         bool Exists = false;
         qint64 Size = -1;
         QDateTime Modified;
-        QByteArray Digest;
+        bool HasDigest = false;
+        size_t Digest = 0;
 
         bool operator==(const TStamp &Other) const
         {
             if (Exists != Other.Exists || Size != Other.Size)
                 return false;
-            if (!Digest.isEmpty() && !Other.Digest.isEmpty())
+            if (HasDigest && Other.HasDigest)
                 return Digest == Other.Digest;
-            return Modified == Other.Modified && Digest == Other.Digest;
+            return Modified == Other.Modified && HasDigest == Other.HasDigest;
         }
     };
     struct TEntry {
