@@ -52,11 +52,11 @@ private slots:
 
         TEditor Editor;
         QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(4)));
-        const QString Opened = Editor.Main.document().FileName;
+        const QString Opened = Editor.Main.document().fileName();
         const QByteArray OpenedBytes = ReadBytes(Opened);
         Editor.Main.SelectTexture(3);
         Editor.btMirror->click();
-        const QByteArray Edited = FloorsImage(Editor.Main.document());
+        const QByteArray Edited = FloorsImage(Editor.Main.document().floorSet());
         const QString UndoText = Editor.mEditUndo->text();
         const QStringList Entries = FolderEntries(Folder.path());
 
@@ -68,8 +68,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(FloorsImage(Editor.Main.document()), Edited);
-        QCOMPARE(Editor.Main.document().FileName, Opened);
+        QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Edited);
+        QCOMPARE(Editor.Main.document().fileName(), Opened);
         QCOMPARE(Editor.Main.undoStack().count(), 1);
         QCOMPARE(Editor.Main.undoStack().index(), 1);
         QCOMPARE(Editor.mEditUndo->text(), UndoText);
@@ -94,8 +94,8 @@ private slots:
         QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(4)));
         QVERIFY(Editor.DropFiles(Editor.pbAtlas, TEditor::TileCentre(5), {Dropped}));
         QVERIFY(Editor.Script->Messages.isEmpty());
-        QCOMPARE(Editor.Main.document().FileName, Dropped);
-        QVERIFY(DocumentEquals(Editor.Main.document(), MakeFloorsBytes(9)));
+        QCOMPARE(Editor.Main.document().fileName(), Dropped);
+        QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(9)));
     }
 };
 

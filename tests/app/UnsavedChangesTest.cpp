@@ -110,9 +110,9 @@ private slots:
 
         TEditor Editor;
         QVERIFY(OpenAndEdit(Editor));
-        const QString Opened = Editor.Main.document().FileName;
+        const QString Opened = Editor.Main.document().fileName();
         const QByteArray AsRead = ReadBytes(Opened);
-        const QByteArray Edited = FloorsImage(Editor.Main.document());
+        const QByteArray Edited = FloorsImage(Editor.Main.document().floorSet());
 
         Editor.Script->MessageAnswers << Answer;
         Run(Editor, Path, Other);
@@ -129,16 +129,16 @@ private slots:
         if (!GoesOn) {
             // Nothing lost: the window, the edit, its history and its mark stay.
             QVERIFY(Editor.Main.isVisible());
-            QCOMPARE(FloorsImage(Editor.Main.document()), Edited);
-            QCOMPARE(Editor.Main.document().FileName, Opened);
+            QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Edited);
+            QCOMPARE(Editor.Main.document().fileName(), Opened);
             QCOMPARE(Editor.Main.undoStack().count(), 1);
             QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - FLOORS.1*"_s);
             QVERIFY(Editor.Script->FileDialogs.size() == 1); // the first Open only
         } else if (Closing) {
             QVERIFY(!Editor.Main.isVisible());
         } else {
-            QCOMPARE(Editor.Main.document().FileName, Other);
-            QVERIFY(DocumentEquals(Editor.Main.document(), MakeFloorsBytes(9)));
+            QCOMPARE(Editor.Main.document().fileName(), Other);
+            QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(9)));
             QCOMPARE(Editor.Main.undoStack().count(), 0);
             QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - FLOORS.NEW"_s);
         }
@@ -179,7 +179,7 @@ private slots:
         if (Path == TGuarded::CtrlQ || Path == TGuarded::CloseButton)
             QVERIFY(!Editor.Main.isVisible());
         else
-            QCOMPARE(Editor.Main.document().FileName, Other);
+            QCOMPARE(Editor.Main.document().fileName(), Other);
     }
 
     void anUnnamedDocumentIsSavedThroughSaveAs()
@@ -189,7 +189,7 @@ private slots:
         // A new document is all index 0: a flag is what changes it.
         Editor.seFlag->setValue(5);
         QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor*"_s);
-        const QByteArray Edited = FloorsImage(Editor.Main.document());
+        const QByteArray Edited = FloorsImage(Editor.Main.document().floorSet());
 
         // Save, then the Save As dialog cancelled: the window stays, the edit unsaved.
         Editor.Script->MessageAnswers << QMessageBox::Save;
@@ -293,8 +293,8 @@ private slots:
             QVERIFY(OpenAndEdit(Editor));
         else
             QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(4)) && Editor.ShowActive());
-        const QString Opened = Editor.Main.document().FileName;
-        const QByteArray Kept = FloorsImage(Editor.Main.document());
+        const QString Opened = Editor.Main.document().fileName();
+        const QByteArray Kept = FloorsImage(Editor.Main.document().floorSet());
         const int Steps = Editor.Main.undoStack().count();
 
         Editor.Script->MessageAnswers << Answer;
@@ -309,12 +309,12 @@ private slots:
 
         if (Answer == QMessageBox::Yes) {
             // Reloaded as an Open: a new history.
-            QVERIFY(DocumentEquals(Editor.Main.document(), MakeFloorsBytes(7)));
+            QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(7)));
             QCOMPARE(Editor.Main.undoStack().count(), 0);
             QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - FLOORS.1"_s);
             return;
         }
-        QCOMPARE(FloorsImage(Editor.Main.document()), Kept);
+        QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Kept);
         QCOMPARE(Editor.Main.undoStack().count(), Steps);
 
         // The next Save asks before it overwrites the other program's file.
@@ -346,7 +346,7 @@ private slots:
         QApplication::setActiveWindow(&Elsewhere);
         QVERIFY(QTest::qWaitForWindowActive(&Elsewhere));
 
-        QVERIFY(WriteAsAnotherProgram(Editor.Main.document().FileName, MakeFloorsBytes(8), true));
+        QVERIFY(WriteAsAnotherProgram(Editor.Main.document().fileName(), MakeFloorsBytes(8), true));
         QTest::qWait(4 * TFileWatcher::DefaultDelay);
         QVERIFY(Editor.Script->Messages.isEmpty());
 
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(Editor.ShowActive());
         QTRY_COMPARE(Editor.Script->Messages.size(), 1);
         QCOMPARE(Editor.Script->Messages[0].Caption, u"File Changed"_s);
-        QVERIFY(DocumentEquals(Editor.Main.document(), MakeFloorsBytes(8)));
+        QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(8)));
     }
 
     void ownSavesAreNeverQuestioned()

@@ -176,7 +176,7 @@ struct TEditor {
         const qsizetype Boxes = Script->Messages.size();
         Script->FileAnswers << Path;
         mFileOpen->trigger();
-        return Script->Messages.size() == Boxes && Main.document().FileName == Path;
+        return Script->Messages.size() == Boxes && Main.document().fileName() == Path;
     }
 
     // Drags the local files over Point of the widget Over, as the platform
