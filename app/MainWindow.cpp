@@ -363,9 +363,9 @@ bool TMain::MaybeSave()
     const QString Text = FDocument->fileName().isEmpty()
         ? tr("Save your changes?")
         : tr("Save changes to %1?").arg(DisplayName(FDocument->fileName()));
-    const auto Answer
-        = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Unsaved Changes"), Text,
-                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Unsaved Changes"), Text,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
     switch (Answer) {
     case QMessageBox::Save:
         // A cancelled or failed save keeps the document, and what asked goes no further.

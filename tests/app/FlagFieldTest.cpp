@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Flagged);
         Press(Editor, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Read);
-        QCOMPARE(Editor.seFlag->value(), int(Editor.Main.document().floorSet().Flags[Editor.Main.document().current()]));
+        QCOMPARE(Editor.seFlag->value(),
+                 int(Editor.Main.document().floorSet().Flags[Editor.Main.document().current()]));
     }
 
     void typedFlagIsUndoneAndRedoneAsOneStep_data()
