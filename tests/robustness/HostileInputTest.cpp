@@ -171,7 +171,7 @@ void HostileInputTest::floorsFile()
     LoadPrevious(Editor);
     const TFloorSet Before = Main.document().floorSet();
     const QString FileBefore = Main.document().fileName();
-    const QString Caption = Main.windowTitle();
+    const QString Caption = ShownTitle(Main);
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
 
