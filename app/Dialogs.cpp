@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 
 namespace {
@@ -71,11 +72,18 @@ bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
 
 QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
                                                     const QString &Text, QMessageBox::StandardButtons Buttons,
-                                                    QMessageBox::StandardButton DefaultButton)
+                                                    QMessageBox::StandardButton DefaultButton,
+                                                    const QString &InformativeText)
 {
     QMessageBox Box(Icon, Caption, Text, Buttons, Parent);
-    // Paths are shown as they are, never taken for markup.
+    // Paths are shown as they are, never taken for markup; a reason often names a path too.
     Box.setTextFormat(Qt::PlainText);
+    if (!InformativeText.isEmpty()) {
+        Box.setInformativeText(InformativeText);
+        // Qt guesses the informative text's format on its own.
+        if (auto *Informative = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            Informative->setTextFormat(Qt::PlainText);
+    }
     Box.setDefaultButton(DefaultButton);
     Box.exec();
     // Escape and the close button count as the box's escape button, or as none.

@@ -36,9 +36,11 @@ public:
 
     // Shows a modal box and returns the button that closed it. A box closed
     // with Escape or its close button returns something other than Yes.
+    // InformativeText, when given, goes below Text: the reason behind a failure.
     virtual QMessageBox::StandardButton ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
                                                     const QString &Text, QMessageBox::StandardButtons Buttons,
-                                                    QMessageBox::StandardButton DefaultButton) = 0;
+                                                    QMessageBox::StandardButton DefaultButton,
+                                                    const QString &InformativeText = QString()) = 0;
 };
 
 // Qt's file dialog stores its history, last folder and view state in the
@@ -54,5 +56,6 @@ public:
     bool RunFileDialog(QWidget *Parent, TFileDialog &Dialog) override;
     QMessageBox::StandardButton ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
                                             const QString &Text, QMessageBox::StandardButtons Buttons,
-                                            QMessageBox::StandardButton DefaultButton) override;
+                                            QMessageBox::StandardButton DefaultButton,
+                                            const QString &InformativeText = QString()) override;
 };

@@ -1,5 +1,7 @@
 #include "FlagEditor.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -47,4 +49,39 @@ void TFlagEditor::fixup(QString &Text) const
     else
         Clamped = static_cast<int>(std::clamp<qlonglong>(Value, minimum(), maximum()));
     Text = prefix() + textFromValue(Clamped) + suffix();
+}
+
+bool TFlagEditor::IsHistoryKey(const QKeyEvent &Key)
+{
+    if (Key.matches(QKeySequence::Undo) || Key.matches(QKeySequence::Redo))
+        return true;
+    const QKeyCombination Combination = Key.keyCombination();
+    return Combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Z)
+        || Combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)
+        || Combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
+bool TFlagEditor::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride && IsHistoryKey(*static_cast<QKeyEvent *>(Event))) {
+        // The spin box would claim the key for its text; left unclaimed, it
+        // reaches the window's shortcut. What was typed becomes the flag first,
+        // so that it is a step of the history before the history moves.
+        interpretText();
+        Event->ignore();
+        return true;
+    }
+    return QSpinBox::event(Event);
+}
+
+void TFlagEditor::keyPressEvent(QKeyEvent *Event)
+{
+    // With nothing to undo or redo the window's action is off and the key
+    // comes here: it still must not undo the text behind the history's back.
+    if (IsHistoryKey(*Event)) {
+        interpretText();
+        Event->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(Event);
 }

@@ -6,13 +6,17 @@
 #include "PaletteWindow.h"
 #include "TiledPreviewWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -114,6 +118,12 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     ui->mEdit->addAction(mEditUndo);
     ui->mEdit->addAction(mEditRedo);
 
+    // Qt puts the marker of unsaved changes where the caption has "[*]". It
+    // follows the history: undoing back to the saved point is unmodified again.
+    FileNameChanged(FDocument->fileName());
+    connect(FDocument, &TFloorDocument::modifiedChanged, this, &QWidget::setWindowModified);
+    connect(&FWatcher, &TFileWatcher::changed, this, &TMain::DocumentFileChanged);
+
     setAcceptDrops(true);
 
     FormCreate();
@@ -175,13 +185,19 @@ void TMain::PaletteChanged()
 
 void TMain::FileNameChanged(const QString &Path)
 {
+    // "[*]" is where Qt shows the marker of unsaved changes, or nothing.
     if (Path.isEmpty()) {
-        setWindowTitle(tr("Vorrel Floor Editor"));
+        setWindowTitle(tr("Vorrel Floor Editor") + u"[*]"_s);
         return;
     }
+    setWindowTitle(tr("Vorrel Floor Editor - %1").arg(DisplayName(Path)) + u"[*]"_s);
+}
+
+QString TMain::DisplayName(const QString &Path)
+{
     // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
     const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
-    setWindowTitle(tr("Vorrel Floor Editor - %1").arg(Path.mid(Cut + 1)));
+    return Path.mid(Cut + 1);
 }
 
 void TMain::UpdateAtlas()
@@ -248,9 +264,9 @@ void TMain::setUndoLimit(int Steps)
 
 // --- boxes ---
 
-void TMain::ShowError(const QString &Text)
+void TMain::ShowError(const QString &Text, const QString &Reason)
 {
-    FDialogs->ShowMessage(this, QMessageBox::Critical, tr("Error"), Text, QMessageBox::Ok, QMessageBox::Ok);
+    FDialogs->ShowMessage(this, QMessageBox::Critical, tr("Error"), Text, QMessageBox::Ok, QMessageBox::Ok, Reason);
 }
 
 void TMain::ShowPlain(const QString &Text)
@@ -289,22 +305,143 @@ void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 
 void TMain::LoadFloors(const QString &Path)
 {
-    if (!FDocument->open(Path))
-        ShowError(tr("Error loading data from %1").arg(Path));
+    QString Reason;
+    if (FDocument->open(Path, &Reason))
+        WatchDocumentFile(Path);
+    else
+        ShowError(tr("Error loading data from %1").arg(Path), Reason);
     // Via slot 1: selecting the current slot does nothing, yet slot 0 must
     // be selected afresh whether the read succeeded or not.
     FDocument->setCurrent(1);
     FDocument->setCurrent(0);
 }
 
-void TMain::SaveFloors(const QString &Path)
+bool TMain::SaveFloors(const QString &Path)
 {
-    if (!FDocument->save(Path))
-        ShowError(tr("Error saving data to %1").arg(Path));
+    // What another program wrote since the file was read or saved here is not
+    // overwritten without a word.
+    const QString &Own = FDocument->fileName();
+    if (!Own.isEmpty() && TFileWatcher::normalPath(Path) == TFileWatcher::normalPath(Own)
+        && FWatcher.hasChangedOnDisk(Path)) {
+        const auto Answer = FDialogs->ShowMessage(
+            this, QMessageBox::Question, tr("File Changed"),
+            tr("%1 has been changed by another program since it was opened. Overwrite it?").arg(DisplayName(Path)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (Answer != QMessageBox::Yes)
+            return false;
+    }
+    QString Reason;
+    if (!FDocument->save(Path, &Reason)) {
+        ShowError(tr("Error saving data to %1").arg(Path), Reason);
+        return false;
+    }
+    WatchDocumentFile(Path);
+    return true;
+}
+
+bool TMain::SaveDocument()
+{
+    if (FDocument->fileName().isEmpty())
+        return SaveDocumentAs();
+    return SaveFloors(FDocument->fileName());
+}
+
+bool TMain::SaveDocumentAs()
+{
+    sdSaveFloors.FileName = FDocument->fileName();
+    if (!FDialogs->RunFileDialog(this, sdSaveFloors))
+        return false;
+    return SaveFloors(sdSaveFloors.FileName);
+}
+
+// --- never losing work ---
+
+bool TMain::MaybeSave()
+{
+    if (!FDocument->isModified())
+        return true;
+    const QString Text = FDocument->fileName().isEmpty()
+        ? tr("Save your changes?")
+        : tr("Save changes to %1?").arg(DisplayName(FDocument->fileName()));
+    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Unsaved Changes"), Text,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save);
+    switch (Answer) {
+    case QMessageBox::Save:
+        // A cancelled or failed save keeps the document, and what asked goes no further.
+        return SaveDocument();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMain::closeEvent(QCloseEvent *Event)
+{
+    if (!MaybeSave()) {
+        Event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(Event);
+}
+
+void TMain::WatchDocumentFile(const QString &Path)
+{
+    // Read or written here just now: what the file holds is the document's own.
+    const QString Watched = TFileWatcher::normalPath(Path);
+    if (FWatcher.paths() == QStringList{Watched}) {
+        FWatcher.ignoreChangesUntilNow(Watched);
+    } else {
+        FWatcher.clear();
+        FWatcher.addPath(Watched);
+    }
+    FReloadPending = false;
+}
+
+void TMain::DocumentFileChanged(const QString &Path)
+{
+    const QString &Own = FDocument->fileName();
+    if (Own.isEmpty() || TFileWatcher::normalPath(Own) != Path)
+        return;
+    FReloadPending = true;
+    AskToReload();
+}
+
+void TMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    // Asked once the activation is over, not from inside it.
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FReloadPending)
+        QTimer::singleShot(0, this, &TMain::AskToReload);
+}
+
+void TMain::AskToReload()
+{
+    // A user busy elsewhere, or in one of our boxes, is asked when back here.
+    if (!FReloadPending || FAskingToReload || !isActiveWindow() || QApplication::activeModalWidget())
+        return;
+    FReloadPending = false;
+    const QString Path = FDocument->fileName();
+    // Gone for now, or back as it was read: nothing to reload. A file that
+    // comes back is reported again.
+    if (!QFileInfo::exists(Path) || !FWatcher.hasChangedOnDisk(Path))
+        return;
+    const QScopedValueRollback Guard(FAskingToReload, true);
+    const auto Answer = FDialogs->ShowMessage(
+        this, QMessageBox::Question, tr("File Changed"),
+        tr("%1 has been changed by another program. Reload it?").arg(DisplayName(Path)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+        FDocument->isModified() ? tr("Your unsaved changes will be lost.") : QString());
+    // No keeps the document as it is here; the next Save asks before overwriting.
+    if (Answer == QMessageBox::Yes)
+        LoadFloors(Path);
 }
 
 void TMain::mFileOpenClick()
 {
+    if (!MaybeSave())
+        return;
     odOpenFloors.FileName = FDocument->fileName();
     if (!FDialogs->RunFileDialog(this, odOpenFloors))
         return;
@@ -313,19 +450,12 @@ void TMain::mFileOpenClick()
 
 void TMain::mFileSaveClick()
 {
-    if (FDocument->fileName().isEmpty()) {
-        ui->mFileSaveAs->trigger();
-        return;
-    }
-    SaveFloors(FDocument->fileName());
+    SaveDocument();
 }
 
 void TMain::mFileSaveAsClick()
 {
-    sdSaveFloors.FileName = FDocument->fileName();
-    if (!FDialogs->RunFileDialog(this, sdSaveFloors))
-        return;
-    SaveFloors(sdSaveFloors.FileName);
+    SaveDocumentAs();
 }
 
 // --- palette, quit, about ---
@@ -340,7 +470,8 @@ void TMain::mFileOpenPALFileClick()
 void TMain::OpenPalette(const QString &Path)
 {
     // The box comes first; the default palette is shown once it is answered.
-    FDocument->loadPalette(Path, nullptr, [this](const QString &) { ShowError(tr("Failed to load palette data")); });
+    FDocument->loadPalette(Path, nullptr,
+                           [this](const QString &Reason) { ShowError(tr("Failed to load palette data"), Reason); });
 }
 
 void TMain::mFileQuitClick()
@@ -409,16 +540,18 @@ void TMain::btSaveClick()
     sdSavePNG.FileName = u"Tex"_s + QString::number(FDocument->current()) + u".png"_s;
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
-    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName))
-        ShowError(tr("Failed to save %1").arg(sdSavePNG.FileName));
+    QString Reason;
+    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName, &Reason))
+        ShowError(tr("Failed to save %1").arg(sdSavePNG.FileName), Reason);
 }
 
 void TMain::mFileExportPNGClick()
 {
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
-    if (!WritePngFile(Atlas, sdSavePNG.FileName))
-        ShowError(tr("Error saving %1").arg(sdSavePNG.FileName));
+    QString Reason;
+    if (!WritePngFile(Atlas, sdSavePNG.FileName, &Reason))
+        ShowError(tr("Error saving %1").arg(sdSavePNG.FileName), Reason);
 }
 
 void TMain::btCopyClick()
@@ -431,9 +564,10 @@ void TMain::btOpenClick()
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
     // Only the corner that becomes the floor is read, whatever the picture's size.
-    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
+    QString Reason;
+    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide), &Reason);
     if (Picture.isNull()) {
-        ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName));
+        ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName), Reason);
         return;
     }
     ImportPicture(Picture, TSlotEdit::OpenPicture);
@@ -478,7 +612,10 @@ void TMain::DragOver(QDragMoveEvent *Event)
     const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
-    // A picture lands only on a tile; the rest anywhere on the window.
+    // A picture lands only on a tile; the rest anywhere on the window. A file
+    // that is no FLOORS file is taken too, only to say why it is not opened:
+    // Qt delivers no drop after a refused drag, and the pointer alone tells
+    // the user nothing.
     if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
         Event->ignore();
         return;
@@ -515,17 +652,26 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
-            DropPicture(Slot, Path, ReadPictureCorner(Path, QSize(TileSide, TileSide)));
+            QString Reason;
+            const QImage Picture = ReadPictureCorner(Path, QSize(TileSide, TileSide), &Reason);
+            DropPicture(Slot, Path, Picture, Reason);
         };
         break;
     case TDropKind::PictureData:
-        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture); };
+        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
         break;
     case TDropKind::Palette:
         Command = [this, Path = Drop.Path] { OpenPalette(Path); };
         break;
     case TDropKind::Floors:
-        Command = [this, Path = Drop.Path] { LoadFloors(Path); };
+        Command = [this, Path = Drop.Path] {
+            if (MaybeSave())
+                LoadFloors(Path);
+        };
+        break;
+    case TDropKind::NotFloors:
+        // Never opened: the next save would cut the file to a FLOORS file's size.
+        Command = [this, Reason = Drop.Reason] { ShowError(Reason); };
         break;
     case TDropKind::None:
         break;
@@ -533,12 +679,13 @@ void TMain::dropEvent(QDropEvent *Event)
     QTimer::singleShot(0, this, Command);
 }
 
-void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture)
+void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason)
 {
     FDocument->setCurrent(Slot);
     if (Picture.isNull()) {
         // As Open… and Paste say it: a file by its path, data from another program as a paste.
-        ShowError(Path.isEmpty() ? tr("Failed to paste the image") : tr("Failed to open the image file %1").arg(Path));
+        ShowError(Path.isEmpty() ? tr("Failed to paste the image") : tr("Failed to open the image file %1").arg(Path),
+                  Reason);
         return;
     }
     ImportPicture(Picture, TSlotEdit::DropPicture);

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Drops.h"
+#include "FileWatcher.h"
 #include "FloorDocument.h"
 #include "FloorSet.h"
 #include "Palette.h"
@@ -81,8 +82,12 @@ private slots:
     void mViewPaletteClick(bool Checked);
 
 protected:
+    // Unsaved edits are asked about before the window closes.
+    void closeEvent(QCloseEvent *Event) override;
+    // A change of the open file by another program is asked about when the window is active.
+    void changeEvent(QEvent *Event) override;
     // A picture on a tile goes into that slot, a .pal file becomes the palette,
-    // any other single file is opened as a FLOORS file.
+    // a FLOORS file is opened.
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dragLeaveEvent(QDragLeaveEvent *Event) override;
@@ -94,11 +99,24 @@ private:
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
-    void DropPicture(int Slot, const QString &Path, const QImage &Picture);
+    void DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason);
     void ImportPicture(const QImage &Picture, TSlotEdit Kind);
     QImage TextureToBitmap() const;
-    void SaveFloors(const QString &Path);
-    void ShowError(const QString &Text);
+    bool SaveFloors(const QString &Path);
+    void ShowError(const QString &Text, const QString &Reason = QString());
+    // Before the document is closed or replaced: true when nothing unsaved
+    // would be lost, because there is none, it was saved, or the user let it go.
+    bool MaybeSave();
+    // File ▸ Save: to the document's file, or through Save As… without one.
+    bool SaveDocument();
+    bool SaveDocumentAs();
+    // Watches Path as the document's file, as it is now: read or written by us.
+    void WatchDocumentFile(const QString &Path);
+    void DocumentFileChanged(const QString &Path);
+    // Asks whether to reload the document's file that another program changed.
+    void AskToReload();
+    // The file's name as the caption shows it.
+    static QString DisplayName(const QString &Path);
     void ShowPlain(const QString &Text);
     void PlaceToolWindow(QWidget *Window, int Below);
 
@@ -134,6 +152,13 @@ private:
     QAction *mEditRedo;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
+
+    // The document's file, for changes by other programs.
+    TFileWatcher FWatcher;
+    // Another program changed the document's file and the user was not asked yet.
+    bool FReloadPending = false;
+    // A question about reloading is on the screen.
+    bool FAskingToReload = false;
 
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;

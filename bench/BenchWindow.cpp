@@ -34,8 +34,9 @@ namespace {
     std::abort();
 }
 
-// Answers every file dialog with the path scripted for its title and every
-// box with Yes; an error box means the benchmark measures the wrong thing.
+// Answers every file dialog with the path scripted for its title, the
+// question about unsaved edits with Discard and every other box with Yes; an
+// error box means the benchmark measures the wrong thing.
 class TScriptedDialogs final : public TDialogs {
 public:
     std::map<QString, QString> PathByTitle;
@@ -50,11 +51,13 @@ public:
     }
 
     QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &, const QString &Text,
-                                            QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+                                            QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton,
+                                            const QString & = QString()) override
     {
         if (Icon == QMessageBox::Critical)
             Fail(u"the command reported an error: "_s + Text);
-        return QMessageBox::Yes;
+        // Edits of earlier rows are let go, so Open is measured as an Open.
+        return Buttons.testFlag(QMessageBox::Discard) ? QMessageBox::Discard : QMessageBox::Yes;
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
     void goodPaletteThenShortOneGivesTheDefault();
     void paletteCancelledRedrawsNothing();
 
-    void quitClosesWithoutAQuestion();
+    void quitDiscardingTheEditsWritesNothing();
     void aboutBox();
 
 private:
@@ -128,7 +128,7 @@ void FileCommandsTest::openReadsTheFile()
     QVERIFY(DocumentEquals(Main.document().floorSet(), Bytes));
     QCOMPARE(Main.document().floorSet().LoadedFlags, Main.document().floorSet().Flags);
     QCOMPARE(Main.document().fileName(), Path);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.001"_s);
     // Slot 0 of the new data, even when slot 0 was current before.
     QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
@@ -206,13 +206,18 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     if (Exists)
         QVERIFY(WriteBytes(Bad, Content));
     Editor.Script->FileAnswers << Bad;
+    // Let go of the edit, yet the read fails: the document stays, edit and all.
+    Editor.Script->MessageAnswers << QMessageBox::Discard;
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
 
-    QCOMPARE(Editor.Script->Messages.size(), 1);
+    QCOMPARE(Editor.Script->Messages.size(), 2);
+    QCOMPARE(Editor.Script->Messages[0].Caption, u"Unsaved Changes"_s);
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + Bad);
+    // The core's reason below the specified text.
+    QVERIFY(!Editor.Script->Messages.last().InformativeText.isEmpty());
 
     QCOMPARE(Main.document().fileName(), Good);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.001*"_s);
     QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
     QCOMPARE(Main.document().floorSet().Flags, Before.Flags);
@@ -266,7 +271,7 @@ void FileCommandsTest::saveWithoutDocumentGoesThroughSaveAs()
     QCOMPARE(Editor.Script->FileDialogs[0].Title, u"Save FLOORS file"_s);
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QVERIFY(QDir(Folder->path()).isEmpty());
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor"_s);
     QVERIFY(Main.document().fileName().isEmpty());
 
     // Accepted, the fresh document is written: all zeros.
@@ -275,7 +280,7 @@ void FileCommandsTest::saveWithoutDocumentGoesThroughSaveAs()
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadBytes(Path), QByteArray(FloorsFileBytes, '\0'));
     QCOMPARE(Main.document().fileName(), Path);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.NEW"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.NEW"_s);
     QVERIFY(Editor.Script->Messages.isEmpty());
 }
 
@@ -291,7 +296,7 @@ void FileCommandsTest::saveAsWritesAndRenames()
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
     QCOMPARE(ReadBytes(Copy), Bytes);
     QCOMPARE(Main.document().fileName(), Copy);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.BAK"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.BAK"_s);
 
     // Save As cancelled writes nothing and keeps the name.
     QVERIFY(QFile::remove(Copy));
@@ -314,7 +319,7 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Missing);
     QCOMPARE(Main.document().fileName(), Path);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS"_s);
     QVERIFY(!QFileInfo::exists(Missing));
     QCOMPARE(ReadBytes(Path), Bytes);
 
@@ -535,16 +540,18 @@ void FileCommandsTest::paletteCancelledRedrawsNothing()
     QVERIFY(Editor.Script->Messages.isEmpty());
 }
 
-void FileCommandsTest::quitClosesWithoutAQuestion()
+void FileCommandsTest::quitDiscardingTheEditsWritesNothing()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
     QVERIFY(Editor.ShowActive());
     QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
     Editor.seFlag->setValue(5);
+    Editor.Script->MessageAnswers << QMessageBox::Discard;
     QTest::keyClick(&Main, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!Main.isVisible());
-    QVERIFY(Editor.Script->Messages.isEmpty());
+    QCOMPARE(Editor.Script->Messages.size(), 1);
+    QCOMPARE(Editor.Script->Messages[0].Caption, u"Unsaved Changes"_s);
     QVERIFY(Editor.Script->FileDialogs.isEmpty());
     QVERIFY(QDir(Folder->path()).isEmpty());
 }
@@ -563,7 +570,7 @@ void FileCommandsTest::aboutBox()
     QVERIFY(Box.Text.contains(u"Vorrel Floor Editor"_s));
     QVERIFY(Box.Text.contains(QStringLiteral(VORREL_VERSION)));
     QCOMPARE(Main.document().floorSet().Flags, Before.Flags);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor"_s);
 }
 
 QTEST_MAIN(FileCommandsTest)

@@ -84,7 +84,7 @@ void MainWindowTest::startUpState()
     TEditor Editor;
     TMain &Main = Editor.Main;
 
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor"_s);
     QCOMPARE(Editor.seFlag->value(), 0);
     QCOMPARE(Main.document().current(), 0);
     QVERIFY(Main.document().fileName().isEmpty());
@@ -332,7 +332,7 @@ void MainWindowTest::caption()
     Editor.Main.SetFileName(u"/somewhere/else"_s);
     Editor.Main.SetFileName(Path);
     QCOMPARE(Editor.Main.document().fileName(), Path);
-    QCOMPARE(Editor.Main.windowTitle(), Caption);
+    QCOMPARE(ShownTitle(Editor.Main), Caption);
 }
 
 void MainWindowTest::captionUntouchedForTheSamePath()
@@ -341,10 +341,10 @@ void MainWindowTest::captionUntouchedForTheSamePath()
     Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
     Editor.Main.setWindowTitle(u"kept"_s);
     Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
-    QCOMPARE(Editor.Main.windowTitle(), u"kept"_s);
+    QCOMPARE(ShownTitle(Editor.Main), u"kept"_s);
     // Case counts: another spelling is another path.
     Editor.Main.SetFileName(u"/tmp/x/floors"_s);
-    QCOMPARE(Editor.Main.windowTitle(), u"Vorrel Floor Editor - floors"_s);
+    QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - floors"_s);
 }
 
 void MainWindowTest::layoutCaptionsAndGeometry()

@@ -568,17 +568,20 @@ void UndoRedoTest::saveMarksTheCleanPoint()
     QVERIFY(Main.undoStack().isClean());
     Perform(Editor, TCommand::Mirror);
     QVERIFY(!Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
     Main.findChild<QAction *>(u"mFileSave"_s)->trigger();
     QVERIFY(Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS"_s);
     QCOMPARE(Main.undoStack().count(), 1); // saving keeps the history
     Perform(Editor, TCommand::FlagTyped);
     QVERIFY(!Main.undoStack().isClean());
     UndoAction(Main)->trigger();
     QVERIFY(Main.undoStack().isClean());
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS"_s);
     UndoAction(Main)->trigger();
     QVERIFY(!Main.undoStack().isClean());
-    // The caption names the file as before: no mark for unsaved changes.
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
+    // Before the saved point is as unsaved as after it.
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
 }
 
 void UndoRedoTest::historyKeepsTheLatestThousandSteps()
@@ -743,21 +746,23 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
     QVERIFY(WriteBytes(PathOf(u"FLOORS.bad"_s), MakeFloorsBytes(10).left(5000)));
 
-    // A file that fails to read: the error box of File ▸ Open…, the history kept.
+    // A file of another size is no FLOORS file: the drop says why and keeps the history.
     auto Data = FileDrag({PathOf(u"FLOORS.bad"_s)});
     TDragOutcome Outcome = DragAndDrop(Main, Child<QPushButton>(Main, u"btRevert"_s), QPoint(3, 3), *Data);
     QVERIFY(Outcome.DropAccepted);
-    CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + PathOf(u"FLOORS.bad"_s));
+    CheckLastErrorBox(*Editor.Script,
+                      PathOf(u"FLOORS.bad"_s) + u" is not a FLOORS file: 5000 bytes, a FLOORS file has 352320"_s);
     QCOMPARE(Main.undoStack().count(), 1);
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS*"_s);
 
+    Editor.Script->MessageAnswers << QMessageBox::Discard;
     Data = FileDrag({PathOf(u"FLOORS.009"_s)});
     Outcome = DragAndDrop(Main, AtlasView(Main), TileCentre(20), *Data);
     QVERIFY(Outcome.EnterAccepted);
     QCOMPARE(Outcome.Outline, -1);
     QVERIFY(DocumentEquals(Main.document().floorSet(), MakeFloorsBytes(9)));
     QCOMPARE(Main.document().fileName(), PathOf(u"FLOORS.009"_s));
-    QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.009"_s);
+    QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - FLOORS.009"_s);
     QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Main.undoStack().count(), 0);
     CheckViews(Main);

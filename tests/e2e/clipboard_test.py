@@ -142,7 +142,7 @@ def body(session):
 
     paste_large_picture(session, wid, slot)
 
-    session.quit_and_check_exit(wid)
+    session.quit_and_check_exit(wid, unsaved=True)
 
 
 if __name__ == "__main__":

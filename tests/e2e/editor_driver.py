@@ -406,8 +406,13 @@ class Session:
 
     # -- ending --------------------------------------------------------------
 
-    def quit_and_check_exit(self, wid, timeout=20):
+    def quit_and_check_exit(self, wid, timeout=20, unsaved=False):
+        """Ctrl+Q; with unsaved edits the editor asks first, and Return takes
+        the question's default, Save: the tests edit throwaway copies."""
         self.key(wid, "ctrl+q")
+        if unsaved:
+            question = self.wait_window("Unsaved Changes", timeout=timeout)
+            self.key(question, "Return")
         try:
             status = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:

@@ -121,7 +121,7 @@ def body(session):
     session.key(wid, "alt+i")
     wait_tiled(session, tiled_wid, tiled(ImageOps.mirror(tile)), "the mirrored slot in the tiled preview")
 
-    session.quit_and_check_exit(wid)
+    session.quit_and_check_exit(wid, unsaved=True)
 
 
 if __name__ == "__main__":

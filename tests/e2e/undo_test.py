@@ -46,7 +46,7 @@ def body(session):
     session.key(wid, "ctrl+y")
     session.wait_atlas(wid, mirrored, current=SLOT, what=f"slot {SLOT} mirrored again after Ctrl+Y")
 
-    session.quit_and_check_exit(wid)
+    session.quit_and_check_exit(wid, unsaved=True)
 
 
 if __name__ == "__main__":

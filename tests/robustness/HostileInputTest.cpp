@@ -171,7 +171,7 @@ void HostileInputTest::floorsFile()
     LoadPrevious(Editor);
     const TFloorSet Before = Main.document().floorSet();
     const QString FileBefore = Main.document().fileName();
-    const QString Caption = Main.windowTitle();
+    const QString Caption = ShownTitle(Main);
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
 
@@ -189,7 +189,7 @@ void HostileInputTest::floorsFile()
         for (const TFloorTexture &Texture : Main.document().floorSet().Textures)
             QCOMPARE(Texture.LoadedPixels, Texture.Pixels);
         QCOMPARE(Main.document().fileName(), Path);
-        QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
+        QCOMPARE(ShownTitle(Main), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
         return;
     }
     VerifyOneErrorBox(*Editor.Script, u"Error loading data from "_s + Path);
@@ -197,7 +197,7 @@ void HostileInputTest::floorsFile()
         return;
     QVERIFY(SameSlots(Main.document().floorSet(), Before));
     QCOMPARE(Main.document().fileName(), FileBefore);
-    QCOMPARE(Main.windowTitle(), Caption);
+    QCOMPARE(ShownTitle(Main), Caption);
     // The FIFO was never opened for writing, so nothing could have been read from it.
     if (TPathKind(Kind) == TPathKind::Folder || TPathKind(Kind) == TPathKind::Fifo)
         QVERIFY(QFileInfo::exists(Path));

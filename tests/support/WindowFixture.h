@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QImage>
@@ -20,12 +22,15 @@
 #include <QList>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -47,6 +52,7 @@ public:
         QString Text;
         QMessageBox::StandardButtons Buttons;
         QMessageBox::StandardButton DefaultButton;
+        QString InformativeText;
     };
 
     // nullopt cancels; a path accepts with that path.
@@ -69,9 +75,10 @@ public:
 
     QMessageBox::StandardButton ShowMessage(QWidget *, QMessageBox::Icon Icon, const QString &Caption,
                                             const QString &Text, QMessageBox::StandardButtons Buttons,
-                                            QMessageBox::StandardButton DefaultButton) override
+                                            QMessageBox::StandardButton DefaultButton,
+                                            const QString &InformativeText = QString()) override
     {
-        Messages.append({Icon, Caption, Text, Buttons, DefaultButton});
+        Messages.append({Icon, Caption, Text, Buttons, DefaultButton, InformativeText});
         return MessageAnswers.isEmpty() ? DefaultButton : MessageAnswers.takeFirst();
     }
 };
@@ -172,6 +179,36 @@ struct TEditor {
         return Script->Messages.size() == Boxes && Main.document().fileName() == Path;
     }
 
+    // Drags the local files over Point of the widget Over, as the platform
+    // hands a real drag to the window, and drops them there if the drag was
+    // taken; then runs what the drop left queued. True when the drop was taken.
+    bool DropFiles(QWidget *Over, QPoint Point, const QStringList &Paths)
+    {
+        QMimeData Data;
+        QList<QUrl> Urls;
+        for (const QString &Path : Paths)
+            Urls << QUrl::fromLocalFile(Path);
+        Data.setUrls(Urls);
+        const QPoint InWindow = Over->mapTo(&Main, Point);
+        const auto Send = [&](QEvent &Event) {
+            QApplication::sendEvent(Main.windowHandle(), &Event);
+            return Event.isAccepted();
+        };
+        QDragEnterEvent Enter(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent Move(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        if (!Send(Enter) || !Send(Move)) {
+            QDragLeaveEvent Leave;
+            Send(Leave);
+            return false;
+        }
+        QDropEvent Drop(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        const bool Taken = Send(Drop);
+        QCoreApplication::processEvents();
+        return Taken;
+    }
+    // The middle of Slot's tile, in the atlas view's own pixels.
+    static QPoint TileCentre(int Slot) { return {(Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32}; }
+
     // Shows the window and makes it the active one, so that shortcuts reach it.
     bool ShowActive()
     {
@@ -194,6 +231,13 @@ private:
     QTemporaryDir FScratch;
     int FOpened = 0;
 };
+
+// The caption as the title bar shows it: Qt puts the marker of unsaved
+// changes, or nothing, where the window's title has "[*]".
+inline QString ShownTitle(const QWidget &Window)
+{
+    return Window.windowHandle() ? Window.windowHandle()->title() : QString();
+}
 
 // The last box shown must be the error box with Text: caption "Error", error icon, OK only.
 inline void CheckLastErrorBox(const TScriptedDialogs &Script, const QString &Text)
