@@ -494,8 +494,9 @@ void TMain::DragOver(QDragMoveEvent *Event)
     const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
-    // A picture lands only on a tile; the rest anywhere on the window.
-    if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
+    // A picture lands only on a tile; the rest anywhere on the window. A file
+    // that is no FLOORS file is not taken at all, so the pointer says so.
+    if (FDrag.Kind == TDropKind::None || FDrag.Kind == TDropKind::NotFloors || (Picture && Slot < 0)) {
         Event->ignore();
         return;
     }
@@ -542,6 +543,11 @@ void TMain::dropEvent(QDropEvent *Event)
         break;
     case TDropKind::Floors:
         Command = [this, Path = Drop.Path] { LoadFloors(Path); };
+        break;
+    case TDropKind::NotFloors:
+        // Only when the file changed after the drag was refused, or the
+        // platform dropped it anyway: it is never opened, and the box says why.
+        Command = [this, Reason = Drop.Reason] { ShowError(Reason); };
         break;
     case TDropKind::None:
         break;

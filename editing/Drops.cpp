@@ -1,5 +1,7 @@
 #include "Drops.h"
 
+#include "FloorSet.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
@@ -27,9 +29,12 @@ bool IsPictureFileName(const QString &Path)
     const QByteArray Suffix = QFileInfo(Path).suffix().toLower().toUtf8();
     if (Suffix.isEmpty())
         return false;
-    // The Open… dialog's own list first, so the answer never hangs on which
-    // reader plugins happen to be installed.
-    static const QByteArrayList Listed{"png", "jpg", "jpeg", "bmp", "gif"};
+    // The Open… dialog's own list and the common formats that some Qt builds
+    // read and others do not, so the answer never hangs on which reader
+    // plugins happen to be installed.
+    static const QByteArrayList Listed{"png", "jpg",  "jpeg", "bmp",  "gif", "webp", "tif", "tiff", "tga",
+                                       "ico", "icns", "svg",  "svgz", "pcx", "ppm",  "pgm", "pbm",  "xpm",
+                                       "xbm", "heic", "heif", "avif", "jxl", "jp2",  "dds", "psd",  "exr"};
     return Listed.contains(Suffix) || QImageReader::supportedImageFormats().contains(Suffix);
 }
 
@@ -38,7 +43,7 @@ TDrop ClassifyDrop(const QMimeData &Data)
     const QList<QUrl> Urls = Data.hasUrls() ? Data.urls() : QList<QUrl>();
     const bool AnyLocal = std::any_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
     if (!AnyLocal)
-        return HasPictureData(Data) ? TDrop{TDropKind::PictureData, {}} : TDrop{};
+        return HasPictureData(Data) ? TDrop{TDropKind::PictureData, {}, {}} : TDrop{};
     if (Urls.size() != 1)
         return {};
 
@@ -48,10 +53,15 @@ TDrop ClassifyDrop(const QMimeData &Data)
     if (!QFileInfo(Path).isFile())
         return {};
     if (Path.endsWith(u".pal"_s, Qt::CaseInsensitive))
-        return {TDropKind::Palette, Path};
+        return {TDropKind::Palette, Path, {}};
     if (IsPictureFileName(Path))
-        return {TDropKind::PictureFile, Path};
-    return {TDropKind::Floors, Path};
+        return {TDropKind::PictureFile, Path, {}};
+    // A sound, an archive or a text would be cut to a FLOORS file by the next save.
+    const qint64 Size = QFileInfo(Path).size();
+    if (Size != FloorsFileBytes)
+        return {TDropKind::NotFloors, Path,
+                u"%1 is not a FLOORS file: %2 bytes, a FLOORS file has %3"_s.arg(Path).arg(Size).arg(FloorsFileBytes)};
+    return {TDropKind::Floors, Path, {}};
 }
 
 QImage DroppedPicture(const QMimeData &Data)

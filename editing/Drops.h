@@ -12,19 +12,25 @@ enum class TDropKind {
     PictureFile, // one local file whose name says it is a picture
     PictureData, // picture data from another program (image/*), no local file
     Palette,     // one local .pal file, any case
-    Floors,      // any other single local file
+    Floors,      // any other single local file of exactly a FLOORS file's size
+    NotFloors,   // any other single local file: refused, Reason says why
 };
 
 struct TDrop {
     TDropKind Kind = TDropKind::None;
-    QString Path; // the local file, for the file kinds
+    QString Path;   // the local file, for the file kinds
+    QString Reason; // why a NotFloors file is not taken
 };
 
-// One local regular file decides by its name; without local files, picture
-// data counts (a browser drags a web address along with the picture).
+// One local regular file decides by its name, and a file that is neither a
+// palette nor a picture by its size; without local files, picture data counts
+// (a browser drags a web address along with the picture). Cheap enough to run
+// on every drag event: a size is all that is read.
 TDrop ClassifyDrop(const QMimeData &Data);
 
-// Whether the name's suffix is one Qt's picture readers know (any case).
+// Whether the name's suffix is that of a picture format (any case), known to
+// Qt's readers or not: a picture that cannot be read is a picture error, never
+// something else.
 bool IsPictureFileName(const QString &Path);
 
 // The picture carried as data: Qt's own image form or the first image/* format

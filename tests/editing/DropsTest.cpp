@@ -1,5 +1,7 @@
 #include "Drops.h"
 
+#include "FloorSet.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -34,14 +36,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Folder.isValid());
-        for (const QString &Name : {u"FLOORS"_s, u"FLOORS.001"_s, u"game.PAL"_s, u"game.pal"_s, u"grass.png"_s,
-                                    u"Stone.JPG"_s, u"notes.txt"_s}) {
-            QFile File(Path(Name));
-            ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        }
+        for (const QString &Name : {u"game.PAL"_s, u"game.pal"_s, u"grass.png"_s, u"Stone.JPG"_s, u"notes.txt"_s,
+                                    u"photo.webp"_s, u"scan.TIFF"_s})
+            ASSERT_TRUE(MakeFile(Name, 0));
+        for (const QString &Name : {u"FLOORS"_s, u"FLOORS.001"_s, u"track.ogg"_s})
+            ASSERT_TRUE(MakeFile(Name, FloorsFileBytes));
         ASSERT_TRUE(QDir(Folder.path()).mkdir(u"textures.png"_s));
     }
     QString Path(const QString &Name) const { return Folder.filePath(Name); }
+    bool MakeFile(const QString &Name, qint64 Size) const
+    {
+        QFile File(Path(Name));
+        return File.open(QIODevice::WriteOnly) && File.resize(Size);
+    }
     QUrl Local(const QString &Name) const { return QUrl::fromLocalFile(Path(Name)); }
 
     QTemporaryDir Folder;
@@ -54,10 +61,18 @@ TEST_F(ClassifyDropTest, OneLocalFileIsDecidedByItsName)
         TDropKind Kind;
     };
     const TCase Cases[] = {
-        {u"FLOORS"_s, TDropKind::Floors},         {u"FLOORS.001"_s, TDropKind::Floors},
-        {u"notes.txt"_s, TDropKind::Floors},      {u"game.pal"_s, TDropKind::Palette},
-        {u"game.PAL"_s, TDropKind::Palette},      {u"grass.png"_s, TDropKind::PictureFile},
+        {u"FLOORS"_s, TDropKind::Floors},
+        {u"FLOORS.001"_s, TDropKind::Floors},
+        // Its size is all a FLOORS file has to show for itself.
+        {u"track.ogg"_s, TDropKind::Floors},
+        {u"notes.txt"_s, TDropKind::NotFloors},
+        {u"game.pal"_s, TDropKind::Palette},
+        {u"game.PAL"_s, TDropKind::Palette},
+        {u"grass.png"_s, TDropKind::PictureFile},
         {u"Stone.JPG"_s, TDropKind::PictureFile},
+        // Pictures whether this Qt build reads them or not: never taken for a document.
+        {u"photo.webp"_s, TDropKind::PictureFile},
+        {u"scan.TIFF"_s, TDropKind::PictureFile},
     };
     for (const TCase &Case : Cases) {
         QMimeData Data;
@@ -65,6 +80,28 @@ TEST_F(ClassifyDropTest, OneLocalFileIsDecidedByItsName)
         const TDrop Drop = ClassifyDrop(Data);
         EXPECT_EQ(Drop.Kind, Case.Kind) << Case.Name.toStdString();
         EXPECT_EQ(Drop.Path, Path(Case.Name)) << Case.Name.toStdString();
+    }
+}
+
+TEST_F(ClassifyDropTest, OnlyAFileOfExactlyTheFloorsSizeIsADocument)
+{
+    const qint64 Sizes[] = {0, 1, FloorsFileBytes - 1, FloorsFileBytes, FloorsFileBytes + 1, 400000};
+    for (const qint64 Size : Sizes) {
+        ASSERT_TRUE(MakeFile(u"track.ogg"_s, Size));
+        QMimeData Data;
+        Data.setUrls({Local(u"track.ogg"_s)});
+        const TDrop Drop = ClassifyDrop(Data);
+        EXPECT_EQ(Drop.Path, Path(u"track.ogg"_s)) << Size;
+        if (Size == FloorsFileBytes) {
+            EXPECT_EQ(Drop.Kind, TDropKind::Floors);
+            EXPECT_TRUE(Drop.Reason.isEmpty());
+        } else {
+            EXPECT_EQ(Drop.Kind, TDropKind::NotFloors) << Size;
+            EXPECT_EQ(Drop.Reason,
+                      u"%1 is not a FLOORS file: %2 bytes, a FLOORS file has 352320"_s.arg(Path(u"track.ogg"_s),
+                                                                                           QString::number(Size)))
+                << Size;
+        }
     }
 }
 
