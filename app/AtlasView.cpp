@@ -123,8 +123,8 @@ void TAtlasView::paintEvent(QPaintEvent *)
     }
 
     // The keyboard's place: a dotted ring just inside the frame, drawn only
-    // while the atlas has the focus, so the unfocused view is as it always was.
-    if (hasFocus()) {
+    // while the keyboard works here, so the view is otherwise as it always was.
+    if (showsFocus()) {
         const QRect Ring = Tile.adjusted(2, 2, -3, -3);
         Painter.setPen(QPen(Qt::white, 1));
         Painter.drawRect(Ring);
@@ -146,6 +146,8 @@ void TAtlasView::paintEvent(QPaintEvent *)
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)
 {
+    // The pointer is in use: the ring would only hide the tile.
+    SetShowFocus(false);
     if (Event->button() != Qt::LeftButton)
         return;
     const QPoint Point = AtlasPixel(Event->position());
@@ -186,18 +188,28 @@ void TAtlasView::keyPressEvent(QKeyEvent *Event)
         return;
     }
     Event->accept();
+    SetShowFocus(true);
     if (Slot != FCurrent)
         emit slotClicked(Slot);
+}
+
+void TAtlasView::SetShowFocus(bool Show)
+{
+    if (Show == FShowFocus)
+        return;
+    FShowFocus = Show;
+    update();
 }
 
 void TAtlasView::focusInEvent(QFocusEvent *Event)
 {
     QWidget::focusInEvent(Event);
-    update();
+    const Qt::FocusReason Reason = Event->reason();
+    SetShowFocus(Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason || Reason == Qt::ShortcutFocusReason);
 }
 
 void TAtlasView::focusOutEvent(QFocusEvent *Event)
 {
     QWidget::focusOutEvent(Event);
-    update();
+    SetShowFocus(false);
 }

@@ -21,6 +21,9 @@ public:
     void setAtlas(const QImage &Atlas);
     void setCurrent(int Slot);
     int current() const { return FCurrent; }
+    // Whether the focus ring is drawn: the atlas has the focus and the
+    // keyboard brought it there or was used since.
+    bool showsFocus() const { return hasFocus() && FShowFocus; }
     // Outlines the tile where a dragged picture would land; -1 for none.
     void setDropTarget(int Slot);
     int dropTarget() const { return FDropTarget; }
@@ -48,11 +51,15 @@ protected:
 
 private:
     void SetPointer(int Slot, QPoint Pixel);
+    void SetShowFocus(bool Show);
 
     QImage FAtlas;
     int FCurrent = 0;
     int FDropTarget = -1;
     std::bitset<64> FMarked;
+    // The focus ring shows once the keyboard is used here, as most desktops
+    // show focus: after Tab or a key, not after a click.
+    bool FShowFocus = false;
     int FPointerSlot = -1;
     QPoint FPointerPixel;
 };

@@ -1,5 +1,7 @@
 #include "ExternalEdits.h"
 
+#include "FileAccess.h"
+#include "FileWatcher.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
 #include "PictureLimits.h"
@@ -8,11 +10,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,14 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Long enough for a program that writes a picture in a few pieces, short
-// enough that the tile follows a save at once.
-constexpr int DefaultQuietDelay = 250;
-
 QByteArray ReadWhole(const QString &Path)
 {
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
+    // Only a regular file: anything else put in its place might never end.
+    TRegularFile File(Path);
+    if (!File.OpenForReading())
         return {};
     return File.readAll();
 }
@@ -85,23 +82,25 @@ void ImportExternalPicture(TSlotPixels &Pixels, const QImage &Picture, const TPa
 
 TExternalEdits::TExternalEdits(QObject *Parent)
     : QObject(Parent)
-    , FWatcher(new QFileSystemWatcher(this))
-    , FQuiet(new QTimer(this))
+    , FWatcher(new TFileWatcher(this))
     , FOpener(OpenInImageEditor)
 {
-    FQuiet->setSingleShot(true);
-    FQuiet->setInterval(DefaultQuietDelay);
-    // Every signal restarts the wait, so a file is read once its writer has paused.
-    connect(FWatcher, &QFileSystemWatcher::fileChanged, FQuiet, qOverload<>(&QTimer::start));
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FQuiet, qOverload<>(&QTimer::start));
-    connect(FQuiet, &QTimer::timeout, this, &TExternalEdits::Changed);
+    connect(FWatcher, &TFileWatcher::changed, this, [this](const QString &Path) {
+        const QString Changed = TFileWatcher::normalPath(Path);
+        for (auto Out = FOut.cbegin(); Out != FOut.cend(); ++Out) {
+            if (TFileWatcher::normalPath(Out->Path) == Changed) {
+                Check(Out.key());
+                return;
+            }
+        }
+    });
 }
 
 TExternalEdits::~TExternalEdits() = default;
 
 void TExternalEdits::setQuietDelay(int Milliseconds)
 {
-    FQuiet->setInterval(Milliseconds);
+    FWatcher->setDelay(Milliseconds);
 }
 
 void TExternalEdits::setOpener(TOpener Opener)
@@ -157,16 +156,14 @@ TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels,
         return TStart::Failed;
     }
     FOut.insert(Slot, {Path, ReadWhole(Path)});
-    Watch();
+    FWatcher->addPath(Path);
     emit slotsOutChanged();
     return TStart::Started;
 }
 
 void TExternalEdits::stopAll()
 {
-    FQuiet->stop();
-    if (const QStringList Watched = FWatcher->files() + FWatcher->directories(); !Watched.isEmpty())
-        FWatcher->removePaths(Watched);
+    FWatcher->clear();
     if (FOut.isEmpty())
         return;
     for (const TOut &Out : std::as_const(FOut))
@@ -175,44 +172,27 @@ void TExternalEdits::stopAll()
     emit slotsOutChanged();
 }
 
-// A program that saves by writing a new file and renaming it over the old one
-// ends the watch on the old file: the folder's watch sees the new one arrive,
-// and it is watched from then on.
-void TExternalEdits::Watch()
-{
-    if (!FFolder || FOut.isEmpty())
-        return;
-    if (!FWatcher->directories().contains(FFolder->path()))
-        FWatcher->addPath(FFolder->path());
-    const QStringList Watched = FWatcher->files();
-    for (const TOut &Out : std::as_const(FOut)) {
-        if (!Watched.contains(Out.Path) && QFile::exists(Out.Path))
-            FWatcher->addPath(Out.Path);
-    }
-}
-
 void TExternalEdits::checkNow()
 {
-    FQuiet->stop();
-    Changed();
-}
-
-void TExternalEdits::Changed()
-{
-    Watch();
     // In slot order, so several files saved at once become steps in a fixed order.
     for (const int Slot : slotsOut()) {
-        TOut &Out = FOut[Slot];
-        const QByteArray Bytes = ReadWhole(Out.Path);
-        if (Bytes.isEmpty() || Bytes == Out.Seen)
-            continue;
-        const QImage Picture = ReadCompletePicture(Bytes);
-        if (Picture.isNull())
-            continue;
-        Out.Seen = Bytes;
-        emit pictureChanged(Slot, Picture);
         // A receiver may have stopped every watch.
-        if (FOut.isEmpty())
-            return;
+        if (FOut.contains(Slot))
+            Check(Slot);
     }
+}
+
+// A file caught half written, emptied or deleted is passed over: the watch
+// reports again once it changes, and a complete picture is read then.
+void TExternalEdits::Check(int Slot)
+{
+    TOut &Out = FOut[Slot];
+    const QByteArray Bytes = ReadWhole(Out.Path);
+    if (Bytes.isEmpty() || Bytes == Out.Seen)
+        return;
+    const QImage Picture = ReadCompletePicture(Bytes);
+    if (Picture.isNull())
+        return;
+    Out.Seen = Bytes;
+    emit pictureChanged(Slot, Picture);
 }

@@ -12,9 +12,8 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QTemporaryDir;
-class QTimer;
+class TFileWatcher;
 
 // Slots handed to the user's own paint program. Each slot out is one file,
 // Tex<N>.png in a private temporary folder that no other slot or editor
@@ -69,13 +68,12 @@ private:
     };
 
     bool EnsureFolder(QString *ErrorString);
-    void Watch();
-    void Changed();
+    void Check(int Slot);
 
     std::unique_ptr<QTemporaryDir> FFolder;
     QHash<int, TOut> FOut;
-    QFileSystemWatcher *FWatcher;
-    QTimer *FQuiet;
+    // Rearms itself when a program saves by renaming a new file over the old.
+    TFileWatcher *FWatcher;
     TOpener FOpener;
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -54,10 +55,16 @@ bool FrameIsWhole(const QImage &Shown, int Slot)
 struct TView {
     QWidget Window;
     TAtlasView *View = new TAtlasView(&Window);
+    // Somewhere else for the focus to be.
+    QWidget *Other = new QWidget(&Window);
     QSignalSpy Clicked{View, &TAtlasView::slotClicked};
 
     TView()
     {
+        // Off the window's corner: QTest takes a point (0, 0) for the middle.
+        View->move(10, 10);
+        Other->setGeometry(530, 10, 20, 20);
+        Other->setFocusPolicy(Qt::StrongFocus);
         View->setAtlas(Patterned());
         // As the window does: a slot named becomes current.
         QObject::connect(View, &TAtlasView::slotClicked, View, &TAtlasView::setCurrent);
@@ -141,10 +148,8 @@ private slots:
     void aClickTakesTheFocus()
     {
         TView View;
-        auto *Other = new QWidget(&View.Window);
-        Other->setFocusPolicy(Qt::StrongFocus);
-        Other->setFocus();
-        QVERIFY(Other->hasFocus());
+        View.Other->setFocus();
+        QVERIFY(View.Other->hasFocus());
         QTest::mouseClick(View.View, Qt::LeftButton, {}, QPoint(200, 100));
         QVERIFY(View.View->hasFocus());
         QCOMPARE(View.Clicked.size(), 1);
@@ -170,8 +175,9 @@ private slots:
         TView View;
         QSignalSpy Moved(View.View, &TAtlasView::pointerMoved);
         // From elsewhere first, so the move below is a change whatever At is.
-        QTest::mouseMove(View.View, QPoint(300, 300));
-        QTest::mouseMove(View.View, At);
+        QWindow *Window = View.Window.windowHandle();
+        QTest::mouseMove(Window, View.View->mapTo(&View.Window, QPoint(300, 300)));
+        QTest::mouseMove(Window, View.View->mapTo(&View.Window, At));
         QVERIFY(!Moved.isEmpty());
         QCOMPARE(Moved.last()[0].toInt(), Slot);
         QCOMPARE(Moved.last()[1].toPoint(), Pixel);
@@ -181,21 +187,22 @@ private slots:
         QCOMPARE(Moved.last()[0].toInt(), -1);
     }
 
-    void theFocusRingShowsOnlyWithTheFocusAndKeepsTheFrame()
+    void theFocusRingShowsWhileTheKeyboardWorksHere()
     {
         TView View;
         const QImage Atlas = Patterned();
-        auto *Other = new QWidget(&View.Window);
-        Other->setFocusPolicy(Qt::StrongFocus);
         View.View->setCurrent(9);
-        Other->setFocus();
+        View.Other->setFocus();
 
         QImage Picture = Shown(*View.View);
         QVERIFY(FrameIsWhole(Picture, 9));
-        // Unfocused, the current tile is the atlas inside its frame: 252 frame pixels.
+        // Without the ring, the current tile is the atlas inside its frame: 252 frame pixels.
         QCOMPARE(ChangedPixels(Picture, Atlas, 9), 252);
 
-        View.View->setFocus();
+        // Tab brings the focus and the ring.
+        QTest::keyClick(View.Other, Qt::Key_Tab);
+        QVERIFY(View.View->hasFocus());
+        QVERIFY(View.View->showsFocus());
         Picture = Shown(*View.View);
         QVERIFY(FrameIsWhole(Picture, 9));
         QVERIFY(ChangedPixels(Picture, Atlas, 9) > 252 + 100);
@@ -203,14 +210,26 @@ private slots:
         const QPoint Inner = TileOrigin(9) + QPoint(4, 4);
         QCOMPARE(Picture.copy(QRect(Inner, QSize(56, 56))), Atlas.copy(QRect(Inner, QSize(56, 56))));
 
-        Other->setFocus();
+        // A click keeps the focus but hides the ring; a key brings it back.
+        QTest::mouseClick(View.View, Qt::LeftButton, {}, QPoint(100, 100));
+        QVERIFY(View.View->hasFocus());
+        QVERIFY(!View.View->showsFocus());
         QCOMPARE(ChangedPixels(Shown(*View.View), Atlas, 9), 252);
+        QTest::keyClick(View.View, Qt::Key_Right);
+        QCOMPARE(View.View->current(), 10);
+        QVERIFY(View.View->showsFocus());
+        QVERIFY(ChangedPixels(Shown(*View.View), Atlas, 10) > 252 + 100);
+
+        View.Other->setFocus();
+        QVERIFY(!View.View->showsFocus());
+        QCOMPARE(ChangedPixels(Shown(*View.View), Atlas, 10), 252);
     }
 
     void marksSitInTheCornerWithoutHidingTheFrame()
     {
         TView View;
         const QImage Atlas = Patterned();
+        View.Other->setFocus();
         View.View->setCurrent(20);
         View.View->setMarked({20, 33, 99, -1});
         QVERIFY(View.View->isMarked(20));

@@ -458,15 +458,17 @@ void MainWindowTest::tabOrder()
     QVERIFY(Editor.ShowActive());
     Editor.btCopy->setFocus();
     QCOMPARE(QApplication::focusWidget(), Editor.btCopy);
-    const QList<QWidget *> Expected{Editor.btPaste,  Editor.btOpen, Editor.btSave,   Editor.btReMip,
-                                    Editor.btRevert, Editor.seFlag, Editor.btMirror, Editor.btCopy};
+    // The atlas comes first, so its keys are at hand from the start.
+    const QList<QWidget *> Expected{Editor.btPaste, Editor.btOpen,   Editor.btSave,  Editor.btReMip, Editor.btRevert,
+                                    Editor.seFlag,  Editor.btMirror, Editor.pbAtlas, Editor.btCopy};
     for (QWidget *Next : Expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Next);
     }
     // The frames come first in the chain, though they take no focus themselves.
-    const QList<QWidget *> Order{Editor.Panel1, Editor.plTexInfo, Editor.btCopy,   Editor.btPaste, Editor.btOpen,
-                                 Editor.btSave, Editor.btReMip,   Editor.btRevert, Editor.seFlag,  Editor.btMirror};
+    const QList<QWidget *> Order{Editor.Panel1,   Editor.pbAtlas, Editor.plTexInfo, Editor.btCopy,
+                                 Editor.btPaste,  Editor.btOpen,  Editor.btSave,    Editor.btReMip,
+                                 Editor.btRevert, Editor.seFlag,  Editor.btMirror};
     QList<QWidget *> Chain;
     QWidget *Link = Editor.Panel1;
     do {
