@@ -201,15 +201,15 @@ void TAtlasView::SetShowFocus(bool Show)
     update();
 }
 
+// Not QWidget's handlers: they repaint on every change of focus, and the
+// view looks different only while the ring shows.
 void TAtlasView::focusInEvent(QFocusEvent *Event)
 {
-    QWidget::focusInEvent(Event);
     const Qt::FocusReason Reason = Event->reason();
     SetShowFocus(Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason || Reason == Qt::ShortcutFocusReason);
 }
 
-void TAtlasView::focusOutEvent(QFocusEvent *Event)
+void TAtlasView::focusOutEvent(QFocusEvent *)
 {
-    QWidget::focusOutEvent(Event);
     SetShowFocus(false);
 }
