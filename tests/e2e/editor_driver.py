@@ -154,6 +154,16 @@ def focus_ring(current):
     return ring
 
 
+def corner_marks(slots):
+    """The top-right corners of tiles out in another program, where the
+    editor draws its small mark; comparisons may leave them out."""
+    corners = set()
+    for slot in slots:
+        right, top = (slot % 8) * TILE + TILE - 2, (slot // 8) * TILE + 1
+        corners.update((right - dx, top + dy) for dx in range(12) for dy in range(12))
+    return corners
+
+
 def compare_images(actual, expected, limit=5, skip=frozenset()):
     """Returns (number of differing pixels, a few examples); pixels in skip
     are not compared."""
@@ -384,7 +394,7 @@ class Session:
             return None
         return left, top
 
-    def wait_atlas(self, wid, expected, current, what, timeout=30):
+    def wait_atlas(self, wid, expected, current, what, timeout=30, skip=frozenset()):
         """Polls screenshots until the atlas view equals `expected` (a 512x512
         image). The atlas origin comes from the red frame around `current`.
         Returns the atlas origin on the screen."""
@@ -404,7 +414,7 @@ class Session:
                                   f"outside the {shot.width}x{shot.height} window")
                 return None
             atlas = shot.crop((ax, ay, ax + ATLAS_SIDE, ay + ATLAS_SIDE))
-            bad, examples = compare_images(atlas, expected, skip=focus_ring(current))
+            bad, examples = compare_images(atlas, expected, skip=focus_ring(current) | set(skip))
             if bad:
                 last["reason"] = (f"{bad} atlas pixels differ (atlas at window offset "
                                   f"({ax},{ay})): " + "; ".join(examples))
