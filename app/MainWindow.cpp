@@ -1,7 +1,5 @@
 #include "MainWindow.h"
 
-#include "TextureEdits.h"
-
 #include "ui_MainWindow.h"
 
 #include "Imaging.h"
@@ -15,8 +13,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
-#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -26,10 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString AppCaption = u"Vorrel Floor Editor"_s;
 // Each filter is its caption followed by the patterns in parentheses; the
 // dialogs show the caption alone, so a caption may carry parentheses of its own.
-const QString FloorsFilter = u"FLOORS files (FLOORS.*) (FLOORS FLOORS.*);;All Files (*)"_s;
+QString FloorsFilter()
+{
+    return QCoreApplication::translate("TMain", "FLOORS files (FLOORS.*) (FLOORS FLOORS.*);;All Files (*)");
+}
 
 TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog::TKind Kind)
 {
@@ -46,29 +46,30 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
     , ui(std::make_unique<Ui::TMain>())
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
+    , FDocument(new TFloorDocument(this))
 {
     ui->setupUi(this);
     // The window is as large as its controls need, no more and no less.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    odOpenFloors = MakeDialog(u"Open FLOORS file"_s, FloorsFilter, TFileDialog::TKind::Open);
+    odOpenFloors = MakeDialog(tr("Open FLOORS file"), FloorsFilter(), TFileDialog::TKind::Open);
     odOpenFloors.FileMustExist = true;
 
-    sdSaveFloors = MakeDialog(u"Save FLOORS file"_s, FloorsFilter, TFileDialog::TKind::Save);
+    sdSaveFloors = MakeDialog(tr("Save FLOORS file"), FloorsFilter(), TFileDialog::TKind::Save);
     sdSaveFloors.OverwritePrompt = true;
     sdSaveFloors.PathMustExist = true;
 
-    sdSavePNG = MakeDialog(u"Export PNG"_s, u"PNG Images (*.png)"_s, TFileDialog::TKind::Save);
+    sdSavePNG = MakeDialog(tr("Export PNG"), tr("PNG Images (*.png)"), TFileDialog::TKind::Save);
     sdSavePNG.DefaultSuffix = u"png"_s;
     sdSavePNG.OverwritePrompt = true;
     sdSavePNG.PathMustExist = true;
 
-    odOpenImage = MakeDialog(u"Open image file"_s,
-                             u"Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"_s,
+    odOpenImage = MakeDialog(tr("Open image file"),
+                             tr("Image files (*.png;*.jpg;*.jpeg;*.bmp;*.gif) (*.png *.jpg *.jpeg *.bmp *.gif)"),
                              TFileDialog::TKind::Open);
     odOpenImage.FileMustExist = true;
 
-    odOpenPAL = MakeDialog(u"Open PAL file"_s, u"Palette Files (*.pal) (*.pal)"_s, TFileDialog::TKind::Open);
+    odOpenPAL = MakeDialog(tr("Open PAL file"), tr("Palette Files (*.pal) (*.pal)"), TFileDialog::TKind::Open);
     odOpenPAL.FileMustExist = true;
 
     connect(ui->pbAtlas, &TAtlasView::slotClicked, this, &TMain::pbAtlasMouseDown);
@@ -92,14 +93,21 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
     connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
-    FHistory = new QUndoStack(this);
-    FHistory->setUndoLimit(UndoHistoryLimit);
+    // The views follow the document; no command redraws anything itself.
+    connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::DocumentReplaced);
+    connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::CurrentChanged);
+    connect(FDocument, &TFloorDocument::slotPixelsChanged, this, &TMain::SlotPixelsChanged);
+    connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::SlotFlagChanged);
+    connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::PaletteChanged);
+    connect(FDocument, &TFloorDocument::fileNameChanged, this, &TMain::FileNameChanged);
+    connect(FDocument, &TFloorDocument::refreshRequested, this, &TMain::RefreshRequested);
+
     // With a prefix of our own the items read "Undo Mirror (slot 12)", and
     // plain "Undo" when there is nothing to undo.
-    mEditUndo = FHistory->createUndoAction(this, u"&Undo"_s);
+    mEditUndo = FDocument->undoStack()->createUndoAction(this, tr("&Undo"));
     mEditUndo->setObjectName(u"mEditUndo"_s);
     mEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mEditRedo = FHistory->createRedoAction(this, u"&Redo"_s);
+    mEditRedo = FDocument->undoStack()->createRedoAction(this, tr("&Redo"));
     mEditRedo->setObjectName(u"mEditRedo"_s);
     // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
     mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -117,8 +125,98 @@ void TMain::FormCreate()
 {
     Atlas = MakeBlankAtlas();
     ui->pbAtlas->setAtlas(Atlas);
-    ResetPalette(Palette);
     UpdateTextureImage();
+}
+
+// --- the views ---
+
+void TMain::DocumentReplaced()
+{
+    UpdateAtlas();
+    UpdateTextureImage();
+    UpdateFlagEditor();
+}
+
+void TMain::CurrentChanged(int Slot)
+{
+    ui->pbAtlas->setCurrent(Slot);
+    UpdateTextureImage();
+    UpdateFlagEditor();
+}
+
+void TMain::SlotPixelsChanged(int Slot, bool Level0)
+{
+    // The atlas shows level 0 only: a Re-Mip leaves it as it is.
+    if (Level0)
+        UpdateAtlas();
+    if (Slot == FDocument->current())
+        UpdateTextureImage();
+}
+
+// The atlas is white until something first draws it; a command that changed
+// nothing still draws it, as it would have drawn its change.
+void TMain::RefreshRequested()
+{
+    UpdateAtlas();
+    UpdateTextureImage();
+}
+
+void TMain::SlotFlagChanged(int Slot)
+{
+    if (Slot == FDocument->current())
+        UpdateFlagEditor();
+}
+
+void TMain::PaletteChanged()
+{
+    UpdateAtlas();
+    UpdateTextureImage();
+}
+
+void TMain::FileNameChanged(const QString &Path)
+{
+    if (Path.isEmpty()) {
+        setWindowTitle(tr("Vorrel Floor Editor"));
+        return;
+    }
+    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
+    const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
+    setWindowTitle(tr("Vorrel Floor Editor - %1").arg(Path.mid(Cut + 1)));
+}
+
+void TMain::UpdateAtlas()
+{
+    DrawAtlas(Atlas, FDocument->floorSet(), FDocument->palette());
+    ui->pbAtlas->setAtlas(Atlas);
+}
+
+void TMain::UpdateTextureImage()
+{
+    DrawPreview(Preview, FDocument->currentPixels(), FDocument->palette());
+    ui->imgTexture->setPixmap(QPixmap::fromImage(Preview));
+    UpdateToolWindows();
+}
+
+// The tool windows show what the preview shows, the current slot in the
+// current palette, so whatever redraws the preview redraws them.
+void TMain::UpdateToolWindows()
+{
+    if (FTiledPreview && FTiledPreview->isVisible())
+        FTiledPreview->setSlot(FDocument->currentPixels(), FDocument->palette());
+    if (FPaletteWindow && FPaletteWindow->isVisible())
+        FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
+}
+
+void TMain::UpdateFlagEditor()
+{
+    // The editor shows the document; showing it is no edit.
+    const QSignalBlocker Quiet(ui->seFlag);
+    ui->seFlag->setValue(FDocument->currentFlag());
+}
+
+QImage TMain::TextureToBitmap() const
+{
+    return RenderTexture(FDocument->currentPixels(), FDocument->palette());
 }
 
 // --- atlas view and selection ---
@@ -130,70 +228,29 @@ void TMain::pbAtlasMouseDown(int Slot)
 
 void TMain::seFlagChange(int Value)
 {
-    RecordEdit(TSlotEdit::Flag, [&] { SetSlotFlag(Document, Document.Current, static_cast<std::uint8_t>(Value)); });
+    FDocument->setFlag(Value);
 }
 
 void TMain::SelectTexture(int Index)
 {
-    if (Index == Document.Current)
-        return;
-    // Current first: setting the editor below stores into Flags[Current].
-    Document.Current = Index;
-    ui->pbAtlas->setCurrent(Index);
-    UpdateTextureImage();
-    ui->seFlag->setValue(Document.Flags[Document.Current]);
+    FDocument->setCurrent(Index);
 }
 
 void TMain::SetFileName(const QString &Path)
 {
-    if (Path == Document.FileName)
-        return;
-    Document.FileName = Path;
-    if (Document.FileName.isEmpty()) {
-        setWindowTitle(AppCaption);
-        return;
-    }
-    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
-    const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
-    setWindowTitle(AppCaption + u" - "_s + Path.mid(Cut + 1));
+    FDocument->setFileName(Path);
 }
 
-// --- drawing ---
-
-void TMain::UpdateAtlas()
+void TMain::setUndoLimit(int Steps)
 {
-    DrawAtlas(Atlas, Document, Palette);
-    ui->pbAtlas->setAtlas(Atlas);
-}
-
-void TMain::UpdateTextureImage()
-{
-    DrawPreview(Preview, Document.Textures[Document.Current].Pixels, Palette);
-    ui->imgTexture->setPixmap(QPixmap::fromImage(Preview));
-    UpdateToolWindows();
-}
-
-// The tool windows show what the preview shows, the current slot in the
-// current palette, so every command that refreshes the preview refreshes them.
-void TMain::UpdateToolWindows()
-{
-    const TSlotPixels &Pixels = Document.Textures[Document.Current].Pixels;
-    if (FTiledPreview && FTiledPreview->isVisible())
-        FTiledPreview->setSlot(Pixels, Palette);
-    if (FPaletteWindow && FPaletteWindow->isVisible())
-        FPaletteWindow->setSlot(Pixels, Palette);
-}
-
-QImage TMain::TextureToBitmap() const
-{
-    return RenderTexture(Document.Textures[Document.Current].Pixels, Palette);
+    FDocument->setUndoLimit(Steps);
 }
 
 // --- boxes ---
 
 void TMain::ShowError(const QString &Text)
 {
-    FDialogs->ShowMessage(this, QMessageBox::Critical, u"Error"_s, Text, QMessageBox::Ok, QMessageBox::Ok);
+    FDialogs->ShowMessage(this, QMessageBox::Critical, tr("Error"), Text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TMain::ShowPlain(const QString &Text)
@@ -204,119 +261,51 @@ void TMain::ShowPlain(const QString &Text)
 
 // --- texture edits ---
 
-void TMain::ReMipCurrent()
-{
-    ReMipSlot(Document, Document.Current, Palette);
-    UpdateTextureImage();
-}
-
 void TMain::btReMipClick()
 {
-    RecordEdit(TSlotEdit::ReMip, [this] { ReMipCurrent(); });
+    FDocument->reMip();
 }
 
 void TMain::btMirrorClick()
 {
-    RecordEdit(TSlotEdit::Mirror, [this] {
-        MirrorSlot(Document, Document.Current, Palette);
-        UpdateTextureImage();
-        UpdateAtlas();
-    });
-}
-
-void TMain::ImportTexture(const QImage &Picture)
-{
-    ImportIntoSlot(Document, Document.Current, Picture, Palette);
-    UpdateTextureImage();
-    UpdateAtlas();
+    FDocument->mirror();
 }
 
 void TMain::btRevertClick()
 {
-    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, u"Revert"_s,
-                                              u"Revert to the last loaded data?"_s, QMessageBox::Yes | QMessageBox::No,
+    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Revert"),
+                                              tr("Revert to the last loaded data?"), QMessageBox::Yes | QMessageBox::No,
                                               QMessageBox::Yes);
-    if (Answer != QMessageBox::Yes)
-        return;
-    RecordEdit(TSlotEdit::Revert, [this] {
-        RevertSlot(Document, Document.Current);
-        UpdateAtlas();
-        UpdateTextureImage();
-        ui->seFlag->setValue(Document.Flags[Document.Current]);
-    });
+    if (Answer == QMessageBox::Yes)
+        FDocument->revert();
 }
 
-// --- history ---
-
-void TMain::RecordEdit(TSlotEdit Kind, const std::function<void()> &Edit)
+void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 {
-    // An edit inside another (Revert setting the flag editor) belongs to the
-    // outer step, and the views catching up after undo or redo are no edit.
-    if (FRecording) {
-        Edit();
-        return;
-    }
-    const QScopedValueRollback Guard(FRecording, true);
-    const int Slot = Document.Current;
-    const TSlotSnapshot Before = TakeSnapshot(Document, Slot);
-    Edit();
-    RecordSlotEdit(*FHistory, Document, Slot, Kind, Before,
-                   [this](int StepSlot, TSlotEdit StepKind) { ShowHistorySlot(StepSlot, StepKind); });
-}
-
-void TMain::ShowHistorySlot(int Slot, TSlotEdit Kind)
-{
-    const QScopedValueRollback Guard(FRecording, true);
-    // Selecting another slot redraws the preview and sets the flag editor
-    // already; on the current slot that is left to the lines below.
-    const bool SameSlot = Slot == Document.Current;
-    SelectTexture(Slot);
-    if (ChangesLevel0(Kind))
-        UpdateAtlas();
-    if (SameSlot && Kind != TSlotEdit::Flag)
-        UpdateTextureImage();
-    ui->seFlag->setValue(Document.Flags[Slot]);
-}
-
-void TMain::setUndoLimit(int Steps)
-{
-    // Qt takes a new limit only while the stack is empty.
-    FHistory->clear();
-    FHistory->setUndoLimit(Steps);
+    FDocument->importPicture(Picture, TImportOptions{}, Kind);
 }
 
 // --- FLOORS file ---
 
 void TMain::LoadFloors(const QString &Path)
 {
-    // A failed read leaves the whole document as it was, so the caption and
-    // a following Save still belong to the previous file.
-    if (Document.ReadFloors(Path)) {
-        SetFileName(Path);
-        // Steps of the previous document would restore its slots into this one.
-        FHistory->clear();
-    } else {
-        ShowError(u"Error loading data from "_s + Path);
-    }
-    // Via slot 1: selecting the current slot does nothing, yet slot 0's preview and flag must show the data read.
-    SelectTexture(1);
-    SelectTexture(0);
-    UpdateAtlas();
+    if (!FDocument->open(Path))
+        ShowError(tr("Error loading data from %1").arg(Path));
+    // Via slot 1: selecting the current slot does nothing, yet slot 0 must
+    // be selected afresh whether the read succeeded or not.
+    FDocument->setCurrent(1);
+    FDocument->setCurrent(0);
 }
 
 void TMain::SaveFloors(const QString &Path)
 {
-    if (Document.WriteFloors(Path)) {
-        SetFileName(Path);
-        FHistory->setClean();
-    } else {
-        ShowError(u"Error saving data to "_s + Path);
-    }
+    if (!FDocument->save(Path))
+        ShowError(tr("Error saving data to %1").arg(Path));
 }
 
 void TMain::mFileOpenClick()
 {
-    odOpenFloors.FileName = Document.FileName;
+    odOpenFloors.FileName = FDocument->fileName();
     if (!FDialogs->RunFileDialog(this, odOpenFloors))
         return;
     LoadFloors(odOpenFloors.FileName);
@@ -324,16 +313,16 @@ void TMain::mFileOpenClick()
 
 void TMain::mFileSaveClick()
 {
-    if (Document.FileName.isEmpty()) {
+    if (FDocument->fileName().isEmpty()) {
         ui->mFileSaveAs->trigger();
         return;
     }
-    SaveFloors(Document.FileName);
+    SaveFloors(FDocument->fileName());
 }
 
 void TMain::mFileSaveAsClick()
 {
-    sdSaveFloors.FileName = Document.FileName;
+    sdSaveFloors.FileName = FDocument->fileName();
     if (!FDialogs->RunFileDialog(this, sdSaveFloors))
         return;
     SaveFloors(sdSaveFloors.FileName);
@@ -350,13 +339,8 @@ void TMain::mFileOpenPALFileClick()
 
 void TMain::OpenPalette(const QString &Path)
 {
-    if (!LoadPalette(Palette, Path)) {
-        ShowError(u"Failed to load palette data"_s);
-        // Again, though the reader already did: after this box the window's palette is the default, whatever it left.
-        ResetPalette(Palette);
-    }
-    UpdateAtlas();
-    UpdateTextureImage();
+    // The box comes first; the default palette is shown once it is answered.
+    FDocument->loadPalette(Path, nullptr, [this](const QString &) { ShowError(tr("Failed to load palette data")); });
 }
 
 void TMain::mFileQuitClick()
@@ -366,8 +350,8 @@ void TMain::mFileQuitClick()
 
 void TMain::mHelpAboutClick()
 {
-    ShowPlain(u"Vorrel Floor Editor "_s + QStringLiteral(VORREL_VERSION)
-              + u"\nAn editor for the 64 floor textures of a FLOORS file."_s);
+    ShowPlain(tr("Vorrel Floor Editor %1\nAn editor for the 64 floor textures of a FLOORS file.")
+                  .arg(QStringLiteral(VORREL_VERSION)));
 }
 
 // --- tool windows ---
@@ -385,7 +369,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
                 [this] { ui->mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
     }
-    FTiledPreview->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FTiledPreview->setSlot(FDocument->currentPixels(), FDocument->palette());
     FTiledPreview->show();
 }
 
@@ -402,7 +386,7 @@ void TMain::mViewPaletteClick(bool Checked)
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
     }
-    FPaletteWindow->setSlot(Document.Textures[Document.Current].Pixels, Palette);
+    FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
     FPaletteWindow->show();
 }
 
@@ -422,11 +406,11 @@ void TMain::PlaceToolWindow(QWidget *Window, int Below)
 
 void TMain::btSaveClick()
 {
-    sdSavePNG.FileName = u"Tex"_s + QString::number(Document.Current) + u".png"_s;
+    sdSavePNG.FileName = u"Tex"_s + QString::number(FDocument->current()) + u".png"_s;
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
     if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName))
-        ShowError(u"Failed to save "_s + sdSavePNG.FileName);
+        ShowError(tr("Failed to save %1").arg(sdSavePNG.FileName));
 }
 
 void TMain::mFileExportPNGClick()
@@ -434,7 +418,7 @@ void TMain::mFileExportPNGClick()
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
     if (!WritePngFile(Atlas, sdSavePNG.FileName))
-        ShowError(u"Error saving "_s + sdSavePNG.FileName);
+        ShowError(tr("Error saving %1").arg(sdSavePNG.FileName));
 }
 
 void TMain::btCopyClick()
@@ -449,25 +433,25 @@ void TMain::btOpenClick()
     // Only the corner that becomes the floor is read, whatever the picture's size.
     const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
     if (Picture.isNull()) {
-        ShowError(u"Failed to open the image file "_s + odOpenImage.FileName);
+        ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName));
         return;
     }
-    RecordEdit(TSlotEdit::OpenPicture, [&] { ImportTexture(Picture); });
+    ImportPicture(Picture, TSlotEdit::OpenPicture);
 }
 
 void TMain::btPasteClick()
 {
     const QMimeData *Mime = QGuiApplication::clipboard()->mimeData();
     if (!Mime || !Mime->hasImage()) {
-        ShowPlain(u"No image in the clipboard"_s);
+        ShowPlain(tr("No image in the clipboard"));
         return;
     }
     const QImage Picture = qvariant_cast<QImage>(Mime->imageData());
     if (Picture.isNull()) {
-        ShowError(u"Failed to paste the image"_s);
+        ShowError(tr("Failed to paste the image"));
         return;
     }
-    RecordEdit(TSlotEdit::Paste, [&] { ImportTexture(Picture); });
+    ImportPicture(Picture, TSlotEdit::Paste);
 }
 
 // --- drag and drop ---
@@ -557,11 +541,11 @@ void TMain::dropEvent(QDropEvent *Event)
 
 void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture)
 {
-    SelectTexture(Slot);
+    FDocument->setCurrent(Slot);
     if (Picture.isNull()) {
         // As Open… and Paste say it: a file by its path, data from another program as a paste.
-        ShowError(Path.isEmpty() ? u"Failed to paste the image"_s : u"Failed to open the image file "_s + Path);
+        ShowError(Path.isEmpty() ? tr("Failed to paste the image") : tr("Failed to open the image file %1").arg(Path));
         return;
     }
-    RecordEdit(TSlotEdit::DropPicture, [&] { ImportTexture(Picture); });
+    ImportPicture(Picture, TSlotEdit::DropPicture);
 }

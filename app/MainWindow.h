@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Drops.h"
+#include "FloorDocument.h"
 #include "FloorSet.h"
 #include "Palette.h"
 #include "UndoSteps.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QMainWindow>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -21,10 +21,11 @@ class TMain;
 class TPaletteWindow;
 class TTiledPreviewWindow;
 
-// The editor's one window. It owns the document, the atlas image and the
-// palette; every command is a handler here that asks the user what it needs,
-// calls the core and brings the views up to date. Its controls are its own:
-// others read its state through the const accessors below.
+// The editor's one window. The document (TFloorDocument) holds the slots,
+// the palette and the history; the window asks the user what a command
+// needs, calls the document, and its views (the atlas, the preview, the flag
+// editor, the caption, the tool windows) follow the document's signals. Its
+// controls are its own: others read its state through the const accessors.
 class TMain final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMain)
@@ -33,13 +34,13 @@ public:
     explicit TMain(std::unique_ptr<TDialogs> Dialogs = nullptr, QWidget *Parent = nullptr);
     ~TMain() override;
 
-    const TFloorSet &document() const { return Document; }
+    const TFloorDocument &document() const { return *FDocument; }
     const QImage &atlas() const { return Atlas; }
     // Not palette(): that is QWidget's colour scheme.
-    const TPalette &gamePalette() const { return Palette; }
+    const TPalette &gamePalette() const { return FDocument->palette(); }
     const QImage &preview() const { return Preview; }
     // Every change to the document since it was opened; Edit ▸ Undo and Redo walk it.
-    const QUndoStack &undoStack() const { return *FHistory; }
+    const QUndoStack &undoStack() const { return *FDocument->undoStack(); }
     // Empties the history and keeps at most Steps steps from now on.
     void setUndoLimit(int Steps);
 
@@ -89,34 +90,37 @@ protected:
 
 private:
     void FormCreate();
-    void ReMipCurrent();
     void OpenPalette(const QString &Path);
-    // Runs Edit, which may change the current slot, and keeps the change as one step.
-    void RecordEdit(TSlotEdit Kind, const std::function<void()> &Edit);
-    // After undo or redo: the slot becomes current and the views show it.
-    void ShowHistorySlot(int Slot, TSlotEdit Kind);
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
     void DropPicture(int Slot, const QString &Path, const QImage &Picture);
-    void UpdateAtlas();
-    void UpdateTextureImage();
+    void ImportPicture(const QImage &Picture, TSlotEdit Kind);
     QImage TextureToBitmap() const;
-    void ImportTexture(const QImage &Picture);
     void SaveFloors(const QString &Path);
     void ShowError(const QString &Text);
     void ShowPlain(const QString &Text);
-    void UpdateToolWindows();
     void PlaceToolWindow(QWidget *Window, int Below);
+
+    // The views, following the document.
+    void DocumentReplaced();
+    void CurrentChanged(int Slot);
+    void SlotPixelsChanged(int Slot, bool Level0);
+    void RefreshRequested();
+    void SlotFlagChanged(int Slot);
+    void PaletteChanged();
+    void FileNameChanged(const QString &Path);
+    void UpdateAtlas();
+    void UpdateTextureImage();
+    void UpdateToolWindows();
+    void UpdateFlagEditor();
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
 
-    // The document: file name, current slot, flags, slots and their loaded copies.
-    TFloorSet Document;
+    TFloorDocument *FDocument;
     // All 64 level-0 textures as the view shows them, never with the frame.
     QImage Atlas;
-    TPalette Palette;
     // What imgTexture shows: the four levels of the current slot.
     QImage Preview;
 
@@ -126,14 +130,10 @@ private:
     TFileDialog odOpenImage;
     TFileDialog odOpenPAL;
 
-    QUndoStack *FHistory;
     QAction *mEditUndo;
     QAction *mEditRedo;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
-    // Set while an edit is being recorded or undone, so that the flag editor
-    // catching up with the document records nothing of its own.
-    bool FRecording = false;
 
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;

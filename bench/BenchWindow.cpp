@@ -182,7 +182,7 @@ void BM_CommandSelectSlot(benchmark::State &State)
         QTest::mouseClick(View, Qt::LeftButton, {}, Far ? QPoint(330, 200) : QPoint(10, 10));
         FinishCommand();
     }
-    if (Main->document().Current != 0 && Main->document().Current != 29)
+    if (Main->document().current() != 0 && Main->document().current() != 29)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 

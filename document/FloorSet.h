@@ -61,11 +61,10 @@ struct TFloorTexture {
     friend bool operator==(const TFloorTexture &, const TFloorTexture &) = default;
 };
 
-// The whole document, a plain value: zero-filled at construction, which is
-// also what Revert brings back before any file has been read.
+// The data of a FLOORS file, a plain value: zero-filled at construction,
+// which is also what Revert brings back before any file has been read. Where
+// it came from and which slot is being worked on belong to whoever holds it.
 struct TFloorSet {
-    QString FileName;
-    int Current = 0;
     std::array<std::uint8_t, SlotCount> Flags{};
     std::array<std::uint8_t, SlotCount> LoadedFlags{};
     std::array<TFloorTexture, SlotCount> Textures{};
@@ -75,8 +74,7 @@ struct TFloorSet {
 
     // Reads a FLOORS file: its first 352320 bytes, a longer file being
     // accepted. On failure the set is left exactly as it was and the reason
-    // goes to *ErrorString. Only the document data is read: FileName and
-    // Current are the caller's.
+    // goes to *ErrorString.
     bool ReadFloors(const QString &Path, QString *ErrorString = nullptr);
 
     // Writes the set to Path through a temporary file that replaces the target

@@ -2,36 +2,47 @@
 
 #include "Imaging.h"
 
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette)
+void ImportIntoPixels(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
 {
-    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-    QuantizePictureIntoLevel0(Pixels, Picture, Palette);
+    // With no option asked for, exactly the plain import of the window.
+    if (!Options.Fit && !Options.Dither)
+        QuantizePictureIntoLevel0(Pixels, Picture, Palette);
+    else
+        ImportPictureIntoLevel0(Pixels, Picture, Palette, Options);
     RebuildMipLevels(Pixels, Palette);
 }
 
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
+void MirrorPixels(TSlotPixels &Pixels, const TPalette &Palette)
 {
-    if (!Options.Fit && !Options.Dither) {
-        ImportIntoSlot(Set, Slot, Picture, Palette);
-        return;
-    }
-    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
-    ImportPictureIntoLevel0(Pixels, Picture, Palette, Options);
-    RebuildMipLevels(Pixels, Palette);
-}
-
-void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
-{
-    TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
     MirrorLevel0(Pixels);
     // Rebuilt even when level 0 reads the same mirrored: the small levels of a
     // file need not be what level 0 gives, and after a mirror they always are.
     RebuildMipLevels(Pixels, Palette);
 }
 
+void ReMipPixels(TSlotPixels &Pixels, const TPalette &Palette)
+{
+    RebuildMipLevels(Pixels, Palette);
+}
+
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette)
+{
+    ImportIntoPixels(Set.Textures[Slot].Pixels, Picture, Palette, TImportOptions{});
+}
+
+void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
+{
+    ImportIntoPixels(Set.Textures[Slot].Pixels, Picture, Palette, Options);
+}
+
+void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
+{
+    MirrorPixels(Set.Textures[Slot].Pixels, Palette);
+}
+
 void ReMipSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
 {
-    RebuildMipLevels(Set.Textures[Slot].Pixels, Palette);
+    ReMipPixels(Set.Textures[Slot].Pixels, Palette);
 }
 
 void RevertSlot(TFloorSet &Set, int Slot)

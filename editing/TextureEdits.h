@@ -30,3 +30,9 @@ void ReMipSlot(TFloorSet &Set, int Slot, const TPalette &Palette);
 void RevertSlot(TFloorSet &Set, int Slot);
 
 void SetSlotFlag(TFloorSet &Set, int Slot, std::uint8_t Flag);
+
+// The same edits on a slot's pixels held apart from any set, so that a
+// command can work out what it will make before it changes the document.
+void ImportIntoPixels(TSlotPixels &Pixels, const QImage &Picture, const TPalette &Palette, TImportOptions Options);
+void MirrorPixels(TSlotPixels &Pixels, const TPalette &Palette);
+void ReMipPixels(TSlotPixels &Pixels, const TPalette &Palette);

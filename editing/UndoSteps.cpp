@@ -1,7 +1,9 @@
 #include "UndoSteps.h"
 
+#include <QCoreApplication>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -25,31 +27,38 @@ void RestoreSnapshot(TFloorSet &Set, int Slot, const TSlotSnapshot &Snapshot)
 
 QString SlotEditText(TSlotEdit Kind, int Slot)
 {
-    QString Name;
+    const char *Name = "";
     switch (Kind) {
     case TSlotEdit::OpenPicture:
-        Name = u"Open Picture"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Open Picture");
         break;
     case TSlotEdit::DropPicture:
-        Name = u"Drop Picture"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Drop Picture");
         break;
     case TSlotEdit::Paste:
-        Name = u"Paste"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Paste");
         break;
     case TSlotEdit::Mirror:
-        Name = u"Mirror"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Mirror");
         break;
     case TSlotEdit::ReMip:
-        Name = u"Re-Mip"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Re-Mip");
         break;
     case TSlotEdit::Revert:
-        Name = u"Revert"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Revert");
         break;
     case TSlotEdit::Flag:
-        Name = u"Flag"_s;
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Flag");
         break;
     }
-    return Name + u" (slot "_s + QString::number(Slot) + u')';
+    return QCoreApplication::translate("TSlotEdit", "%1 (slot %2)")
+        .arg(QCoreApplication::translate("TSlotEdit", Name))
+        .arg(Slot);
+}
+
+QString ImportFolderText()
+{
+    return QCoreApplication::translate("TSlotEdit", "Import Folder");
 }
 
 bool ChangesLevel0(TSlotEdit Kind)
@@ -57,14 +66,14 @@ bool ChangesLevel0(TSlotEdit Kind)
     return Kind != TSlotEdit::ReMip && Kind != TSlotEdit::Flag;
 }
 
-TSlotEditCommand::TSlotEditCommand(TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &Before,
-                                   TSlotRefresh Refresh)
+TSlotEditCommand::TSlotEditCommand(TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &After,
+                                   TStepApplied Applied)
     : QUndoCommand(SlotEditText(Kind, Slot))
     , FSet(Set)
     , FSlot(Slot)
     , FKind(Kind)
-    , FOther(Before)
-    , FRefresh(std::move(Refresh))
+    , FOther(After)
+    , FApplied(std::move(Applied))
 {
 }
 
@@ -72,9 +81,16 @@ void TSlotEditCommand::Swap()
 {
     TSlotSnapshot Now = TakeSnapshot(FSet, FSlot);
     RestoreSnapshot(FSet, FSlot, FOther);
+    TSlotChange Change;
+    Change.Slot = FSlot;
+    Change.Pixels = Now.Pixels != FOther.Pixels;
+    // A command that rewrites level 0 redraws what shows it even where the
+    // values came out the same (a mirror of a symmetric floor).
+    Change.Level0 = Change.Pixels && ChangesLevel0(FKind);
+    Change.Flag = Now.Flag != FOther.Flag;
     FOther = Now;
-    if (FRefresh)
-        FRefresh(FSlot, FKind);
+    if (FApplied)
+        FApplied(Change);
 }
 
 void TSlotEditCommand::undo()
@@ -84,10 +100,6 @@ void TSlotEditCommand::undo()
 
 void TSlotEditCommand::redo()
 {
-    if (FFirstRedo) {
-        FFirstRedo = false;
-        return;
-    }
     Swap();
 }
 
@@ -101,19 +113,74 @@ bool TSlotEditCommand::mergeWith(const QUndoCommand *Other)
     const auto *Later = dynamic_cast<const TSlotEditCommand *>(Other);
     if (!Later || Later->FKind != TSlotEdit::Flag || Later->FSlot != FSlot || &Later->FSet != &FSet)
         return false;
-    // The document already holds the later edit's result, and this step keeps
-    // the slot from before the first one: nothing of the later step is needed.
+    // The later step has already been done, and this step keeps the slot
+    // from before the first one: nothing of the later step is needed.
     // Typing a flag back to where it started leaves no step at all.
     if (FOther == TakeSnapshot(FSet, FSlot))
         setObsolete(true);
     return true;
 }
 
-bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &Before,
-                    TSlotRefresh Refresh)
+bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &After,
+                    TStepApplied Applied)
 {
-    if (Before == TakeSnapshot(Set, Slot))
+    if (After == TakeSnapshot(Set, Slot))
         return false;
-    Stack.push(new TSlotEditCommand(Set, Slot, Kind, Before, std::move(Refresh)));
+    Stack.push(new TSlotEditCommand(Set, Slot, Kind, After, std::move(Applied)));
+    return true;
+}
+
+TSlotsReplaceCommand::TSlotsReplaceCommand(TFloorSet &Set, std::vector<TSlotRecord> After, const QString &Text,
+                                           TStepApplied Applied)
+    : QUndoCommand(Text)
+    , FSet(Set)
+    , FOther(std::move(After))
+    , FApplied(std::move(Applied))
+{
+}
+
+void TSlotsReplaceCommand::Swap()
+{
+    for (TSlotRecord &Record : FOther) {
+        TFloorTexture &Texture = FSet.Textures[Record.Slot];
+        std::uint8_t &Flag = FSet.Flags[Record.Slot];
+        TSlotChange Change;
+        Change.Slot = Record.Slot;
+        Change.Pixels = Texture.Pixels != Record.Pixels;
+        Change.Level0 = !std::ranges::equal(LevelBytes(Texture.Pixels, 0), LevelBytes(Record.Pixels, 0));
+        Change.Trailer = Texture.Trailer != Record.Trailer;
+        Change.Flag = Flag != Record.Flag;
+        std::swap(Texture.Pixels, Record.Pixels);
+        std::swap(Texture.Trailer, Record.Trailer);
+        std::swap(Flag, Record.Flag);
+        if (FApplied)
+            FApplied(Change);
+    }
+}
+
+void TSlotsReplaceCommand::undo()
+{
+    Swap();
+}
+
+void TSlotsReplaceCommand::redo()
+{
+    Swap();
+}
+
+bool RecordSlotsReplace(QUndoStack &Stack, TFloorSet &Set, const TFloorSet &Target, const QString &Text,
+                        TStepApplied Applied)
+{
+    std::vector<TSlotRecord> After;
+    for (int Slot = 0; Slot < SlotCount; ++Slot) {
+        const TFloorTexture &Now = Set.Textures[Slot];
+        const TFloorTexture &Then = Target.Textures[Slot];
+        if (Now.Pixels == Then.Pixels && Now.Trailer == Then.Trailer && Set.Flags[Slot] == Target.Flags[Slot])
+            continue;
+        After.push_back({Slot, Then.Pixels, Then.Trailer, Target.Flags[Slot]});
+    }
+    if (After.empty())
+        return false;
+    Stack.push(new TSlotsReplaceCommand(Set, std::move(After), Text, std::move(Applied)));
     return true;
 }

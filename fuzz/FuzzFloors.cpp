@@ -15,8 +15,6 @@ namespace {
 TFloorSet PatternedSet()
 {
     TFloorSet Set;
-    Set.FileName = QStringLiteral("before");
-    Set.Current = 17;
     for (int i = 0; i < SlotCount; ++i) {
         Set.Flags[i] = static_cast<std::uint8_t>(i * 7 + 1);
         Set.LoadedFlags[i] = static_cast<std::uint8_t>(i * 5 + 3);
@@ -50,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         return 0;
     }
 
-    FuzzRequire(Set.FileName == Before.FileName && Set.Current == Before.Current,
-                "a read changed the document path or the current slot");
     FuzzRequire(Set.LoadedFlags == Set.Flags, "the loaded flags differ from the flags read");
     for (const TFloorTexture &Texture : Set.Textures)
         FuzzRequire(Texture.LoadedPixels == Texture.Pixels, "the loaded copy differs from the pixels read");

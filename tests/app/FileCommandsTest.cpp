@@ -111,7 +111,7 @@ void FileCommandsTest::openReadsTheFile()
     TMain &Main = Editor.Main;
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(StartSlot);
-    QCOMPARE(Main.document().Current, StartSlot);
+    QCOMPARE(Main.document().current(), StartSlot);
 
     const QByteArray Bytes = MakeFloorsBytes(1);
     const QString Path = PathOf(u"FLOORS.001"_s);
@@ -125,12 +125,12 @@ void FileCommandsTest::openReadsTheFile()
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QVERIFY(Editor.Script->Messages.isEmpty());
 
-    QVERIFY(DocumentEquals(Main.document(), Bytes));
-    QCOMPARE(Main.document().LoadedFlags, Main.document().Flags);
-    QCOMPARE(Main.document().FileName, Path);
+    QVERIFY(DocumentEquals(Main.document().floorSet(), Bytes));
+    QCOMPARE(Main.document().floorSet().LoadedFlags, Main.document().floorSet().Flags);
+    QCOMPARE(Main.document().fileName(), Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
     // Slot 0 of the new data, even when slot 0 was current before.
-    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 5, 3), DefaultColor(FilePixel(Bytes, 0, 3 * 64 + 5)));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 3, 70), DefaultColor(FilePixel(Bytes, 0, 4096 + 6 * 32 + 3)));
@@ -165,8 +165,8 @@ void FileCommandsTest::openCancelledChangesNothing()
     Editor.Script->FileAnswers << std::nullopt;
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
-    QCOMPARE(Main.document().Current, 5);
-    QVERIFY(DocumentEquals(Main.document(), Bytes));
+    QCOMPARE(Main.document().current(), 5);
+    QVERIFY(DocumentEquals(Main.document().floorSet(), Bytes));
     QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
@@ -197,8 +197,8 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     Editor.ClickSlot(3);
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"42"_s);
-    QCOMPARE(Main.document().Flags[3], 42);
-    TFloorSet Before = Main.document();
+    QCOMPARE(Main.document().floorSet().Flags[3], 42);
+    TFloorSet Before = Main.document().floorSet();
     const int Repaints = Editor.Repaints();
 
     const QString Bad = PathOf(u"bad/../FLOORS.002"_s);
@@ -211,17 +211,16 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + Bad);
 
-    QCOMPARE(Main.document().FileName, Good);
+    QCOMPARE(Main.document().fileName(), Good);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.001"_s);
-    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 0));
-    Before.Current = 0;
-    QCOMPARE(Main.document().Flags, Before.Flags);
-    QCOMPARE(Main.document().LoadedFlags, Before.LoadedFlags);
+    QCOMPARE(Main.document().floorSet().Flags, Before.Flags);
+    QCOMPARE(Main.document().floorSet().LoadedFlags, Before.LoadedFlags);
     for (int Slot = 0; Slot < SlotCount; ++Slot) {
-        QCOMPARE(Main.document().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
-        QCOMPARE(Main.document().Textures[Slot].LoadedPixels, Before.Textures[Slot].LoadedPixels);
-        QCOMPARE(Main.document().Textures[Slot].Trailer, Before.Textures[Slot].Trailer);
+        QCOMPARE(Main.document().floorSet().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
+        QCOMPARE(Main.document().floorSet().Textures[Slot].LoadedPixels, Before.Textures[Slot].LoadedPixels);
+        QCOMPARE(Main.document().floorSet().Textures[Slot].Trailer, Before.Textures[Slot].Trailer);
     }
     QVERIFY(Editor.Repaints() > Repaints);
     CheckTilesShowFile(Main, Bytes);
@@ -251,7 +250,7 @@ void FileCommandsTest::saveWritesToTheDocumentPathWithoutADialog()
     QVERIFY(Editor.Script->Messages.isEmpty());
     Bytes[0] = 17;
     QCOMPARE(ReadBytes(Path), Bytes);
-    QCOMPARE(Main.document().FileName, Path);
+    QCOMPARE(Main.document().fileName(), Path);
     QCOMPARE(Editor.Repaints(), Repaints);
 }
 
@@ -268,14 +267,14 @@ void FileCommandsTest::saveWithoutDocumentGoesThroughSaveAs()
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());
     QVERIFY(QDir(Folder->path()).isEmpty());
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
-    QVERIFY(Main.document().FileName.isEmpty());
+    QVERIFY(Main.document().fileName().isEmpty());
 
     // Accepted, the fresh document is written: all zeros.
     const QString Path = PathOf(u"FLOORS.NEW"_s);
     Editor.Script->FileAnswers << Path;
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(ReadBytes(Path), QByteArray(FloorsFileBytes, '\0'));
-    QCOMPARE(Main.document().FileName, Path);
+    QCOMPARE(Main.document().fileName(), Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.NEW"_s);
     QVERIFY(Editor.Script->Messages.isEmpty());
 }
@@ -291,7 +290,7 @@ void FileCommandsTest::saveAsWritesAndRenames()
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Editor.Script->FileDialogs.size(), 2);
     QCOMPARE(ReadBytes(Copy), Bytes);
-    QCOMPARE(Main.document().FileName, Copy);
+    QCOMPARE(Main.document().fileName(), Copy);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.BAK"_s);
 
     // Save As cancelled writes nothing and keeps the name.
@@ -299,7 +298,7 @@ void FileCommandsTest::saveAsWritesAndRenames()
     Editor.Script->FileAnswers << std::nullopt;
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!QFile::exists(Copy));
-    QCOMPARE(Main.document().FileName, Copy);
+    QCOMPARE(Main.document().fileName(), Copy);
 }
 
 void FileCommandsTest::failedSaveKeepsNameAndDisk()
@@ -314,7 +313,7 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
 
     QCOMPARE(Editor.Script->Messages.size(), 1);
     CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Missing);
-    QCOMPARE(Main.document().FileName, Path);
+    QCOMPARE(Main.document().fileName(), Path);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS"_s);
     QVERIFY(!QFileInfo::exists(Missing));
     QCOMPARE(ReadBytes(Path), Bytes);
@@ -327,7 +326,7 @@ void FileCommandsTest::failedSaveKeepsNameAndDisk()
     QCOMPARE(Editor.Script->Messages.size(), 2);
     CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Taken);
     QVERIFY(QFileInfo(Taken).isDir());
-    QCOMPARE(Main.document().FileName, Path);
+    QCOMPARE(Main.document().fileName(), Path);
 }
 
 void FileCommandsTest::revertAfterSaveBringsBackTheReadData()
@@ -337,11 +336,11 @@ void FileCommandsTest::revertAfterSaveBringsBackTheReadData()
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 8);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(12);
-    const TFloorTexture Read = Main.document().Textures[12];
+    const TFloorTexture Read = Main.document().floorSet().Textures[12];
     QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"250"_s);
-    QVERIFY(Main.document().Textures[12].Pixels != Read.Pixels);
+    QVERIFY(Main.document().floorSet().Textures[12].Pixels != Read.Pixels);
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(ReadBytes(PathOf(u"FLOORS"_s)) != Bytes);
 
@@ -349,10 +348,10 @@ void FileCommandsTest::revertAfterSaveBringsBackTheReadData()
     const int Repaints = Editor.Repaints();
     QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
     QCOMPARE(Editor.Script->Messages.size(), 1);
-    QCOMPARE(Main.document().Textures[12].Pixels, Read.Pixels);
-    QCOMPARE(Main.document().Flags[12], FileFlag(Bytes, 12));
+    QCOMPARE(Main.document().floorSet().Textures[12].Pixels, Read.Pixels);
+    QCOMPARE(Main.document().floorSet().Flags[12], FileFlag(Bytes, 12));
     QCOMPARE(Editor.seFlag->value(), FileFlag(Bytes, 12));
-    QVERIFY(DocumentEquals(Main.document(), Bytes));
+    QVERIFY(DocumentEquals(Main.document().floorSet(), Bytes));
     QVERIFY(Editor.Repaints() > Repaints);
     QCOMPARE(ColorAt(Main.atlas(), 4 * 64, 1 * 64), DefaultColor(Read.Pixels[0]));
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0), DefaultColor(Read.Pixels[0]));
@@ -378,7 +377,7 @@ void FileCommandsTest::revertAnsweredOtherThanYesChangesNothing()
     QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"99"_s);
-    const TFloorSet Edited = Main.document();
+    const TFloorSet Edited = Main.document().floorSet();
     const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
@@ -393,8 +392,8 @@ void FileCommandsTest::revertAnsweredOtherThanYesChangesNothing()
     QCOMPARE(Box.Buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(Box.DefaultButton, QMessageBox::Yes);
 
-    QCOMPARE(Main.document().Textures[2].Pixels, Edited.Textures[2].Pixels);
-    QCOMPARE(Main.document().Flags, Edited.Flags);
+    QCOMPARE(Main.document().floorSet().Textures[2].Pixels, Edited.Textures[2].Pixels);
+    QCOMPARE(Main.document().floorSet().Flags, Edited.Flags);
     QCOMPARE(Editor.seFlag->value(), 99);
     QCOMPARE(Main.atlas(), Atlas);
     QCOMPARE(Editor.Repaints(), Repaints);
@@ -415,13 +414,13 @@ void FileCommandsTest::revertBringsBackTheFlag()
     QCOMPARE(Editor.seFlag->value(), 3);
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"9"_s);
-    QCOMPARE(Main.document().Flags[6], 9);
+    QCOMPARE(Main.document().floorSet().Flags[6], 9);
 
     Editor.Script->MessageAnswers << QMessageBox::Yes;
     QTest::mouseClick(Editor.btRevert, Qt::LeftButton);
     QCOMPARE(Editor.seFlag->value(), 3);
-    QCOMPARE(Main.document().Flags[6], 3);
-    QCOMPARE(Main.document().LoadedFlags[6], 3);
+    QCOMPARE(Main.document().floorSet().Flags[6], 3);
+    QCOMPARE(Main.document().floorSet().LoadedFlags[6], 3);
 }
 
 void FileCommandsTest::revertRightAfterStart()
@@ -433,7 +432,7 @@ void FileCommandsTest::revertRightAfterStart()
     QCOMPARE(Editor.Script->Messages.size(), 1);
     QVERIFY(AllIndexZero(Editor, QColor(4, 4, 4)));
     QCOMPARE(Editor.seFlag->value(), 0);
-    QVERIFY(DocumentEquals(Main.document(), QByteArray(FloorsFileBytes, '\0')));
+    QVERIFY(DocumentEquals(Main.document().floorSet(), QByteArray(FloorsFileBytes, '\0')));
 }
 
 void FileCommandsTest::palette_data()
@@ -454,7 +453,7 @@ void FileCommandsTest::palette()
     TEditor Editor;
     TMain &Main = Editor.Main;
     const QByteArray Bytes = OpenGoodFile(Editor, u"FLOORS"_s, 12);
-    const TFloorSet Before = Main.document();
+    const QString FileBefore = Main.document().fileName();
     const QString Path = PathOf(u"game.pal"_s);
     if (Size >= 0)
         QVERIFY(WriteBytes(Path, PaletteBytes(Size, 5)));
@@ -489,8 +488,8 @@ void FileCommandsTest::palette()
     const int Index0 = FilePixel(Bytes, 0, 0);
     QCOMPARE(ColorAt(Editor.PreviewShown(), 0, 0),
              QColor(Expected.Red[Index0], Expected.Green[Index0], Expected.Blue[Index0]));
-    QVERIFY(DocumentEquals(Main.document(), Bytes));
-    QCOMPARE(Main.document().FileName, Before.FileName);
+    QVERIFY(DocumentEquals(Main.document().floorSet(), Bytes));
+    QCOMPARE(Main.document().fileName(), FileBefore);
 }
 
 void FileCommandsTest::goodPaletteThenShortOneGivesTheDefault()
@@ -554,7 +553,7 @@ void FileCommandsTest::aboutBox()
 {
     TEditor Editor;
     TMain &Main = Editor.Main;
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     Editor.mHelpAbout->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 1);
     const auto &Box = Editor.Script->Messages[0];
@@ -563,7 +562,7 @@ void FileCommandsTest::aboutBox()
     QCOMPARE(Box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(Box.Text.contains(u"Vorrel Floor Editor"_s));
     QVERIFY(Box.Text.contains(QStringLiteral(VORREL_VERSION)));
-    QCOMPARE(Main.document().Flags, Before.Flags);
+    QCOMPARE(Main.document().floorSet().Flags, Before.Flags);
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
 }
 

@@ -95,7 +95,7 @@ void HighDpiTest::atlasIsCrispWithAFrameOneLogicalPixelWide()
     TEditor Editor;
     QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(5)));
     Editor.ClickSlot(Slot);
-    QCOMPARE(Editor.Main.document().Current, Slot);
+    QCOMPARE(Editor.Main.document().current(), Slot);
 
     const QImage Grab = Editor.pbAtlas->grab().toImage();
     QCOMPARE(Grab.size(), QSize(512, 512) * Scale);
@@ -130,15 +130,15 @@ void HighDpiTest::previewIsCrisp()
 void HighDpiTest::pressesNameTheSlotDrawnUnderThem()
 {
     TEditor Editor;
-    const TFloorSet &Document = Editor.Main.document();
+    const TFloorDocument &Document = Editor.Main.document();
 
     // Through the window, on the first and last logical pixel of tiles.
     for (const int Slot : {9, 63, 0, 7, 56}) {
         const int Left = (Slot % 8) * 64, Top = (Slot / 8) * 64;
         Editor.ClickAtlas(Left + 63, Top + 63);
-        QCOMPARE(Document.Current, Slot);
+        QCOMPARE(Document.current(), Slot);
         Editor.ClickAtlas(Left, Top);
-        QCOMPARE(Document.Current, Slot);
+        QCOMPARE(Document.current(), Slot);
     }
 
     // A pointer sits on a device pixel, which lies at a fraction of a logical
@@ -159,10 +159,11 @@ void HighDpiTest::pressesNameTheSlotDrawnUnderThem()
             QMouseEvent Press(QEvent::MouseButtonPress, Position, Editor.pbAtlas->mapToGlobal(Position), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(Editor.pbAtlas, &Press);
-            QVERIFY2(
-                Document.Current == Drawn,
-                qPrintable(
-                    u"device pixel (%1, %2) selected %3, shows %4"_s.arg(Dx).arg(Dy).arg(Document.Current).arg(Drawn)));
+            QVERIFY2(Document.current() == Drawn,
+                     qPrintable(u"device pixel (%1, %2) selected %3, shows %4"_s.arg(Dx)
+                                    .arg(Dy)
+                                    .arg(Document.current())
+                                    .arg(Drawn)));
         }
 }
 

@@ -32,7 +32,7 @@ QImage Rgb(const QImage &Image)
 
 TSlotPixels Level0(const TMain &Main, int Slot)
 {
-    return Main.document().Textures[Slot].Pixels;
+    return Main.document().floorSet().Textures[Slot].Pixels;
 }
 
 } // namespace
@@ -86,7 +86,7 @@ void ImageCommandsTest::OpenFloors(TEditor &Editor, const QByteArray &Bytes)
     QVERIFY(WriteBytes(PathOf(u"FLOORS"_s), Bytes));
     Editor.Script->FileAnswers << PathOf(u"FLOORS"_s);
     Editor.mFileOpen->trigger();
-    QVERIFY(DocumentEquals(Editor.Main.document(), Bytes));
+    QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), Bytes));
 }
 
 void ImageCommandsTest::saveTextureOffersItsName()
@@ -167,7 +167,7 @@ void ImageCommandsTest::exportedTilesEqualSavedTextures()
         const QImage Texture = Rgb(QImage(Path));
         QCOMPARE(Texture.size(), QSize(64, 64));
         QCOMPARE(Texture, Atlas.copy((Slot % 8) * 64, (Slot / 8) * 64, 64, 64));
-        const int Index = Main.document().Textures[Slot].Pixels[3 * 64 + 5];
+        const int Index = Main.document().floorSet().Textures[Slot].Pixels[3 * 64 + 5];
         QCOMPARE(ColorAt(Texture, 5, 3), DefaultColor(Index));
     }
     QVERIFY(Editor.Script->Messages.isEmpty());
@@ -242,10 +242,11 @@ void ImageCommandsTest::copyThenPasteKeepsTheLowestIndex()
     QCOMPARE(Rgb(Main.atlas().copy(7 * 64, 0, 64, 64)), Rgb(Copied));
     // Revert still has the data as read.
     for (int i = 0; i < SlotPixelBytes; ++i)
-        QCOMPARE(Main.document().Textures[7].LoadedPixels[i], FilePixel(Bytes, 7, i));
+        QCOMPARE(Main.document().floorSet().Textures[7].LoadedPixels[i], FilePixel(Bytes, 7, i));
     for (int Slot = 0; Slot < SlotCount; ++Slot)
         if (Slot != 7)
-            QCOMPARE(Main.document().Textures[Slot].Pixels, Main.document().Textures[Slot].LoadedPixels);
+            QCOMPARE(Main.document().floorSet().Textures[Slot].Pixels,
+                     Main.document().floorSet().Textures[Slot].LoadedPixels);
 }
 
 void ImageCommandsTest::pasteWithoutAnImage()
@@ -253,7 +254,7 @@ void ImageCommandsTest::pasteWithoutAnImage()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(23));
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     const int Repaints = Editor.Repaints();
     for (const bool Empty : {false, true}) {
         Editor.Script->Messages.clear();
@@ -278,7 +279,7 @@ void ImageCommandsTest::pasteOfAnUndecodableImage()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(24));
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     const int Repaints = Editor.Repaints();
     auto *Mime = new QMimeData;
     Mime->setData(u"application/x-qt-image"_s, QByteArray("definitely not pixels"));
@@ -456,7 +457,7 @@ void ImageCommandsTest::openPictureThatCannotBeRead()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, MakeFloorsBytes(25));
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     const QImage Atlas = Main.atlas();
     const int Repaints = Editor.Repaints();
     const QString Path = PathOf(u"broken.png"_s);
@@ -481,7 +482,7 @@ void ImageCommandsTest::openPictureCancelled()
     QCOMPARE(Editor.Script->FileDialogs.size(), 1);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
-    QVERIFY(DocumentEquals(Main.document(), QByteArray(FloorsFileBytes, '\0')));
+    QVERIFY(DocumentEquals(Main.document().floorSet(), QByteArray(FloorsFileBytes, '\0')));
 }
 
 void ImageCommandsTest::mirrorFlipsAndRebuilds()
@@ -558,7 +559,7 @@ void ImageCommandsTest::editsTouchOnlyTheCurrentSlot()
     OpenFloors(Editor, Bytes);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(Slot);
-    QCOMPARE(Main.document().Current, Slot);
+    QCOMPARE(Main.document().current(), Slot);
     const QImage AtlasBefore = Main.atlas();
 
     TSlotPixels Expected = Level0(Main, Slot);
@@ -569,10 +570,10 @@ void ImageCommandsTest::editsTouchOnlyTheCurrentSlot()
         QTest::mouseClick(Editor.btReMip, Qt::LeftButton);
     }
     RebuildMipLevels(Expected, Main.gamePalette());
-    QVERIFY(Expected != Main.document().Textures[Slot].LoadedPixels);
+    QVERIFY(Expected != Main.document().floorSet().Textures[Slot].LoadedPixels);
     QCOMPARE(Level0(Main, Slot), Expected);
 
-    TFloorSet Untouched = Main.document();
+    TFloorSet Untouched = Main.document().floorSet();
     Untouched.Textures[Slot].Pixels = Untouched.Textures[Slot].LoadedPixels;
     QVERIFY(DocumentEquals(Untouched, Bytes));
     const QPoint Origin((Slot % 8) * 64, (Slot / 8) * 64);

@@ -86,8 +86,8 @@ void MainWindowTest::startUpState()
 
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor"_s);
     QCOMPARE(Editor.seFlag->value(), 0);
-    QCOMPARE(Main.document().Current, 0);
-    QVERIFY(Main.document().FileName.isEmpty());
+    QCOMPARE(Main.document().current(), 0);
+    QVERIFY(Main.document().fileName().isEmpty());
 
     QCOMPARE(Main.atlas().size(), QSize(512, 512));
     const QImage Atlas = Main.atlas().convertToFormat(QImage::Format_RGB32);
@@ -136,15 +136,15 @@ void MainWindowTest::clickSelectsSlot()
         Flags.append({i, 100 + i});
     QVERIFY(Editor.OpenFloorsBytes(FileWithFlags(Flags)));
     Editor.ClickSlot(37);
-    QCOMPARE(Main.document().Current, 37);
+    QCOMPARE(Main.document().current(), 37);
 
     const int Before = Editor.Repaints();
     Editor.ClickAtlas(Position.x(), Position.y());
-    QCOMPARE(Main.document().Current, Slot);
+    QCOMPARE(Main.document().current(), Slot);
     QCOMPARE(Editor.seFlag->value(), 100 + Slot);
     QVERIFY(Editor.Repaints() > Before);
     for (int i = 0; i < SlotCount; ++i)
-        QCOMPARE(Main.document().Flags[i], 100 + i);
+        QCOMPARE(Main.document().floorSet().Flags[i], 100 + i);
 }
 
 void MainWindowTest::otherButtonsAndPressesBeyondTheAtlasSelectNothing()
@@ -154,19 +154,19 @@ void MainWindowTest::otherButtonsAndPressesBeyondTheAtlasSelectNothing()
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Editor.ClickAtlas(200, 200);
-    QCOMPARE(Main.document().Current, 27);
+    QCOMPARE(Main.document().current(), 27);
 
     const int Before = Editor.Repaints();
     Editor.ClickAtlas(130, 70, Qt::RightButton);
     Editor.ClickAtlas(130, 70, Qt::MiddleButton);
-    QCOMPARE(Main.document().Current, 27);
+    QCOMPARE(Main.document().current(), 27);
 
     // A larger view (a scaled screen) would deliver presses beyond the atlas;
     // they must never name a slot outside 0..63.
     // Sent to the view itself, since the window's pointer cannot reach there.
     for (const QPoint Beyond : {QPoint(512, 10), QPoint(10, 512), QPoint(700, 900), QPoint(-1, 5)}) {
         QTest::mouseClick(Editor.pbAtlas, Qt::LeftButton, {}, Beyond);
-        QCOMPARE(Main.document().Current, 27);
+        QCOMPARE(Main.document().current(), 27);
     }
     QCOMPARE(Editor.Repaints(), Before);
 }
@@ -178,13 +178,13 @@ void MainWindowTest::clickOnCurrentTileRequestsNoRepaint()
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Editor.ClickAtlas(130, 70);
-    QCOMPARE(Main.document().Current, 10);
+    QCOMPARE(Main.document().current(), 10);
 
     const int Repaints = Editor.Repaints();
     const qint64 Preview = Editor.PreviewKey();
     Editor.ClickAtlas(190, 127);
     QTest::mouseDClick(Main.windowHandle(), Qt::LeftButton, {}, Editor.pbAtlas->mapTo(&Main, QPoint(129, 64)));
-    QCOMPARE(Main.document().Current, 10);
+    QCOMPARE(Main.document().current(), 10);
     QCOMPARE(Editor.Repaints(), Repaints);
     QCOMPARE(Editor.PreviewKey(), Preview);
 }
@@ -237,14 +237,14 @@ void MainWindowTest::flagEditorFollowsTheSelection()
     QCOMPARE(Editor.seFlag->value(), 200);
     Editor.ClickSlot(5);
     QCOMPARE(Editor.seFlag->value(), 7);
-    QCOMPARE(Main.document().Flags[2], 200);
-    QCOMPARE(Main.document().Flags[5], 7);
+    QCOMPARE(Main.document().floorSet().Flags[2], 200);
+    QCOMPARE(Main.document().floorSet().Flags[5], 7);
 
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"100"_s);
     QTest::keyClick(Editor.seFlag, Qt::Key_Return);
-    QCOMPARE(Main.document().Flags[5], 100);
-    QCOMPARE(Main.document().Flags[2], 200);
+    QCOMPARE(Main.document().floorSet().Flags[5], 100);
+    QCOMPARE(Main.document().floorSet().Flags[2], 200);
 
     Editor.ClickSlot(2);
     QCOMPARE(Editor.seFlag->value(), 200);
@@ -254,14 +254,14 @@ void MainWindowTest::flagEditorFollowsTheSelection()
     // The editor's own limits keep the byte a plain 0..255.
     Editor.seFlag->selectAll();
     QTest::keyClicks(Editor.seFlag, u"255"_s);
-    QCOMPARE(Main.document().Flags[5], 255);
+    QCOMPARE(Main.document().floorSet().Flags[5], 255);
     QTest::keyClick(Editor.seFlag, Qt::Key_Up);
-    QCOMPARE(Main.document().Flags[5], 255);
+    QCOMPARE(Main.document().floorSet().Flags[5], 255);
     QCOMPARE(Editor.seFlag->minimum(), 0);
     QCOMPARE(Editor.seFlag->maximum(), 255);
     for (int i = 0; i < SlotCount; ++i)
         if (i != 2 && i != 5)
-            QCOMPARE(Main.document().Flags[i], 0);
+            QCOMPARE(Main.document().floorSet().Flags[i], 0);
 }
 
 void MainWindowTest::typedFlagIsBroughtIntoRange_data()
@@ -301,12 +301,12 @@ void MainWindowTest::typedFlagIsBroughtIntoRange()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(Finish));
     QCOMPARE(Editor.seFlag->value(), Stored);
     QCOMPARE(Editor.seFlag->text(), QString::number(Stored));
-    QCOMPARE(int(Main.document().Flags[3]), Stored);
+    QCOMPARE(int(Main.document().floorSet().Flags[3]), Stored);
     if (Finish == Qt::Key_Tab)
         QVERIFY(!Editor.seFlag->hasFocus());
 
     // Only the current slot's flag changed, and it stays when the selection moves on and back.
-    QCOMPARE(int(Main.document().Flags[4]), 77);
+    QCOMPARE(int(Main.document().floorSet().Flags[4]), 77);
     Editor.ClickSlot(4);
     QCOMPARE(Editor.seFlag->value(), 77);
     Editor.ClickSlot(3);
@@ -331,7 +331,7 @@ void MainWindowTest::caption()
     TEditor Editor;
     Editor.Main.SetFileName(u"/somewhere/else"_s);
     Editor.Main.SetFileName(Path);
-    QCOMPARE(Editor.Main.document().FileName, Path);
+    QCOMPARE(Editor.Main.document().fileName(), Path);
     QCOMPARE(Editor.Main.windowTitle(), Caption);
 }
 

@@ -21,7 +21,7 @@ namespace {
 // What the main window holds, as the windows should be showing it.
 const TSlotPixels &CurrentPixels(const TMain &Main)
 {
-    return Main.document().Textures[Main.document().Current].Pixels;
+    return Main.document().floorSet().Textures[Main.document().current()].Pixels;
 }
 
 const TPalette &GamePalette(const TMain &Main)
@@ -228,7 +228,7 @@ void ToolWindowsTest::windowsAreToolWindowsOfTheMainWindow()
     }
     // The main window stays usable while they are open.
     Editor->ClickSlot(9);
-    QCOMPARE(Editor->Main.document().Current, 9);
+    QCOMPARE(Editor->Main.document().current(), 9);
 
     // They go with the main window.
     QPointer<QWidget> Tiled = Windows[0];
@@ -254,7 +254,7 @@ void ToolWindowsTest::windowsFollowTheDocument()
     QImage Before = Tiled->picture();
 
     Editor.ClickSlot(20);
-    QCOMPARE(Editor.Main.document().Current, 20);
+    QCOMPARE(Editor.Main.document().current(), 20);
     Check("after selecting slot 20");
     QVERIFY(Tiled->picture() != Before);
 
@@ -282,7 +282,7 @@ void ToolWindowsTest::windowsFollowTheDocument()
     Before = Tiled->picture();
     Editor.Script->FileAnswers << PathOf(u"FLOORS.2"_s);
     Editor.mFileOpen->trigger();
-    QCOMPARE(Editor.Main.document().Current, 0);
+    QCOMPARE(Editor.Main.document().current(), 0);
     Check("after opening another file");
     QVERIFY(Tiled->picture() != Before);
 

@@ -1,15 +1,14 @@
-// A long seeded random walk of commands, undo and redo through the real
-// window. The walk keeps a fingerprint of the document at every point of the
-// history and checks each undo and redo against it; at the end, undoing
-// everything must give back the document as read and redoing everything the
-// document as it ended. Built into the sanitizer run like every test.
+// A long seeded random walk of commands, undo and redo through the document
+// model, with a view that only listens to it. The walk keeps a fingerprint of
+// the document at every point of the history and checks each undo and redo
+// against it, and after every move the listening view must show exactly the
+// document; at the end, undoing everything must give back the document as
+// read and redoing everything the document as it ended. Built into the
+// sanitizer run like every test.
 
+#include "ListeningView.h"
 #include "WindowFixture.h"
 
-#include <QAction>
-#include <QClipboard>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -43,7 +42,8 @@ QImage Picture(int Kind)
     return Image;
 }
 
-enum TMove { Select, Import, Paste, Mirror, ReMip, Revert, Flag, Undo, Redo, MoveCount };
+// ImportFolder is rare (a whole folder is read), so it is drawn apart from the rest.
+enum TMove { Select, Import, Mirror, ReMip, Revert, Flag, Palette, Undo, Redo, MoveCount, ImportFolder };
 
 } // namespace
 
@@ -65,122 +65,131 @@ void UndoRandomWalkTest::walk()
 
     QTemporaryDir Folder;
     QVERIFY(Folder.isValid());
-    QStringList Pictures;
-    for (int Kind = 0; Kind < 3; ++Kind) {
-        Pictures << Folder.filePath(u"picture%1.png"_s.arg(Kind));
-        QVERIFY(Picture(Kind).save(Pictures.last()));
-    }
-    const QString Broken = Folder.filePath(u"broken.png"_s);
-    QVERIFY(WriteBytes(Broken, "not a picture"));
+    const QString GoodPalette = Folder.filePath(u"game.pal"_s);
+    QByteArray PaletteBytes(PaletteFileBytes, '\0');
+    for (int i = 0; i < PaletteFileBytes; ++i)
+        PaletteBytes[i] = static_cast<char>((i * 5 + 3) % 64);
+    QVERIFY(WriteBytes(GoodPalette, PaletteBytes));
+    const QString ShortPalette = Folder.filePath(u"short.pal"_s);
+    QVERIFY(WriteBytes(ShortPalette, PaletteBytes.left(100)));
 
-    TEditor Editor;
-    TMain &Main = Editor.Main;
+    TFloorDocument Document;
     QVERIFY(WriteBytes(Folder.filePath(u"FLOORS"_s), MakeFloorsBytes(5)));
-    Editor.Script->FileAnswers << Folder.filePath(u"FLOORS"_s);
-    Main.mFileOpenClick();
-    QVERIFY(Editor.Script->Messages.isEmpty());
+    QString Reason;
+    QVERIFY2(Document.open(Folder.filePath(u"FLOORS"_s), &Reason), qPrintable(Reason));
     // Every step of the walk stays in the history.
-    Main.setUndoLimit(Moves + 1);
-    const TFloorSet AsRead = Main.document();
+    Document.setUndoLimit(Moves + 1);
+    const TFloorSet AsRead = Document.floorSet();
+    // The folder form of the document as read, which ImportFolder brings back.
+    const QString Form = Folder.filePath(u"form"_s);
+    TFolderError FolderError;
+    QVERIFY2(Document.exportFolder(Form, &FolderError), qPrintable(FolderError.Message));
+    TListeningView View(Document);
 
-    const QUndoStack &History = Main.undoStack();
-    QAction *UndoItem = Main.findChild<QAction *>(u"mEditUndo"_s);
-    QAction *RedoItem = Main.findChild<QAction *>(u"mEditRedo"_s);
-    QSpinBox *FlagEditor = Main.findChild<QSpinBox *>(u"seFlag"_s);
-    auto Button = [&Main](const QString &Name) { return Main.findChild<QPushButton *>(Name); };
-    QVERIFY(UndoItem && RedoItem && FlagEditor && Button(u"btMirror"_s));
-
+    const QUndoStack &History = *Document.undoStack();
     // Fingerprints of the document after 0, 1, 2... steps of the history.
     std::vector<size_t> States{Fingerprint(AsRead)};
     int Counts[MoveCount] = {};
+    int FolderImports = 0;
 
     for (int Step = 0; Step < Moves; ++Step) {
-        const auto Move = static_cast<TMove>(Below(MoveCount));
+        auto Move = static_cast<TMove>(Below(MoveCount));
+        if (Below(250) == 0)
+            Move = ImportFolder;
         const int IndexBefore = History.index();
-        const size_t Before = Fingerprint(Main.document());
-        ++Counts[Move];
+        const size_t Before = Fingerprint(Document.floorSet());
+        if (Move == ImportFolder)
+            ++FolderImports;
+        else
+            ++Counts[Move];
+        bool Changed = false;
         switch (Move) {
         case Select:
-            Main.SelectTexture(Below(SlotCount));
+            Document.setCurrent(Below(SlotCount));
             break;
         case Import: {
-            const int Choice = Below(5);
-            if (Choice < 3)
-                Editor.Script->FileAnswers << Pictures[Choice];
-            else if (Choice == 3)
-                Editor.Script->FileAnswers << Broken;
-            else
-                Editor.Script->FileAnswers << std::nullopt;
-            Button(u"btOpen"_s)->click();
+            const TSlotEdit Kinds[] = {TSlotEdit::OpenPicture, TSlotEdit::Paste, TSlotEdit::DropPicture};
+            const int Options = Below(4);
+            Changed = Document.importPicture(Picture(Below(3)), TImportOptions{(Options & 1) != 0, (Options & 2) != 0},
+                                             Kinds[Below(3)]);
             break;
         }
-        case Paste:
-            QGuiApplication::clipboard()->setImage(Picture(Below(3)));
-            Button(u"btPaste"_s)->click();
-            break;
         case Mirror:
-            Button(u"btMirror"_s)->click();
+            Changed = Document.mirror();
             break;
         case ReMip:
-            Button(u"btReMip"_s)->click();
+            Changed = Document.reMip();
             break;
         case Revert:
-            Editor.Script->MessageAnswers << (Below(4) == 0 ? QMessageBox::No : QMessageBox::Yes);
-            Button(u"btRevert"_s)->click();
+            Changed = Document.revert();
             break;
         case Flag:
-            FlagEditor->setValue(Below(256));
+            Changed = Document.setFlag(Below(256));
+            break;
+        case Palette:
+            // Not part of the history: later edits are made in it, and undo and redo must not care.
+            Document.loadPalette(Below(3) == 0 ? ShortPalette : GoodPalette);
             break;
         case Undo:
-            UndoItem->trigger();
+            Document.undoStack()->undo();
             break;
         case Redo:
-            RedoItem->trigger();
+            Document.undoStack()->redo();
+            break;
+        case ImportFolder:
+            Changed = Document.importFolder(Form, &FolderError);
             break;
         case MoveCount:
             break;
         }
-        Editor.Script->Messages.clear();
+        const QByteArray Where = "move " + QByteArray::number(Step) + " of kind " + QByteArray::number(Move);
+        QVERIFY2(View.ShowsDocument(), Where);
 
         const int Index = History.index();
-        const size_t After = Fingerprint(Main.document());
-        const QByteArray Where = "move " + QByteArray::number(Step) + " of kind " + QByteArray::number(Move);
+        const size_t After = Fingerprint(Document.floorSet());
         if (Move == Undo || Move == Redo) {
             const bool Possible = Move == Undo ? IndexBefore > 0 : IndexBefore < int(States.size()) - 1;
             QVERIFY2(Index == IndexBefore + (Possible ? (Move == Undo ? -1 : 1) : 0), Where);
             QVERIFY2(After == States[Index], Where);
         } else if (Index == IndexBefore + 1) {
             // A new step: what could be redone is gone.
-            QVERIFY2(After != Before, Where);
+            QVERIFY2(Changed && After != Before, Where);
             States.resize(Index);
             States.push_back(After);
         } else if (Move == Flag && Index == IndexBefore && After != Before) {
             // Joined the previous flag step; what could be redone is gone.
+            QVERIFY2(Changed, Where);
             States.resize(Index + 1);
             States[Index] = After;
         } else if (Move == Flag && Index == IndexBefore - 1) {
             QVERIFY2(After == States[Index], Where); // joined and undid itself
             States.resize(Index + 1);
         } else {
-            QVERIFY2(Index == IndexBefore && After == Before, Where);
+            QVERIFY2(!Changed && Index == IndexBefore && After == Before, Where);
         }
         QVERIFY2(History.count() == int(States.size()) - 1, Where);
+        View.TakeEvents();
     }
     for (int Move = 0; Move < MoveCount; ++Move)
         QVERIFY2(Counts[Move] > Moves / MoveCount / 2, "every kind of move was made");
-    qInfo("history of %d steps, %d of them undone at the end", History.count(), History.count() - History.index());
+    QVERIFY2(FolderImports > 10, "the folder was read back now and then");
+    qInfo("history of %d steps, %d of them undone at the end; %d folder imports", History.count(),
+          History.count() - History.index(), FolderImports);
 
-    const TFloorSet WalkEnd = Main.document();
+    const TFloorSet WalkEnd = Document.floorSet();
     const int EndIndex = History.index();
-    while (UndoItem->isEnabled())
-        UndoItem->trigger();
-    QVERIFY(SameDocument(Main.document(), AsRead));
-    while (RedoItem->isEnabled())
-        RedoItem->trigger();
-    QCOMPARE(Fingerprint(Main.document()), States.back());
+    while (History.canUndo())
+        Document.undoStack()->undo();
+    QVERIFY(SameDocument(Document.floorSet(), AsRead));
+    QVERIFY(!Document.isModified());
+    QVERIFY(View.ShowsDocument());
+    while (History.canRedo())
+        Document.undoStack()->redo();
+    QCOMPARE(Fingerprint(Document.floorSet()), States.back());
     while (History.index() > EndIndex)
-        UndoItem->trigger();
-    QVERIFY(SameDocument(Main.document(), WalkEnd));
+        Document.undoStack()->undo();
+    QVERIFY(SameDocument(Document.floorSet(), WalkEnd));
+    QVERIFY(View.ShowsDocument());
 }
 
 QTEST_MAIN(UndoRandomWalkTest)

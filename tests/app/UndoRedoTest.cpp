@@ -139,14 +139,15 @@ std::unique_ptr<QMimeData> PictureDataDrag(const QByteArray &Png)
 // The atlas, the preview and the flag editor show the document as it stands.
 void CheckViews(const TMain &Main)
 {
-    const TFloorSet &Set = Main.document();
+    const TFloorSet &Set = Main.document().floorSet();
+    const int Current = Main.document().current();
     QImage Atlas;
     DrawAtlas(Atlas, Set, Main.gamePalette());
     QCOMPARE(Main.atlas(), Atlas);
     QImage Preview;
-    DrawPreview(Preview, Set.Textures[Set.Current].Pixels, Main.gamePalette());
+    DrawPreview(Preview, Set.Textures[Current].Pixels, Main.gamePalette());
     QCOMPARE(Main.preview(), Preview);
-    QCOMPARE(Child<QSpinBox>(Main, u"seFlag"_s)->value(), int(Set.Flags[Set.Current]));
+    QCOMPARE(Child<QSpinBox>(Main, u"seFlag"_s)->value(), int(Set.Flags[Current]));
 }
 
 } // namespace
@@ -201,7 +202,7 @@ void UndoRedoTest::OpenFloors(TEditor &Editor, int Seed, const QString &Name)
     QVERIFY(WriteBytes(PathOf(Name), MakeFloorsBytes(Seed)));
     Editor.Script->FileAnswers << PathOf(Name);
     Editor.Main.mFileOpenClick();
-    QCOMPARE(Editor.Main.document().FileName, PathOf(Name));
+    QCOMPARE(Editor.Main.document().fileName(), PathOf(Name));
 }
 
 void UndoRedoTest::Perform(TEditor &Editor, TCommand Command)
@@ -234,12 +235,12 @@ void UndoRedoTest::Perform(TEditor &Editor, TCommand Command)
     }
     case TCommand::DropFile: {
         const auto Data = FileDrag({PathOf(u"gradient.png"_s)});
-        DragAndDrop(Main, AtlasView(Main), TileCentre(Main.document().Current), *Data);
+        DragAndDrop(Main, AtlasView(Main), TileCentre(Main.document().current()), *Data);
         break;
     }
     case TCommand::DropData: {
         const auto Data = PictureDataDrag(PngBytes(Gradient()));
-        DragAndDrop(Main, AtlasView(Main), TileCentre(Main.document().Current), *Data);
+        DragAndDrop(Main, AtlasView(Main), TileCentre(Main.document().current()), *Data);
         break;
     }
     }
@@ -285,18 +286,18 @@ void UndoRedoTest::shortcutsUndoAndRedo()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 3);
     QVERIFY(Editor.ShowActive());
-    const TFloorSet AsRead = Main.document();
+    const TFloorSet AsRead = Main.document().floorSet();
     Perform(Editor, TCommand::Mirror);
-    const TFloorSet Mirrored = Main.document();
+    const TFloorSet Mirrored = Main.document().floorSet();
 
     QTest::keyClick(&Main, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(Main.document() == AsRead);
+    QVERIFY(Main.document().floorSet() == AsRead);
     QTest::keyClick(&Main, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(Main.document() == Mirrored);
+    QVERIFY(Main.document().floorSet() == Mirrored);
     QTest::keyClick(&Main, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(Main.document() == AsRead);
+    QVERIFY(Main.document().floorSet() == AsRead);
     QTest::keyClick(&Main, Qt::Key_Y, Qt::ControlModifier);
-    QVERIFY(Main.document() == Mirrored);
+    QVERIFY(Main.document().floorSet() == Mirrored);
 }
 
 void UndoRedoTest::everyKindOfStep_data()
@@ -328,11 +329,11 @@ void UndoRedoTest::everyKindOfStep()
         Perform(Editor, TCommand::FlagTyped);
     }
     const int StepsBefore = Main.undoStack().count();
-    const QByteArray FileBefore = FloorsImage(Main.document());
-    const TFloorSet Before = Main.document();
+    const QByteArray FileBefore = FloorsImage(Main.document().floorSet());
+    const TFloorSet Before = Main.document().floorSet();
 
     Perform(Editor, Command);
-    const TFloorSet After = Main.document();
+    const TFloorSet After = Main.document().floorSet();
     QVERIFY(!(After == Before));
     QCOMPARE(Main.undoStack().count(), StepsBefore + 1);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo "_s + Name + u" (slot 12)"_s);
@@ -341,17 +342,17 @@ void UndoRedoTest::everyKindOfStep()
     // From another slot: undo and redo bring slot 12 back into view.
     Editor.ClickSlot(50);
     UndoAction(Main)->trigger();
-    QVERIFY(Main.document() == Before);
-    QVERIFY(DocumentEquals(Main.document(), FileBefore));
-    QCOMPARE(Main.document().Current, 12);
+    QVERIFY(Main.document().floorSet() == Before);
+    QVERIFY(DocumentEquals(Main.document().floorSet(), FileBefore));
+    QCOMPARE(Main.document().current(), 12);
     QCOMPARE(AtlasView(Main)->dropTarget(), -1);
     CheckViews(Main);
     QCOMPARE(RedoAction(Main)->text(), u"&Redo "_s + Name + u" (slot 12)"_s);
 
     Editor.ClickSlot(51);
     RedoAction(Main)->trigger();
-    QVERIFY(Main.document() == After);
-    QCOMPARE(Main.document().Current, 12);
+    QVERIFY(Main.document().floorSet() == After);
+    QCOMPARE(Main.document().current(), 12);
     CheckViews(Main);
     QCOMPARE(Main.undoStack().count(), StepsBefore + 1);
 }
@@ -366,27 +367,25 @@ void UndoRedoTest::stepsOverSeveralSlots()
         {3, TCommand::Mirror},      {40, TCommand::Paste},  {3, TCommand::FlagTyped}, {63, TCommand::ReMip},
         {3, TCommand::OpenPicture}, {40, TCommand::Revert}, {0, TCommand::DropFile},  {3, TCommand::Mirror},
     };
-    QList<TFloorSet> States{Main.document()};
+    QList<TFloorSet> States{Main.document().floorSet()};
     for (const auto &[Slot, Command] : Steps) {
         Editor.ClickSlot(Slot);
         Perform(Editor, Command);
-        States << Main.document();
+        States << Main.document().floorSet();
     }
     QCOMPARE(Main.undoStack().count(), int(std::size(Steps)));
 
     for (int i = int(std::size(Steps)) - 1; i >= 0; --i) {
         UndoAction(Main)->trigger();
-        TFloorSet Expected = States[i];
-        Expected.Current = Steps[i].first;
-        QVERIFY2(Main.document() == Expected, qPrintable(u"after undoing step %1"_s.arg(i)));
+        QVERIFY2(Main.document().floorSet() == States[i], qPrintable(u"after undoing step %1"_s.arg(i)));
+        QCOMPARE(Main.document().current(), Steps[i].first);
         CheckViews(Main);
     }
     QVERIFY(!UndoAction(Main)->isEnabled());
     for (int i = 0; i < int(std::size(Steps)); ++i) {
         RedoAction(Main)->trigger();
-        TFloorSet Expected = States[i + 1];
-        Expected.Current = Steps[i].first;
-        QVERIFY2(Main.document() == Expected, qPrintable(u"after redoing step %1"_s.arg(i)));
+        QVERIFY2(Main.document().floorSet() == States[i + 1], qPrintable(u"after redoing step %1"_s.arg(i)));
+        QCOMPARE(Main.document().current(), Steps[i].first);
         CheckViews(Main);
     }
     QVERIFY(!RedoAction(Main)->isEnabled());
@@ -399,12 +398,12 @@ void UndoRedoTest::typedFlagIsOneStep()
     OpenFloors(Editor, 5);
     QVERIFY(Editor.ShowActive());
     Editor.ClickSlot(9);
-    const std::uint8_t Read = Main.document().Flags[9];
+    const std::uint8_t Read = Main.document().floorSet().Flags[9];
     QSpinBox *Flag = Child<QSpinBox>(Main, u"seFlag"_s);
 
     Flag->selectAll();
     QTest::keyClicks(Flag, Read == 123 ? u"124"_s : u"123"_s);
-    const std::uint8_t Typed = Main.document().Flags[9];
+    const std::uint8_t Typed = Main.document().floorSet().Flags[9];
     QCOMPARE(Main.undoStack().count(), 1);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo Flag (slot 9)"_s);
 
@@ -416,25 +415,25 @@ void UndoRedoTest::typedFlagIsOneStep()
 
     UndoAction(Main)->trigger();
     UndoAction(Main)->trigger();
-    QCOMPARE(Main.document().Current, 9);
-    QCOMPARE(Main.document().Flags[9], Read);
+    QCOMPARE(Main.document().current(), 9);
+    QCOMPARE(Main.document().floorSet().Flags[9], Read);
     QCOMPARE(Flag->value(), int(Read));
     QCOMPARE(Main.undoStack().count(), 2); // showing the undone flag records nothing
     RedoAction(Main)->trigger();
-    QCOMPARE(Main.document().Flags[9], Typed);
+    QCOMPARE(Main.document().floorSet().Flags[9], Typed);
     QCOMPARE(Flag->value(), int(Typed));
 
     // Typed away and back again: the joined step changes nothing and goes.
     // (The redo of slot 10's flag goes too: typing is a change of its own.)
     Editor.ClickSlot(11);
-    const std::uint8_t Was = Main.document().Flags[11];
+    const std::uint8_t Was = Main.document().floorSet().Flags[11];
     Flag->selectAll();
     QTest::keyClicks(Flag, Was == 5 ? u"6"_s : u"5"_s);
     QCOMPARE(Main.undoStack().count(), 2);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo Flag (slot 11)"_s);
     Flag->selectAll();
     QTest::keyClicks(Flag, QString::number(Was));
-    QCOMPARE(Main.document().Flags[11], Was);
+    QCOMPARE(Main.document().floorSet().Flags[11], Was);
     QCOMPARE(Main.undoStack().count(), 1);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo Flag (slot 9)"_s);
     QVERIFY(!RedoAction(Main)->isEnabled());
@@ -471,7 +470,7 @@ void UndoRedoTest::changesNothingRecordsNothing()
     Perform(Editor, TCommand::Mirror);
     UndoAction(Main)->trigger();
     const int Steps = Main.undoStack().count();
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
 
     QByteArray Pal(768, '\0');
     for (int i = 0; i < Pal.size(); ++i)
@@ -517,9 +516,7 @@ void UndoRedoTest::changesNothingRecordsNothing()
 
     QCOMPARE(Main.undoStack().count(), Steps);
     QVERIFY(RedoAction(Main)->isEnabled());
-    TFloorSet Now = Main.document();
-    Now.FileName = Before.FileName;
-    QVERIFY(Now == Before);
+    QVERIFY(Main.document().floorSet() == Before);
 }
 
 void UndoRedoTest::openStartsANewHistory()
@@ -539,7 +536,7 @@ void UndoRedoTest::openStartsANewHistory()
     QVERIFY(!UndoAction(Main)->isEnabled());
     QVERIFY(!RedoAction(Main)->isEnabled());
     QCOMPARE(UndoAction(Main)->text(), u"&Undo"_s);
-    QVERIFY(DocumentEquals(Main.document(), MakeFloorsBytes(2)));
+    QVERIFY(DocumentEquals(Main.document().floorSet(), MakeFloorsBytes(2)));
 }
 
 void UndoRedoTest::failedOpenKeepsTheHistory()
@@ -547,7 +544,7 @@ void UndoRedoTest::failedOpenKeepsTheHistory()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 1);
-    const TFloorSet AsRead = Main.document();
+    const TFloorSet AsRead = Main.document().floorSet();
     Main.SelectTexture(4);
     Perform(Editor, TCommand::Mirror);
 
@@ -555,15 +552,12 @@ void UndoRedoTest::failedOpenKeepsTheHistory()
     Editor.Script->FileAnswers << PathOf(u"FLOORS.short"_s);
     Main.mFileOpenClick();
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + PathOf(u"FLOORS.short"_s));
-    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Main.undoStack().count(), 1);
 
     UndoAction(Main)->trigger();
-    QVERIFY(Main.document() == [&] {
-        TFloorSet Expected = AsRead;
-        Expected.Current = 4;
-        return Expected;
-    }());
+    QVERIFY(Main.document().floorSet() == AsRead);
+    QCOMPARE(Main.document().current(), 4);
 }
 
 void UndoRedoTest::saveMarksTheCleanPoint()
@@ -596,7 +590,7 @@ void UndoRedoTest::historyKeepsTheLatestThousandSteps()
     QCOMPARE(UndoHistoryLimit, 1000);
     QPushButton *Mirror = Child<QPushButton>(Main, u"btMirror"_s);
     Mirror->click();
-    const TFloorSet AfterFirst = Main.document();
+    const TFloorSet AfterFirst = Main.document().floorSet();
     for (int i = 1; i < UndoHistoryLimit + 1; ++i) {
         Main.SelectTexture(i % SlotCount);
         Mirror->click();
@@ -609,9 +603,8 @@ void UndoRedoTest::historyKeepsTheLatestThousandSteps()
     }
     QCOMPARE(Undone, UndoHistoryLimit);
     // The first Mirror of slot 0 is gone: slot 0 stays mirrored once.
-    TFloorSet Expected = AfterFirst;
-    Expected.Current = 1;
-    QVERIFY(Main.document() == Expected);
+    QVERIFY(Main.document().floorSet() == AfterFirst);
+    QCOMPARE(Main.document().current(), 1);
 }
 
 void UndoRedoTest::dropPictureOnATile_data()
@@ -628,7 +621,7 @@ void UndoRedoTest::dropPictureOnATile()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
     Main.SelectTexture(5);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
 
     // What Open… does with the same picture, in a second window.
     TEditor Reference;
@@ -643,17 +636,16 @@ void UndoRedoTest::dropPictureOnATile()
     QVERIFY(Outcome.DropAccepted);
     QCOMPARE(AtlasView(Main)->dropTarget(), -1);
 
-    QCOMPARE(Main.document().Current, 37);
-    QVERIFY(Main.document() == Reference.Main.document());
+    QCOMPARE(Main.document().current(), 37);
+    QVERIFY(Main.document().floorSet() == Reference.Main.document().floorSet());
     QVERIFY(Editor.Script->Messages.isEmpty());
     QCOMPARE(Main.undoStack().count(), 1);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo Drop Picture (slot 37)"_s);
     CheckViews(Main);
 
     UndoAction(Main)->trigger();
-    TFloorSet Expected = Before;
-    Expected.Current = 37;
-    QVERIFY(Main.document() == Expected);
+    QVERIFY(Main.document().floorSet() == Before);
+    QCOMPARE(Main.document().current(), 37);
 }
 
 void UndoRedoTest::dropOfAnUnreadablePicture()
@@ -661,17 +653,15 @@ void UndoRedoTest::dropOfAnUnreadablePicture()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     QVERIFY(WriteBytes(PathOf(u"broken.png"_s), "\x89PNG\r\n\x1a\n and nothing else"));
     const auto Data = FileDrag({PathOf(u"broken.png"_s)});
     const TDragOutcome Outcome = DragAndDrop(Main, AtlasView(Main), TileCentre(9), *Data);
     QVERIFY(Outcome.DropAccepted);
     CheckLastErrorBox(*Editor.Script, u"Failed to open the image file "_s + PathOf(u"broken.png"_s));
-    QCOMPARE(Main.document().Current, 9);
+    QCOMPARE(Main.document().current(), 9);
     QCOMPARE(Main.undoStack().count(), 0);
-    TFloorSet Now = Main.document();
-    Now.Current = 0;
-    QVERIFY(Now == Before);
+    QVERIFY(Main.document().floorSet() == Before);
 }
 
 void UndoRedoTest::pictureOffTheAtlasIsRefused()
@@ -679,14 +669,14 @@ void UndoRedoTest::pictureOffTheAtlasIsRefused()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     const auto Data = FileDrag({PathOf(u"gradient.png"_s)});
     QPushButton *Copy = Child<QPushButton>(Main, u"btCopy"_s);
     const TDragOutcome Outcome = DragAndDrop(Main, Copy, QPoint(5, 5), *Data);
     QVERIFY(!Outcome.EnterAccepted);
     QCOMPARE(Outcome.Outline, -1);
     QVERIFY(!Outcome.DropAccepted);
-    QVERIFY(Main.document() == Before);
+    QVERIFY(Main.document().floorSet() == Before);
     QVERIFY(Editor.Script->Messages.isEmpty());
 
     // Over the atlas the tile is outlined, and the outline follows the
@@ -723,7 +713,7 @@ void UndoRedoTest::dropPaletteFile()
     OpenFloors(Editor, 8);
     Main.SelectTexture(3);
     Perform(Editor, TCommand::Mirror);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     QByteArray Pal(768, '\0');
     for (int i = 0; i < Pal.size(); ++i)
         Pal[i] = char((i * 5) % 64);
@@ -738,7 +728,7 @@ void UndoRedoTest::dropPaletteFile()
     QCOMPARE(Outcome.Outline, -1);
     QVERIFY(Outcome.DropAccepted);
     QVERIFY(Main.gamePalette() == Expected);
-    QVERIFY(Main.document() == Before);
+    QVERIFY(Main.document().floorSet() == Before);
     QCOMPARE(Main.undoStack().count(), 1);
     CheckViews(Main);
 }
@@ -765,10 +755,10 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     Outcome = DragAndDrop(Main, AtlasView(Main), TileCentre(20), *Data);
     QVERIFY(Outcome.EnterAccepted);
     QCOMPARE(Outcome.Outline, -1);
-    QVERIFY(DocumentEquals(Main.document(), MakeFloorsBytes(9)));
-    QCOMPARE(Main.document().FileName, PathOf(u"FLOORS.009"_s));
+    QVERIFY(DocumentEquals(Main.document().floorSet(), MakeFloorsBytes(9)));
+    QCOMPARE(Main.document().fileName(), PathOf(u"FLOORS.009"_s));
     QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - FLOORS.009"_s);
-    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Main.undoStack().count(), 0);
     CheckViews(Main);
 }
@@ -788,7 +778,7 @@ void UndoRedoTest::refusedDrags()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
     QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
 
     std::unique_ptr<QMimeData> Data;
@@ -809,7 +799,7 @@ void UndoRedoTest::refusedDrags()
         QCOMPARE(Outcome.Outline, -1);
         QVERIFY(!Outcome.DropAccepted);
     }
-    QVERIFY(Main.document() == Before);
+    QVERIFY(Main.document().floorSet() == Before);
     QVERIFY(Editor.Script->Messages.isEmpty());
 }
 

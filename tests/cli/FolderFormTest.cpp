@@ -346,7 +346,7 @@ TEST_F(FolderForm, FlagAndTrailerComeFromTheManifest)
     const QString Trailer = u"00ff"_s.repeated(28) + u"0123456789ABCDEF"_s; // upper case is fine
     EditSlot(8, u"trailer"_s, Trailer);
     const TFloorSet Before = ReadSet(Path("FLOORS"));
-    const TFloorSet After = Pack();
+    Pack();
 
     TFloorSet Expected = Before;
     Expected.Flags[6] = 255;

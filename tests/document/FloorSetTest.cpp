@@ -114,15 +114,13 @@ TEST_F(FloorSetFiles, LongerFileIsReadAndWrittenBackAtFullSize)
 
 TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
 {
-    // A set that already holds a document, loaded copies that differ from the
-    // current data, and a file name of its own.
+    // A set that already holds a document, and loaded copies that differ
+    // from the current data.
     TFloorSet Before;
     ASSERT_TRUE(WriteBytes(PathOf("good"), PatternImage(FloorsFileBytes, 99)));
     ASSERT_TRUE(Before.ReadFloors(PathOf("good")));
     Before.Textures[3].Pixels[0] ^= 0xFF;
     Before.Flags[7] = 200;
-    Before.FileName = QStringLiteral("previous");
-    Before.Current = 12;
 
     const QByteArray Other = PatternImage(FloorsFileBytes, 5);
     struct Case {
@@ -146,8 +144,6 @@ TEST_F(FloorSetFiles, FailedReadsLeaveTheSetUntouched)
         TFloorSet Set = Before;
         EXPECT_FALSE(Set.ReadFloors(Path));
         EXPECT_TRUE(Set == Before);
-        EXPECT_EQ(Set.FileName, Before.FileName);
-        EXPECT_EQ(Set.Current, Before.Current);
     }
 
     TFloorSet Set = Before;
@@ -314,7 +310,6 @@ TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
 TEST(RevertTexture, BeforeAnyReadGivesIndexZeroAndFlagZero)
 {
     TFloorSet Set;
-    Set.Current = 9;
     Set.Textures[9].Pixels.fill(42);
     Set.Flags[9] = 3;
     Set.RevertTexture(9);

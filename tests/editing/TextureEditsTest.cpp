@@ -25,8 +25,6 @@ std::unique_ptr<TFloorSet> VariedSet()
         Set->Flags[i] = static_cast<std::uint8_t>(i * 3 + 1);
         Set->LoadedFlags[i] = static_cast<std::uint8_t>(i * 5 + 2);
     }
-    Set->FileName = QStringLiteral("FLOORS");
-    Set->Current = 5;
     return Set;
 }
 
@@ -69,8 +67,6 @@ TEST_P(SlotEdits, ChangeTheirSlotAsTheirStepsWouldAndNothingElse)
 
         EXPECT_FALSE(*Edited == *Before) << "the edit changed nothing";
         EXPECT_TRUE(*Edited == *Expected);
-        EXPECT_EQ(Edited->FileName, Before->FileName);
-        EXPECT_EQ(Edited->Current, Before->Current);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -60,21 +61,27 @@ void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, 
     }
 }
 
-struct TRefreshLog {
-    std::vector<std::pair<int, TSlotEdit>> Calls;
-    TSlotRefresh Callback()
+// Every change a step reported, in order.
+struct TChangeLog {
+    std::vector<std::tuple<int, bool, bool, bool>> Calls;
+    TStepApplied Callback()
     {
-        return [this](int Slot, TSlotEdit Kind) { Calls.emplace_back(Slot, Kind); };
+        return [this](const TSlotChange &Change) {
+            Calls.emplace_back(Change.Slot, Change.Pixels, Change.Flag, Change.Trailer);
+        };
     }
 };
 
-// Edits Slot through Perform and records the step.
+// Works out what an edit of Kind makes of Slot with the core's slot edits,
+// then records the step that makes it.
 bool Edit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette,
-          TSlotRefresh Refresh = {}, int FlagValue = 77)
+          TStepApplied Applied = {}, int FlagValue = 77)
 {
     const TSlotSnapshot Before = TakeSnapshot(Set, Slot);
     Perform(Set, Slot, Kind, Palette, FlagValue);
-    return RecordSlotEdit(Stack, Set, Slot, Kind, Before, std::move(Refresh));
+    const TSlotSnapshot After = TakeSnapshot(Set, Slot);
+    RestoreSnapshot(Set, Slot, Before);
+    return RecordSlotEdit(Stack, Set, Slot, Kind, After, std::move(Applied));
 }
 
 class UndoStepKinds : public testing::TestWithParam<TSlotEdit> {};
@@ -85,13 +92,15 @@ TEST_P(UndoStepKinds, UndoAndRedoGiveBackTheWholeDocumentByteForByte)
     const TPalette Palette = DefaultTestPalette();
     auto Set = RandomDocument(5);
     const TFloorSet Before = *Set;
+    auto Expected = std::make_unique<TFloorSet>(*Set);
+    Perform(*Expected, 12, Kind, Palette);
     QUndoStack Stack;
-    TRefreshLog Log;
+    TChangeLog Log;
 
     ASSERT_TRUE(Edit(Stack, *Set, 12, Kind, Palette, Log.Callback()));
     const TFloorSet After = *Set;
     ASSERT_FALSE(After == Before);
-    EXPECT_TRUE(Log.Calls.empty()) << "pushing must not redo or refresh: the edit is already made";
+    EXPECT_TRUE(After == *Expected) << "pushing the step makes the edit";
     EXPECT_EQ(Stack.count(), 1);
     EXPECT_EQ(Stack.undoText(), SlotEditText(Kind, 12));
 
@@ -102,8 +111,13 @@ TEST_P(UndoStepKinds, UndoAndRedoGiveBackTheWholeDocumentByteForByte)
     Stack.undo();
     EXPECT_TRUE(*Set == Before);
 
-    const std::vector<std::pair<int, TSlotEdit>> Expected(3, {12, Kind});
-    EXPECT_EQ(Log.Calls, Expected);
+    // The push, undo, redo, undo: each reports what differs, the same each time.
+    const bool Pixels = After.Textures[12].Pixels != Before.Textures[12].Pixels;
+    const bool Flag = After.Flags[12] != Before.Flags[12];
+    EXPECT_EQ(Pixels, Kind != TSlotEdit::Flag);
+    EXPECT_EQ(Flag, Kind == TSlotEdit::Flag || Kind == TSlotEdit::Revert);
+    const std::vector<std::tuple<int, bool, bool, bool>> Calls(4, {12, Pixels, Flag, false});
+    EXPECT_EQ(Log.Calls, Calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, UndoStepKinds,
@@ -215,6 +229,7 @@ TEST(UndoSteps, AnEditThatChangesNothingRecordsNothing)
     QUndoStack Stack;
     ASSERT_TRUE(Edit(Stack, *Set, 5, TSlotEdit::Mirror, Palette));
     Stack.undo();
+    const TFloorSet Undone = *Set;
 
     // A flag set to its own value, Revert of a slot as read, Re-Mip of a
     // slot whose levels are already rebuilt: no step, and the redo is kept.
@@ -227,6 +242,9 @@ TEST(UndoSteps, AnEditThatChangesNothingRecordsNothing)
     EXPECT_FALSE(Edit(Stack, *Set, 6, TSlotEdit::ReMip, Palette));
     EXPECT_EQ(Stack.count(), 1);
     EXPECT_TRUE(Stack.canRedo());
+    Set->Flags[6] = Undone.Flags[6];
+    Set->Textures[6].Pixels = Undone.Textures[6].Pixels;
+    EXPECT_TRUE(*Set == Undone);
 }
 
 TEST(UndoSteps, TheHistoryKeepsTheLatestStepsUpToItsLimit)
@@ -254,6 +272,52 @@ TEST(UndoSteps, TheHistoryKeepsTheLatestStepsUpToItsLimit)
     // The first step was dropped: the oldest state reachable is after it.
     EXPECT_TRUE(*Set == States[1]);
     EXPECT_FALSE(*Set == States[0]);
+}
+
+// A whole set read back at once: a folder of the document with some slots
+// edited, one of them only in its trailer.
+TEST(SlotsReplace, OneStepRestoresEverySlotItChangedAndOnlyThose)
+{
+    auto Set = RandomDocument(11);
+    const TFloorSet Before = *Set;
+    auto Target = std::make_unique<TFloorSet>(*Set);
+    Target->Textures[2].Pixels[100] ^= 0xff;
+    Target->Flags[2] ^= 1;
+    Target->Textures[40].Trailer[63] ^= 0x10;
+    Target->Flags[63] ^= 0x80;
+    Target->Textures[9].Pixels[SlotPixelBytes - 1] ^= 3;
+    // Loaded copies are no part of the folder form: a step leaves them alone.
+    Target->Textures[5].LoadedPixels[0] ^= 1;
+    QUndoStack Stack;
+    TChangeLog Log;
+
+    ASSERT_TRUE(RecordSlotsReplace(Stack, *Set, *Target, ImportFolderText(), Log.Callback()));
+    EXPECT_EQ(Stack.count(), 1);
+    EXPECT_EQ(Stack.undoText(), QStringLiteral("Import Folder"));
+    Target->Textures[5].LoadedPixels = Before.Textures[5].LoadedPixels;
+    EXPECT_TRUE(*Set == *Target);
+    const std::vector<std::tuple<int, bool, bool, bool>> Changes{
+        {2, true, true, false}, {9, true, false, false}, {40, false, false, true}, {63, false, true, false}};
+    EXPECT_EQ(Log.Calls, Changes);
+
+    Stack.undo();
+    EXPECT_TRUE(*Set == Before);
+    Stack.redo();
+    EXPECT_TRUE(*Set == *Target);
+    std::vector<std::tuple<int, bool, bool, bool>> Thrice = Changes;
+    Thrice.insert(Thrice.end(), Changes.begin(), Changes.end());
+    Thrice.insert(Thrice.end(), Changes.begin(), Changes.end());
+    EXPECT_EQ(Log.Calls, Thrice);
+}
+
+TEST(SlotsReplace, NothingDifferentRecordsNothing)
+{
+    auto Set = RandomDocument(12);
+    auto Same = std::make_unique<TFloorSet>(*Set);
+    Same->LoadedFlags[0] ^= 1; // loaded copies do not count
+    QUndoStack Stack;
+    EXPECT_FALSE(RecordSlotsReplace(Stack, *Set, *Same, ImportFolderText(), {}));
+    EXPECT_EQ(Stack.count(), 0);
 }
 
 } // namespace

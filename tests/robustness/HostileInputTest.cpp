@@ -133,7 +133,7 @@ void HostileInputTest::LoadPrevious(TEditor &Editor)
     QVERIFY(WriteBytes(Path, PreviousFloors));
     Editor.Main.LoadFloors(Path);
     QVERIFY(Editor.Script->Messages.isEmpty());
-    QCOMPARE(Editor.Main.document().FileName, Path);
+    QCOMPARE(Editor.Main.document().fileName(), Path);
     Editor.Main.SelectTexture(9);
 }
 
@@ -169,7 +169,8 @@ void HostileInputTest::floorsFile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     LoadPrevious(Editor);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
+    const QString FileBefore = Main.document().fileName();
     const QString Caption = Main.windowTitle();
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
@@ -180,22 +181,22 @@ void HostileInputTest::floorsFile()
         Main.mFileOpenClick();
     }
 
-    QCOMPARE(Main.document().Current, 0);
+    QCOMPARE(Main.document().current(), 0);
     if (Reads) {
         QVERIFY(Editor.Script->Messages.isEmpty());
-        QVERIFY(DocumentEquals(Main.document(), Content.left(FloorsFileBytes)));
-        QCOMPARE(Main.document().LoadedFlags, Main.document().Flags);
-        for (const TFloorTexture &Texture : Main.document().Textures)
+        QVERIFY(DocumentEquals(Main.document().floorSet(), Content.left(FloorsFileBytes)));
+        QCOMPARE(Main.document().floorSet().LoadedFlags, Main.document().floorSet().Flags);
+        for (const TFloorTexture &Texture : Main.document().floorSet().Textures)
             QCOMPARE(Texture.LoadedPixels, Texture.Pixels);
-        QCOMPARE(Main.document().FileName, Path);
+        QCOMPARE(Main.document().fileName(), Path);
         QCOMPARE(Main.windowTitle(), u"Vorrel Floor Editor - "_s + QFileInfo(Path).fileName());
         return;
     }
     VerifyOneErrorBox(*Editor.Script, u"Error loading data from "_s + Path);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(SameSlots(Main.document(), Before));
-    QCOMPARE(Main.document().FileName, Before.FileName);
+    QVERIFY(SameSlots(Main.document().floorSet(), Before));
+    QCOMPARE(Main.document().fileName(), FileBefore);
     QCOMPARE(Main.windowTitle(), Caption);
     // The FIFO was never opened for writing, so nothing could have been read from it.
     if (TPathKind(Kind) == TPathKind::Folder || TPathKind(Kind) == TPathKind::Fifo)
@@ -239,7 +240,8 @@ void HostileInputTest::paletteFile()
     Main.mFileOpenPALFileClick();
     QVERIFY(Editor.Script->Messages.isEmpty());
     QVERIFY(!(Main.gamePalette() == DefaultOne()));
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
+    const QString FileBefore = Main.document().fileName();
 
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
@@ -263,8 +265,8 @@ void HostileInputTest::paletteFile()
             return;
     }
     QVERIFY(Main.gamePalette() == Expected);
-    QVERIFY(SameSlots(Main.document(), Before));
-    QCOMPARE(Main.document().FileName, Before.FileName);
+    QVERIFY(SameSlots(Main.document().floorSet(), Before));
+    QCOMPARE(Main.document().fileName(), FileBefore);
 }
 
 void HostileInputTest::pictureFile_data()
@@ -329,7 +331,8 @@ void HostileInputTest::pictureFile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     LoadPrevious(Editor);
-    const TFloorSet Before = Main.document();
+    const TFloorSet Before = Main.document().floorSet();
+    const QString FileBefore = Main.document().fileName();
     const QImage AtlasBefore = Main.atlas().copy();
     const QString Path = Prepare(TPathKind(Kind), Folder->filePath(u"chosen/"_s + Name), Content);
     QVERIFY(!Path.isEmpty());
@@ -353,34 +356,34 @@ void HostileInputTest::pictureFile()
         qInfo("%s: %s", QTest::currentDataTag(), Failed ? "refused" : "imported what could be decoded");
 
     // Whatever happened, only level 0 and its rebuild of the current slot may change.
-    const int Slot = Main.document().Current;
+    const int Slot = Main.document().current();
     QCOMPARE(Slot, 9);
-    QCOMPARE(Main.document().Flags, Before.Flags);
-    QCOMPARE(Main.document().LoadedFlags, Before.LoadedFlags);
+    QCOMPARE(Main.document().floorSet().Flags, Before.Flags);
+    QCOMPARE(Main.document().floorSet().LoadedFlags, Before.LoadedFlags);
     for (int i = 0; i < SlotCount; ++i) {
-        QCOMPARE(Main.document().Textures[i].LoadedPixels, Before.Textures[i].LoadedPixels);
-        QCOMPARE(Main.document().Textures[i].Trailer, Before.Textures[i].Trailer);
+        QCOMPARE(Main.document().floorSet().Textures[i].LoadedPixels, Before.Textures[i].LoadedPixels);
+        QCOMPARE(Main.document().floorSet().Textures[i].Trailer, Before.Textures[i].Trailer);
         if (i != Slot)
-            QCOMPARE(Main.document().Textures[i].Pixels, Before.Textures[i].Pixels);
+            QCOMPARE(Main.document().floorSet().Textures[i].Pixels, Before.Textures[i].Pixels);
     }
-    QCOMPARE(Main.document().FileName, Before.FileName);
+    QCOMPARE(Main.document().fileName(), FileBefore);
 
     if (Failed) {
         VerifyOneErrorBox(*Editor.Script, u"Failed to open the image file "_s + Path);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(Main.document().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
+        QCOMPARE(Main.document().floorSet().Textures[Slot].Pixels, Before.Textures[Slot].Pixels);
         QCOMPARE(Main.atlas(), AtlasBefore);
         return;
     }
     // Imported: levels 1 to 3 are the rebuild of the new level 0, and the atlas shows it.
-    TSlotPixels Rebuilt = Main.document().Textures[Slot].Pixels;
+    TSlotPixels Rebuilt = Main.document().floorSet().Textures[Slot].Pixels;
     RebuildMipLevels(Rebuilt, Main.gamePalette());
-    QCOMPARE(Main.document().Textures[Slot].Pixels, Rebuilt);
-    QVERIFY(Main.document().Textures[Slot].Pixels != Before.Textures[Slot].Pixels);
+    QCOMPARE(Main.document().floorSet().Textures[Slot].Pixels, Rebuilt);
+    QVERIFY(Main.document().floorSet().Textures[Slot].Pixels != Before.Textures[Slot].Pixels);
     QCOMPARE(Main.atlas(), [&] {
         QImage Expected = MakeBlankAtlas();
-        DrawAtlas(Expected, Main.document(), Main.gamePalette());
+        DrawAtlas(Expected, Main.document().floorSet(), Main.gamePalette());
         return Expected;
     }());
 }

@@ -91,12 +91,12 @@ struct TSnapshot {
     static TSnapshot Of(const TMain &Main)
     {
         TSnapshot Shot;
-        Shot.Image = FloorsImage(Main.document());
-        Shot.Loaded.append(reinterpret_cast<const char *>(Main.document().LoadedFlags.data()), FlagBytes);
-        for (const TFloorTexture &Texture : Main.document().Textures)
+        Shot.Image = FloorsImage(Main.document().floorSet());
+        Shot.Loaded.append(reinterpret_cast<const char *>(Main.document().floorSet().LoadedFlags.data()), FlagBytes);
+        for (const TFloorTexture &Texture : Main.document().floorSet().Textures)
             Shot.Loaded.append(reinterpret_cast<const char *>(Texture.LoadedPixels.data()), SlotPixelBytes);
-        Shot.FileName = Main.document().FileName;
-        Shot.Current = Main.document().Current;
+        Shot.FileName = Main.document().fileName();
+        Shot.Current = Main.document().current();
         Shot.Atlas = Main.atlas().copy();
         Shot.Palette = Main.gamePalette();
         Shot.Caption = Main.windowTitle();
@@ -239,7 +239,7 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         QVERIFY2(Written.size() > qsizetype(FullDiskBytes), "the disk-full case would not run out of room");
         if (Writer == TWriter::Floors) {
             QCOMPARE(Written, Before.Image);
-            QCOMPARE(Main.document().FileName, Target);
+            QCOMPARE(Main.document().fileName(), Target);
         } else {
             QVERIFY(!QImage::fromData(Written, "PNG").isNull());
             QVERIFY(TSnapshot::Of(Main) == Before);

@@ -169,7 +169,7 @@ struct TEditor {
         const qsizetype Boxes = Script->Messages.size();
         Script->FileAnswers << Path;
         mFileOpen->trigger();
-        return Script->Messages.size() == Boxes && Main.document().FileName == Path;
+        return Script->Messages.size() == Boxes && Main.document().fileName() == Path;
     }
 
     // Shows the window and makes it the active one, so that shortcuts reach it.

@@ -1,0 +1,168 @@
+#include "FloorDocument.h"
+
+#include "TextureEdits.h"
+
+#include <QUndoStack>
+
+TFloorDocument::TFloorDocument(QObject *Parent)
+    : QObject(Parent)
+    , FSet(std::make_unique<TFloorSet>())
+    , FHistory(new QUndoStack(this))
+{
+    ResetPalette(FPalette);
+    FHistory->setUndoLimit(UndoHistoryLimit);
+    connect(FHistory, &QUndoStack::cleanChanged, this, [this](bool Clean) { emit modifiedChanged(!Clean); });
+}
+
+TFloorDocument::~TFloorDocument() = default;
+
+bool TFloorDocument::isModified() const
+{
+    return !FHistory->isClean();
+}
+
+void TFloorDocument::setUndoLimit(int Steps)
+{
+    // Qt takes a new limit only while the stack is empty.
+    FHistory->clear();
+    FHistory->setUndoLimit(Steps);
+}
+
+void TFloorDocument::setFileName(const QString &Path)
+{
+    if (Path == FFileName)
+        return;
+    FFileName = Path;
+    emit fileNameChanged(FFileName);
+}
+
+void TFloorDocument::setCurrent(int Slot)
+{
+    if (Slot == FCurrent)
+        return;
+    FCurrent = Slot;
+    emit currentChanged(Slot);
+}
+
+// --- the file ---
+
+bool TFloorDocument::open(const QString &Path, QString *ErrorString)
+{
+    // A failed read leaves the whole document as it was, so a following Save
+    // still belongs to the previous file.
+    if (!FSet->ReadFloors(Path, ErrorString)) {
+        emit refreshRequested();
+        return false;
+    }
+    // Steps of the previous document would restore its slots into this one.
+    FHistory->clear();
+    setFileName(Path);
+    emit documentReplaced();
+    return true;
+}
+
+bool TFloorDocument::save(const QString &Path, QString *ErrorString)
+{
+    if (!FSet->WriteFloors(Path, ErrorString))
+        return false;
+    setFileName(Path);
+    FHistory->setClean();
+    return true;
+}
+
+// --- slot edits ---
+
+void TFloorDocument::Applied(const TSlotChange &Change, bool SelectSlot)
+{
+    // Undoing a step shows the slot it changed, as the edit did.
+    if (SelectSlot)
+        setCurrent(Change.Slot);
+    if (Change.Pixels)
+        emit slotPixelsChanged(Change.Slot, Change.Level0);
+    if (Change.Flag)
+        emit slotFlagChanged(Change.Slot);
+}
+
+bool TFloorDocument::EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After)
+{
+    const bool Changed = RecordSlotEdit(*FHistory, *FSet, FCurrent, Kind, After,
+                                        [this](const TSlotChange &Change) { Applied(Change, true); });
+    // The commands that show their result show it even when it is what was
+    // there; Re-Mip and the flag show nothing beyond the slot itself.
+    if (!Changed && Kind != TSlotEdit::ReMip && Kind != TSlotEdit::Flag)
+        emit refreshRequested();
+    return Changed;
+}
+
+bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options, TSlotEdit Kind)
+{
+    TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+    ImportIntoPixels(After.Pixels, Picture, FPalette, Options);
+    return EditCurrent(Kind, After);
+}
+
+bool TFloorDocument::mirror()
+{
+    TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+    MirrorPixels(After.Pixels, FPalette);
+    return EditCurrent(TSlotEdit::Mirror, After);
+}
+
+bool TFloorDocument::reMip()
+{
+    TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+    ReMipPixels(After.Pixels, FPalette);
+    return EditCurrent(TSlotEdit::ReMip, After);
+}
+
+bool TFloorDocument::revert()
+{
+    const TSlotSnapshot After{FSet->Textures[FCurrent].LoadedPixels, FSet->LoadedFlags[FCurrent]};
+    return EditCurrent(TSlotEdit::Revert, After);
+}
+
+bool TFloorDocument::setFlag(int Value)
+{
+    TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+    After.Flag = static_cast<std::uint8_t>(Value);
+    return EditCurrent(TSlotEdit::Flag, After);
+}
+
+// --- palette ---
+
+bool TFloorDocument::loadPalette(const QString &Path, QString *ErrorString,
+                                 const std::function<void(const QString &Reason)> &Told)
+{
+    TPalette Loaded;
+    QString Reason;
+    const bool Read = LoadPalette(Loaded, Path, &Reason);
+    if (Read) {
+        FPalette = Loaded;
+    } else {
+        if (ErrorString)
+            *ErrorString = Reason;
+        if (Told)
+            Told(Reason);
+        ResetPalette(FPalette);
+    }
+    emit paletteChanged();
+    return Read;
+}
+
+// --- folder form ---
+
+bool TFloorDocument::exportFolder(const QString &Folder, TFolderError *Error) const
+{
+    return UnpackToFolder(*FSet, FPalette, Folder, Error);
+}
+
+bool TFloorDocument::importFolder(const QString &Folder, TFolderError *Error)
+{
+    // Read into a copy, so that a folder failing half-way changes nothing and
+    // the step can hold exactly the slots that differ.
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    if (!PackFromFolder(Folder, QString(), TImportOptions{}, *Target, Error))
+        return false;
+    return RecordSlotsReplace(*FHistory, *FSet, *Target, ImportFolderText(),
+                              [this](const TSlotChange &Change) { Applied(Change, false); });
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "FloorSet.h"
+#include "FolderForm.h"
+#include "Palette.h"
+#include "ScaleAndDither.h"
+#include "UndoSteps.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QUndoStack;
+
+// The document the editor works on: the 64 slots, the palette they are shown
+// and edited in, the file they came from, the slot being worked on, and the
+// history of every change. Each change is one method, and every change of a
+// slot goes through the history, so undo and redo are the same changes run
+// backwards. Views never ask what changed: they connect to the signals below,
+// which undo and redo emit exactly as the change itself did.
+class TFloorDocument final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFloorDocument)
+public:
+    explicit TFloorDocument(QObject *Parent = nullptr);
+    ~TFloorDocument() override;
+
+    const TFloorSet &floorSet() const { return *FSet; }
+    const TPalette &palette() const { return FPalette; }
+    // The file last opened or saved; empty before either.
+    const QString &fileName() const { return FFileName; }
+    // The slot that the slot commands work on.
+    int current() const { return FCurrent; }
+    const TSlotPixels &currentPixels() const { return FSet->Textures[FCurrent].Pixels; }
+    std::uint8_t currentFlag() const { return FSet->Flags[FCurrent]; }
+
+    // Every change since the document was opened; saving marks the clean point.
+    QUndoStack *undoStack() const { return FHistory; }
+    // The history is not at the point where the file was last opened or saved.
+    bool isModified() const;
+    // Empties the history and keeps at most Steps steps from now on.
+    void setUndoLimit(int Steps);
+
+    // Reads a FLOORS file as a new document with a new history. On failure
+    // nothing changes and the reason goes to *ErrorString.
+    bool open(const QString &Path, QString *ErrorString = nullptr);
+    // Writes the document to Path, which becomes its file name and the
+    // history's clean point. On failure nothing changes.
+    bool save(const QString &Path, QString *ErrorString = nullptr);
+
+    // Puts Picture into the current slot; Kind names the step (Open…, Paste,
+    // a drop). Without options it is the plain corner import.
+    bool importPicture(const QImage &Picture, TImportOptions Options, TSlotEdit Kind);
+    bool mirror();
+    bool reMip();
+    // The current slot's four levels and flag as last read.
+    bool revert();
+    bool setFlag(int Value);
+    // Each returns whether the document changed; a change of nothing records nothing.
+
+    // Reads a .pal file as the palette; on failure the palette becomes the
+    // default one and the reason goes to *ErrorString. Either way only the
+    // views change: the palette is no part of the document's history.
+    // Told runs on failure before the default palette is shown, so that the
+    // user learns of the failure before the colours change under them.
+    bool loadPalette(const QString &Path, QString *ErrorString = nullptr,
+                     const std::function<void(const QString &Reason)> &Told = {});
+
+    // Writes the folder form of the document and its palette into Folder.
+    bool exportFolder(const QString &Folder, TFolderError *Error = nullptr) const;
+    // Reads a folder form back in (its palette.pal, no options) as one step
+    // that restores every slot it changed. On failure nothing changes.
+    bool importFolder(const QString &Folder, TFolderError *Error = nullptr);
+
+    void setCurrent(int Slot);
+    // Names the file the document belongs to without reading or writing it.
+    void setFileName(const QString &Path);
+
+signals:
+    // The four levels of Slot changed; Level0 says whether level 0 was
+    // rewritten too (always by Mirror, picture imports and Revert, never by Re-Mip).
+    void slotPixelsChanged(int Slot, bool Level0);
+    void slotFlagChanged(int Slot);
+    // Every slot is to be drawn again in the new palette.
+    void paletteChanged();
+    void currentChanged(int Slot);
+    void fileNameChanged(const QString &FileName);
+    void modifiedChanged(bool Modified);
+    // Every slot may differ: a file was opened.
+    void documentReplaced();
+    // A command that shows its result ran and changed nothing: Mirror, Revert
+    // or a picture import that left the slot as it was, or a failed Open.
+    // Views that have shown nothing of the document yet show it now.
+    void refreshRequested();
+
+private:
+    bool EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After);
+    void Applied(const TSlotChange &Change, bool SelectSlot);
+
+    // On the heap: a set is 700 KB, too much for a stack frame holding a copy.
+    std::unique_ptr<TFloorSet> FSet;
+    TPalette FPalette;
+    QString FFileName;
+    int FCurrent = 0;
+    QUndoStack *FHistory;
+};
