@@ -5,6 +5,8 @@
 #include "Imaging.h"
 #include "PaletteWindow.h"
 #include "TiledPreviewWindow.h"
+#include "ExternalEdits.h"
+#include "StatusBar.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -38,6 +40,13 @@ TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog:
     Dialog.Filter = Filter;
     Dialog.Kind = Kind;
     return Dialog;
+}
+
+// A fitted picture is scaled whole; otherwise only the corner that becomes
+// the floor is read, whatever the picture's size.
+QImage ReadImportPicture(const QString &Path, TImportOptions Options)
+{
+    return Options.Fit ? ReadPictureFile(Path) : ReadPictureCorner(Path, QSize(TileSide, TileSide));
 }
 
 } // namespace
@@ -113,6 +122,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ui->mEdit->addAction(mEditUndo);
     ui->mEdit->addAction(mEditRedo);
+    AddModderCommands();
 
     setAcceptDrops(true);
 
@@ -120,6 +130,114 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
 }
 
 TMain::~TMain() = default;
+
+// The commands beyond the specified window: the user's own paint program,
+// the folder form, the picture options and the status bar. Each handler is a
+// short call into the document.
+void TMain::AddModderCommands()
+{
+    mEditExternal = new QAction(tr("Edit in E&xternal Program"), this);
+    mEditExternal->setObjectName(u"mEditExternal"_s);
+    mEditExternal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mEditStopExternal = new QAction(tr("S&top External Editing"), this);
+    mEditStopExternal->setObjectName(u"mEditStopExternal"_s);
+    mEditStopExternal->setEnabled(false);
+    // Off at every start: nothing is remembered between runs.
+    mEditFitPictures = new QAction(tr("&Fit Pictures to 64 × 64"), this);
+    mEditFitPictures->setObjectName(u"mEditFitPictures"_s);
+    mEditFitPictures->setCheckable(true);
+    mEditDitherPictures = new QAction(tr("&Dither Pictures"), this);
+    mEditDitherPictures->setObjectName(u"mEditDitherPictures"_s);
+    mEditDitherPictures->setCheckable(true);
+    ui->mEdit->addSeparator();
+    ui->mEdit->addAction(mEditExternal);
+    ui->mEdit->addAction(mEditStopExternal);
+    ui->mEdit->addSeparator();
+    ui->mEdit->addAction(mEditFitPictures);
+    ui->mEdit->addAction(mEditDitherPictures);
+
+    mFileExportFolder = new QAction(tr("Export &Folder..."), this);
+    mFileExportFolder->setObjectName(u"mFileExportFolder"_s);
+    mFileImportFolder = new QAction(tr("&Import Folder..."), this);
+    mFileImportFolder->setObjectName(u"mFileImportFolder"_s);
+    // Beside Export PNG..., before the palette's separator.
+    const QList<QAction *> FileItems = ui->mFile->actions();
+    const qsizetype ExportPng = FileItems.indexOf(ui->mFileExportPNG);
+    QAction *Before = ExportPng >= 0 && ExportPng + 1 < FileItems.size() ? FileItems[ExportPng + 1] : nullptr;
+    ui->mFile->insertActions(Before, {mFileExportFolder, mFileImportFolder});
+
+    odExportFolder = MakeDialog(tr("Export Folder"), QString(), TFileDialog::TKind::Folder);
+    odImportFolder = MakeDialog(tr("Import Folder"), QString(), TFileDialog::TKind::Folder);
+
+    connect(mEditExternal, &QAction::triggered, this, &TMain::mEditExternalClick);
+    connect(mEditStopExternal, &QAction::triggered, this, &TMain::mEditStopExternalClick);
+    connect(mFileExportFolder, &QAction::triggered, this, &TMain::mFileExportFolderClick);
+    connect(mFileImportFolder, &QAction::triggered, this, &TMain::mFileImportFolderClick);
+
+    FExternal = new TExternalEdits(this);
+    connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
+    connect(FExternal, &TExternalEdits::slotsOutChanged, this, [this] {
+        ui->pbAtlas->setMarked(FExternal->slotsOut());
+        mEditStopExternal->setEnabled(!FExternal->slotsOut().isEmpty());
+    });
+    // The files belong to the document they came from.
+    connect(FDocument, &TFloorDocument::documentReplaced, FExternal, &TExternalEdits::stopAll);
+
+    FStatus = new TStatusBar;
+    setStatusBar(FStatus);
+    connect(ui->pbAtlas, &TAtlasView::pointerMoved, this, &TMain::ShowPointer);
+    connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
+    connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
+    connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::UpdateSlotStatus);
+}
+
+void TMain::UpdateSlotStatus()
+{
+    FStatus->setSlot(FDocument->current(), FDocument->currentFlag());
+}
+
+void TMain::ShowPointer(int Slot, QPoint Pixel)
+{
+    const int Index = Slot < 0 ? -1 : FDocument->floorSet().Textures[Slot].Pixels[Pixel.y() * TileSide + Pixel.x()];
+    FStatus->setPointer(Slot, Pixel, Index, FDocument->palette());
+}
+
+TImportOptions TMain::PictureOptions() const
+{
+    return {mEditFitPictures->isChecked(), mEditDitherPictures->isChecked()};
+}
+
+void TMain::mEditExternalClick()
+{
+    QString Reason;
+    const int Slot = FDocument->current();
+    if (FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason)
+        == TExternalEdits::TStart::Failed)
+        ShowError(tr("Failed to edit slot %1 in another program: %2").arg(Slot).arg(Reason));
+}
+
+void TMain::mEditStopExternalClick()
+{
+    FExternal->stopAll();
+}
+
+void TMain::mFileExportFolderClick()
+{
+    if (!FDialogs->RunFileDialog(this, odExportFolder))
+        return;
+    TFolderError Error;
+    if (!FDocument->exportFolder(odExportFolder.FileName, &Error))
+        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Error.Message));
+}
+
+void TMain::mFileImportFolderClick()
+{
+    if (!FDialogs->RunFileDialog(this, odImportFolder))
+        return;
+    TFolderError Error;
+    if (!FDocument->importFolder(odImportFolder.FileName, &Error))
+        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Error.Message));
+}
 
 void TMain::FormCreate()
 {
@@ -282,7 +400,7 @@ void TMain::btRevertClick()
 
 void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 {
-    FDocument->importPicture(Picture, TImportOptions{}, Kind);
+    FDocument->importPicture(Picture, PictureOptions(), Kind);
 }
 
 // --- FLOORS file ---
@@ -340,7 +458,10 @@ void TMain::mFileOpenPALFileClick()
 void TMain::OpenPalette(const QString &Path)
 {
     // The box comes first; the default palette is shown once it is answered.
-    FDocument->loadPalette(Path, nullptr, [this](const QString &) { ShowError(tr("Failed to load palette data")); });
+    const bool Loaded = FDocument->loadPalette(Path, nullptr,
+                                               [this](const QString &) { ShowError(tr("Failed to load palette data")); });
+    FPaletteFile = Loaded ? Path : QString();
+    FStatus->setPaletteFile(FPaletteFile);
 }
 
 void TMain::mFileQuitClick()
@@ -431,7 +552,7 @@ void TMain::btOpenClick()
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
     // Only the corner that becomes the floor is read, whatever the picture's size.
-    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide));
+    const QImage Picture = ReadImportPicture(odOpenImage.FileName, PictureOptions());
     if (Picture.isNull()) {
         ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName));
         return;
@@ -516,7 +637,7 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
-            DropPicture(Slot, Path, ReadPictureCorner(Path, QSize(TileSide, TileSide)));
+            DropPicture(Slot, Path, ReadImportPicture(Path, PictureOptions()));
         };
         break;
     case TDropKind::PictureData:

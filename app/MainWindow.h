@@ -18,7 +18,9 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
+class TExternalEdits;
 class TPaletteWindow;
+class TStatusBar;
 class TTiledPreviewWindow;
 
 // The editor's one window. The document (TFloorDocument) holds the slots,
@@ -80,6 +82,11 @@ private slots:
     void mViewTiledPreviewClick(bool Checked);
     void mViewPaletteClick(bool Checked);
 
+    void mEditExternalClick();
+    void mEditStopExternalClick();
+    void mFileExportFolderClick();
+    void mFileImportFolderClick();
+
 protected:
     // A picture on a tile goes into that slot, a .pal file becomes the palette,
     // any other single file is opened as a FLOORS file.
@@ -114,6 +121,11 @@ private:
     void UpdateTextureImage();
     void UpdateToolWindows();
     void UpdateFlagEditor();
+    void UpdateSlotStatus();
+    void ShowPointer(int Slot, QPoint Pixel);
+    void AddModderCommands();
+    // Open..., Paste and drops import as the Edit menu's two options say.
+    TImportOptions PictureOptions() const;
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
@@ -129,9 +141,22 @@ private:
     TFileDialog sdSavePNG;
     TFileDialog odOpenImage;
     TFileDialog odOpenPAL;
+    TFileDialog odExportFolder;
+    TFileDialog odImportFolder;
 
     QAction *mEditUndo;
     QAction *mEditRedo;
+    QAction *mEditExternal;
+    QAction *mEditStopExternal;
+    QAction *mEditFitPictures;
+    QAction *mEditDitherPictures;
+    QAction *mFileExportFolder;
+    QAction *mFileImportFolder;
+    // Slots out in the user's paint program; their files go with the window.
+    TExternalEdits *FExternal;
+    TStatusBar *FStatus;
+    // The .pal file in use; empty for the built-in palette.
+    QString FPaletteFile;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
 
