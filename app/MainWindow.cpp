@@ -2,11 +2,11 @@
 
 #include "ui_MainWindow.h"
 
+#include "ExternalEdits.h"
 #include "Imaging.h"
 #include "PaletteWindow.h"
-#include "TiledPreviewWindow.h"
-#include "ExternalEdits.h"
 #include "StatusBar.h"
+#include "TiledPreviewWindow.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -458,8 +458,8 @@ void TMain::mFileOpenPALFileClick()
 void TMain::OpenPalette(const QString &Path)
 {
     // The box comes first; the default palette is shown once it is answered.
-    const bool Loaded = FDocument->loadPalette(Path, nullptr,
-                                               [this](const QString &) { ShowError(tr("Failed to load palette data")); });
+    const bool Loaded = FDocument->loadPalette(
+        Path, nullptr, [this](const QString &) { ShowError(tr("Failed to load palette data")); });
     FPaletteFile = Loaded ? Path : QString();
     FStatus->setPaletteFile(FPaletteFile);
 }

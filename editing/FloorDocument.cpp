@@ -102,10 +102,9 @@ bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options
     ImportIntoPixels(After.Pixels, Picture, FPalette, Options);
     if (!Options.Fit && !Options.Dither)
         return EditCurrent(Kind, After);
-    const bool Changed
-        = RecordSlotEdit(*FHistory, *FSet, FCurrent, Kind, After,
-                         [this](const TSlotChange &Change) { Applied(Change, true); },
-                         SlotEditText(Kind, FCurrent, Options.Fit, Options.Dither));
+    const bool Changed = RecordSlotEdit(
+        *FHistory, *FSet, FCurrent, Kind, After, [this](const TSlotChange &Change) { Applied(Change, true); },
+        SlotEditText(Kind, FCurrent, Options.Fit, Options.Dither));
     if (!Changed)
         emit refreshRequested();
     return Changed;

@@ -194,7 +194,8 @@ private slots:
         QVERIFY(Set(Editor).Textures[5].Pixels == Expected);
         // The stripe of entry 200 survives only the exact way.
         QCOMPARE(Set(Editor).Textures[5].Pixels[0] == 200, Exact);
-        QCOMPARE(Editor.Main.atlas().pixelColor(TileOrigin(5)), QColor(Palette.Red[200], Palette.Green[200], Palette.Blue[200]));
+        QCOMPARE(Editor.Main.atlas().pixelColor(TileOrigin(5)),
+                 QColor(Palette.Red[200], Palette.Green[200], Palette.Blue[200]));
 
         Editor.mEditUndo->trigger();
         QVERIFY(TakeSnapshot(Set(Editor), 5) == Before);
@@ -460,12 +461,14 @@ private slots:
         QCOMPARE(Status->paletteText(), u"DESERT.PAL"_s);
 
         const TPalette &Palette = Editor.Main.gamePalette();
-        QTest::mouseMove(Editor.Main.windowHandle(), Editor.pbAtlas->mapTo(&Editor.Main, QPoint(12 % 8 * 64 + 33, 64 + 19)));
+        QTest::mouseMove(Editor.Main.windowHandle(),
+                         Editor.pbAtlas->mapTo(&Editor.Main, QPoint(12 % 8 * 64 + 33, 64 + 19)));
         const int Index = Set(Editor).Textures[12].Pixels[19 * 64 + 33];
-        QCOMPARE(Status->pointerText(), u"slot 12, x 33, y 19: index %1 (%2, %3, %4)"_s.arg(Index)
-                                            .arg(Palette.Red[Index])
-                                            .arg(Palette.Green[Index])
-                                            .arg(Palette.Blue[Index]));
+        QCOMPARE(Status->pointerText(),
+                 u"slot 12, x 33, y 19: index %1 (%2, %3, %4)"_s.arg(Index)
+                     .arg(Palette.Red[Index])
+                     .arg(Palette.Green[Index])
+                     .arg(Palette.Blue[Index]));
     }
 };
 
