@@ -424,7 +424,8 @@ void MainWindowTest::menuAndShortcuts()
     QCOMPARE(FileItems,
              (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
                           u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s, u"mFileExportPNG=Export &PNG...="_s,
-                          u"-"_s, u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
+                          u"mFileExportFolder=Export &Folder...="_s, u"mFileImportFolder=&Import Folder...="_s, u"-"_s,
+                          u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
