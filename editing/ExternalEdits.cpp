@@ -149,14 +149,18 @@ TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels,
     QFile::remove(Path);
     if (!WriteIndexedPng(Image, Path, ErrorString))
         return TStart::Failed;
+    // Watched before the program starts: a program quicker than this editor
+    // must not save unseen.
+    FOut.insert(Slot, {Path, ReadWhole(Path)});
+    FWatcher->addPath(Path);
     if (!FOpener(Path)) {
+        FWatcher->removePath(Path);
+        FOut.remove(Slot);
         QFile::remove(Path);
         if (ErrorString)
             *ErrorString = u"no program could be started for "_s + Path;
         return TStart::Failed;
     }
-    FOut.insert(Slot, {Path, ReadWhole(Path)});
-    FWatcher->addPath(Path);
     emit slotsOutChanged();
     return TStart::Started;
 }

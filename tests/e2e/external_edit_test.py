@@ -17,9 +17,12 @@ REPAINT_INDEX = 245
 
 
 def body(session):
+    # The editor, started before this runs, passes its environment to the
+    # stand-in: CMake gives both, the steps "sleep:1000,repaint:245".
     if not os.environ.get("VORREL_IMAGE_EDITOR"):
         raise drv.E2EFailure("VORREL_IMAGE_EDITOR does not name the stand-in program")
-    os.environ["VORREL_STANDIN_STEPS"] = f"sleep:1000;repaint:{REPAINT_INDEX}"
+    if os.environ.get("VORREL_STANDIN_STEPS") != f"sleep:1000,repaint:{REPAINT_INDEX}":
+        raise drv.E2EFailure("VORREL_STANDIN_STEPS is not what this test expects")
     path = os.path.join(session.tmp, "data", FILE_NAME)
     os.makedirs(os.path.dirname(path))
     drv.write_fixture_floors(path)

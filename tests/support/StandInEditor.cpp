@@ -1,6 +1,6 @@
 // A stand-in for the user's paint program, run by the editor through
 // VORREL_IMAGE_EDITOR with the file to edit as its one argument. What it does
-// to the file comes from VORREL_STANDIN_STEPS, steps separated by ";":
+// to the file comes from VORREL_STANDIN_STEPS, steps separated by ";" or ",":
 //
 //   copy:SOURCE      writes SOURCE's bytes over the file, in place
 //   rename:SOURCE    writes SOURCE's bytes beside the file and renames them over it
@@ -17,12 +17,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <cstdio>
 #include <filesystem>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -103,7 +106,8 @@ int main(int argc, char *argv[])
     }
     const QString Path = Arguments[1];
     int Status = 0;
-    for (const QString &Step : qEnvironmentVariable("VORREL_STANDIN_STEPS").split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &Step :
+         qEnvironmentVariable("VORREL_STANDIN_STEPS").split(QRegularExpression(u"[;,]"_s), Qt::SkipEmptyParts)) {
         if (!Run(Path, Step)) {
             std::fprintf(stderr, "standin-image-editor: step failed: %s\n", qPrintable(Step));
             Status = 1;
