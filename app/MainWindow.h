@@ -146,15 +146,15 @@ private:
 
     QAction *mEditUndo;
     QAction *mEditRedo;
-    QAction *mEditExternal;
-    QAction *mEditStopExternal;
-    QAction *mEditFitPictures;
-    QAction *mEditDitherPictures;
-    QAction *mFileExportFolder;
-    QAction *mFileImportFolder;
+    QAction *mEditExternal = nullptr;
+    QAction *mEditStopExternal = nullptr;
+    QAction *mEditFitPictures = nullptr;
+    QAction *mEditDitherPictures = nullptr;
+    QAction *mFileExportFolder = nullptr;
+    QAction *mFileImportFolder = nullptr;
     // Slots out in the user's paint program; their files go with the window.
-    TExternalEdits *FExternal;
-    TStatusBar *FStatus;
+    TExternalEdits *FExternal = nullptr;
+    TStatusBar *FStatus = nullptr;
     // The .pal file in use; empty for the built-in palette.
     QString FPaletteFile;
     // What the drag in progress carries, decided when it entered.
