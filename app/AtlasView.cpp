@@ -2,10 +2,46 @@
 
 #include "Imaging.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+
+namespace {
+
+// The tile a key leads to from Slot, or -1 when the key leads nowhere: the
+// arrows stop at the atlas's edges rather than wrap to the far side.
+int SlotAfterKey(int Slot, int Key)
+{
+    const int Column = Slot % AtlasColumns;
+    const int Row = Slot / AtlasColumns;
+    switch (Key) {
+    case Qt::Key_Left:
+        return Column > 0 ? Slot - 1 : -1;
+    case Qt::Key_Right:
+        return Column < AtlasColumns - 1 ? Slot + 1 : -1;
+    case Qt::Key_Up:
+        return Row > 0 ? Slot - AtlasColumns : -1;
+    case Qt::Key_Down:
+        return Row < AtlasColumns - 1 ? Slot + AtlasColumns : -1;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return SlotCount - 1;
+    default:
+        return -1;
+    }
+}
+
+// Whole pixels towards the top left, so a point on the last pixel row or
+// column never rounds onto the next tile.
+QPoint AtlasPixel(QPointF Position)
+{
+    return {static_cast<int>(std::floor(Position.x())), static_cast<int>(std::floor(Position.y()))};
+}
+
+} // namespace
 
 TAtlasView::TAtlasView(QWidget *Parent)
     : QWidget(Parent)
@@ -13,6 +49,9 @@ TAtlasView::TAtlasView(QWidget *Parent)
     setFixedSize(AtlasSide, AtlasSide);
     // Every pixel is painted from the atlas, so the background need not be.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tab and a click both bring the keyboard here.
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
 }
 
 void TAtlasView::setAtlas(const QImage &Atlas)
@@ -37,6 +76,23 @@ void TAtlasView::setDropTarget(int Slot)
     update();
 }
 
+void TAtlasView::setMarked(const QList<int> &Slots)
+{
+    std::bitset<64> Marked;
+    for (const int Slot : Slots)
+        if (Slot >= 0 && Slot < SlotCount)
+            Marked.set(static_cast<std::size_t>(Slot));
+    if (Marked == FMarked)
+        return;
+    FMarked = Marked;
+    update();
+}
+
+bool TAtlasView::isMarked(int Slot) const
+{
+    return Slot >= 0 && Slot < SlotCount && FMarked.test(static_cast<std::size_t>(Slot));
+}
+
 void TAtlasView::paintEvent(QPaintEvent *)
 {
     QPainter Painter(this);
@@ -54,6 +110,28 @@ void TAtlasView::paintEvent(QPaintEvent *)
     Painter.fillRect(QRect(Tile.left(), Tile.top(), 1, TileSide), Red);
     Painter.fillRect(QRect(Tile.right(), Tile.top(), 1, TileSide), Red);
 
+    // A small black-edged triangle in the top-right corner, inside the frame's
+    // ring, so the frame shows whole on a marked tile.
+    for (int Slot = 0; Slot < SlotCount; ++Slot) {
+        if (!FMarked.test(static_cast<std::size_t>(Slot)))
+            continue;
+        const QPoint Corner = TileOrigin(Slot) + QPoint(TileSide - 2, 1);
+        for (int Row = 0; Row < 9; ++Row)
+            Painter.fillRect(QRect(Corner.x() - 8 + Row, Corner.y() + Row, 9 - Row, 1), Qt::black);
+        for (int Row = 0; Row < 6; ++Row)
+            Painter.fillRect(QRect(Corner.x() - 5 + Row, Corner.y() + Row, 6 - Row, 1), QColor(255, 200, 0));
+    }
+
+    // The keyboard's place: a dotted ring just inside the frame, drawn only
+    // while the keyboard works here, so the view is otherwise as it always was.
+    if (showsFocus()) {
+        const QRect Ring = Tile.adjusted(2, 2, -3, -3);
+        Painter.setPen(QPen(Qt::white, 1));
+        Painter.drawRect(Ring);
+        Painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        Painter.drawRect(Ring);
+    }
+
     if (FDropTarget < 0)
         return;
     // Inside the selection frame's ring, so both show when they meet; white
@@ -68,16 +146,70 @@ void TAtlasView::paintEvent(QPaintEvent *)
 
 void TAtlasView::mousePressEvent(QMouseEvent *Event)
 {
+    // The pointer is in use: the ring would only hide the tile.
+    SetShowFocus(false);
     if (Event->button() != Qt::LeftButton)
         return;
-    // Whole pixels towards the top left, so a press on the last pixel row or
-    // column never rounds onto the next tile.
-    const QPointF Position = Event->position();
-    const int X = static_cast<int>(std::floor(Position.x()));
-    const int Y = static_cast<int>(std::floor(Position.y()));
+    const QPoint Point = AtlasPixel(Event->position());
     // Only the atlas itself selects: a press beyond it must not name a slot past 63.
-    const int Slot = SlotAtPoint(X, Y);
+    const int Slot = SlotAtPoint(Point.x(), Point.y());
     if (Slot < 0)
         return;
     emit slotClicked(Slot);
+}
+
+void TAtlasView::mouseMoveEvent(QMouseEvent *Event)
+{
+    const QPoint Point = AtlasPixel(Event->position());
+    const int Slot = SlotAtPoint(Point.x(), Point.y());
+    SetPointer(Slot, Slot < 0 ? QPoint() : Point - TileOrigin(Slot));
+}
+
+void TAtlasView::leaveEvent(QEvent *)
+{
+    SetPointer(-1, {});
+}
+
+void TAtlasView::SetPointer(int Slot, QPoint Pixel)
+{
+    if (Slot == FPointerSlot && Pixel == FPointerPixel)
+        return;
+    FPointerSlot = Slot;
+    FPointerPixel = Pixel;
+    emit pointerMoved(Slot, Pixel);
+}
+
+void TAtlasView::keyPressEvent(QKeyEvent *Event)
+{
+    // With a modifier the key belongs to a shortcut, not to the selection.
+    const int Slot = Event->modifiers() & ~Qt::KeypadModifier ? -1 : SlotAfterKey(FCurrent, Event->key());
+    if (Slot < 0) {
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    Event->accept();
+    SetShowFocus(true);
+    if (Slot != FCurrent)
+        emit slotClicked(Slot);
+}
+
+void TAtlasView::SetShowFocus(bool Show)
+{
+    if (Show == FShowFocus)
+        return;
+    FShowFocus = Show;
+    update();
+}
+
+// Not QWidget's handlers: they repaint on every change of focus, and the
+// view looks different only while the ring shows.
+void TAtlasView::focusInEvent(QFocusEvent *Event)
+{
+    const Qt::FocusReason Reason = Event->reason();
+    SetShowFocus(Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason || Reason == Qt::ShortcutFocusReason);
+}
+
+void TAtlasView::focusOutEvent(QFocusEvent *)
+{
+    SetShowFocus(false);
 }

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
+
+#include <bitset>
 
 // The 512x512 view of the atlas: it paints the atlas it was given, unscaled,
 // with the red frame around the current slot, and names the slot under a
-// left press. What the atlas holds and which slot is current stay the
-// window's business.
+// left press. It takes the keyboard focus (Tab or a click): the arrow keys
+// name the neighbouring tile, Home and End the first and last, as a press
+// would. What the atlas holds and which slot is current stay the window's
+// business.
 class TAtlasView final : public QWidget {
     Q_OBJECT
 public:
@@ -15,20 +20,46 @@ public:
     // Both ask for a repaint through the event loop.
     void setAtlas(const QImage &Atlas);
     void setCurrent(int Slot);
+    int current() const { return FCurrent; }
+    // Whether the focus ring is drawn: the atlas has the focus and the
+    // keyboard brought it there or was used since.
+    bool showsFocus() const { return hasFocus() && FShowFocus; }
     // Outlines the tile where a dragged picture would land; -1 for none.
     void setDropTarget(int Slot);
     int dropTarget() const { return FDropTarget; }
+    // Tiles that carry a small mark in their top-right corner: the slots out
+    // in another program.
+    void setMarked(const QList<int> &Slots);
+    bool isMarked(int Slot) const;
 
 signals:
-    // A left press on the atlas; never sent for a press beyond it.
+    // A left press on the atlas, or a key that moves to another tile; never
+    // sent for a press beyond it.
     void slotClicked(int Slot);
+    // The pointer over the atlas: the slot and the pixel of its largest size
+    // under it. Slot is -1 once the pointer has left the atlas.
+    void pointerMoved(int Slot, QPoint Pixel);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
 
 private:
+    void SetPointer(int Slot, QPoint Pixel);
+    void SetShowFocus(bool Show);
+
     QImage FAtlas;
     int FCurrent = 0;
     int FDropTarget = -1;
+    std::bitset<64> FMarked;
+    // The focus ring shows once the keyboard is used here, as most desktops
+    // show focus: after Tab or a key, not after a click.
+    bool FShowFocus = false;
+    int FPointerSlot = -1;
+    QPoint FPointerPixel;
 };

@@ -52,7 +52,12 @@ bool TQtDialogs::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
     TFolderCheckingFileDialog Box(Parent, Dialog.Title, QStringLiteral("."), Dialog.Filter);
     Box.setWindowModality(Qt::ApplicationModal);
     Box.setAcceptMode(Dialog.Kind == TFileDialog::TKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    Box.setFileMode(Dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (Dialog.Kind == TFileDialog::TKind::Folder) {
+        Box.setFileMode(QFileDialog::Directory);
+        Box.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        Box.setFileMode(Dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
     Box.setOption(QFileDialog::DontConfirmOverwrite, !Dialog.OverwritePrompt);
     Box.PathMustExist = Dialog.PathMustExist;
     Box.setDefaultSuffix(Dialog.DefaultSuffix);

@@ -8,7 +8,9 @@ class QWidget;
 // What a file dialog of the window asks for. The window keeps one of these
 // per dialog, so each dialog remembers the file name chosen in it last.
 struct TFileDialog {
-    enum class TKind { Open, Save };
+    // Folder picks a folder: one to read, or one to write into (made in the
+    // dialog when new); Filter and the file options do not apply.
+    enum class TKind { Open, Save, Folder };
 
     QString Title;
     // Qt's form: "caption (patterns);;caption (patterns)", the first one

@@ -2,8 +2,10 @@
 
 #include "ui_MainWindow.h"
 
+#include "ExternalEdits.h"
 #include "Imaging.h"
 #include "PaletteWindow.h"
+#include "StatusBar.h"
 #include "TiledPreviewWindow.h"
 
 #include <QApplication>
@@ -117,6 +119,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ui->mEdit->addAction(mEditUndo);
     ui->mEdit->addAction(mEditRedo);
+    AddModderCommands();
 
     // Qt puts the marker of unsaved changes where the caption has "[*]". It
     // follows the history: undoing back to the saved point is unmodified again.
@@ -130,6 +133,114 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
 }
 
 TMain::~TMain() = default;
+
+// The commands beyond the specified window: the user's own paint program,
+// the folder form, the picture options and the status bar. Each handler is a
+// short call into the document.
+void TMain::AddModderCommands()
+{
+    mEditExternal = new QAction(tr("Edit in E&xternal Program"), this);
+    mEditExternal->setObjectName(u"mEditExternal"_s);
+    mEditExternal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    mEditStopExternal = new QAction(tr("S&top External Editing"), this);
+    mEditStopExternal->setObjectName(u"mEditStopExternal"_s);
+    mEditStopExternal->setEnabled(false);
+    // Off at every start: nothing is remembered between runs.
+    mEditFitPictures = new QAction(tr("&Fit Pictures to 64 × 64"), this);
+    mEditFitPictures->setObjectName(u"mEditFitPictures"_s);
+    mEditFitPictures->setCheckable(true);
+    mEditDitherPictures = new QAction(tr("&Dither Pictures"), this);
+    mEditDitherPictures->setObjectName(u"mEditDitherPictures"_s);
+    mEditDitherPictures->setCheckable(true);
+    ui->mEdit->addSeparator();
+    ui->mEdit->addAction(mEditExternal);
+    ui->mEdit->addAction(mEditStopExternal);
+    ui->mEdit->addSeparator();
+    ui->mEdit->addAction(mEditFitPictures);
+    ui->mEdit->addAction(mEditDitherPictures);
+
+    mFileExportFolder = new QAction(tr("Export &Folder..."), this);
+    mFileExportFolder->setObjectName(u"mFileExportFolder"_s);
+    mFileImportFolder = new QAction(tr("&Import Folder..."), this);
+    mFileImportFolder->setObjectName(u"mFileImportFolder"_s);
+    // Beside Export PNG..., before the palette's separator.
+    const QList<QAction *> FileItems = ui->mFile->actions();
+    const qsizetype ExportPng = FileItems.indexOf(ui->mFileExportPNG);
+    QAction *Before = ExportPng >= 0 && ExportPng + 1 < FileItems.size() ? FileItems[ExportPng + 1] : nullptr;
+    ui->mFile->insertActions(Before, {mFileExportFolder, mFileImportFolder});
+
+    odExportFolder = MakeDialog(tr("Export Folder"), QString(), TFileDialog::TKind::Folder);
+    odImportFolder = MakeDialog(tr("Import Folder"), QString(), TFileDialog::TKind::Folder);
+
+    connect(mEditExternal, &QAction::triggered, this, &TMain::mEditExternalClick);
+    connect(mEditStopExternal, &QAction::triggered, this, &TMain::mEditStopExternalClick);
+    connect(mFileExportFolder, &QAction::triggered, this, &TMain::mFileExportFolderClick);
+    connect(mFileImportFolder, &QAction::triggered, this, &TMain::mFileImportFolderClick);
+
+    FExternal = new TExternalEdits(this);
+    connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
+    connect(FExternal, &TExternalEdits::slotsOutChanged, this, [this] {
+        ui->pbAtlas->setMarked(FExternal->slotsOut());
+        mEditStopExternal->setEnabled(!FExternal->slotsOut().isEmpty());
+    });
+    // The files belong to the document they came from.
+    connect(FDocument, &TFloorDocument::documentReplaced, FExternal, &TExternalEdits::stopAll);
+
+    FStatus = new TStatusBar;
+    setStatusBar(FStatus);
+    connect(ui->pbAtlas, &TAtlasView::pointerMoved, this, &TMain::ShowPointer);
+    connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
+    connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
+    connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::UpdateSlotStatus);
+}
+
+void TMain::UpdateSlotStatus()
+{
+    FStatus->setSlot(FDocument->current(), FDocument->currentFlag());
+}
+
+void TMain::ShowPointer(int Slot, QPoint Pixel)
+{
+    const int Index = Slot < 0 ? -1 : FDocument->floorSet().Textures[Slot].Pixels[Pixel.y() * TileSide + Pixel.x()];
+    FStatus->setPointer(Slot, Pixel, Index, FDocument->palette());
+}
+
+TImportOptions TMain::PictureOptions() const
+{
+    return {mEditFitPictures->isChecked(), mEditDitherPictures->isChecked()};
+}
+
+void TMain::mEditExternalClick()
+{
+    QString Reason;
+    const int Slot = FDocument->current();
+    if (FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason)
+        == TExternalEdits::TStart::Failed)
+        ShowError(tr("Failed to edit slot %1 in another program: %2").arg(Slot).arg(Reason));
+}
+
+void TMain::mEditStopExternalClick()
+{
+    FExternal->stopAll();
+}
+
+void TMain::mFileExportFolderClick()
+{
+    if (!FDialogs->RunFileDialog(this, odExportFolder))
+        return;
+    TFolderError Error;
+    if (!FDocument->exportFolder(odExportFolder.FileName, &Error))
+        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Error.Message));
+}
+
+void TMain::mFileImportFolderClick()
+{
+    if (!FDialogs->RunFileDialog(this, odImportFolder))
+        return;
+    TFolderError Error;
+    if (!FDocument->importFolder(odImportFolder.FileName, &Error))
+        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Error.Message));
+}
 
 void TMain::FormCreate()
 {
@@ -298,7 +409,7 @@ void TMain::btRevertClick()
 
 void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 {
-    FDocument->importPicture(Picture, TImportOptions{}, Kind);
+    FDocument->importPicture(Picture, PictureOptions(), Kind);
 }
 
 // --- FLOORS file ---
@@ -470,8 +581,10 @@ void TMain::mFileOpenPALFileClick()
 void TMain::OpenPalette(const QString &Path)
 {
     // The box comes first; the default palette is shown once it is answered.
-    FDocument->loadPalette(Path, nullptr,
-                           [this](const QString &Reason) { ShowError(tr("Failed to load palette data"), Reason); });
+    const bool Loaded = FDocument->loadPalette(
+        Path, nullptr, [this](const QString &Reason) { ShowError(tr("Failed to load palette data"), Reason); });
+    FPaletteFile = Loaded ? Path : QString();
+    FStatus->setPaletteFile(FPaletteFile);
 }
 
 void TMain::mFileQuitClick()
@@ -563,9 +676,9 @@ void TMain::btOpenClick()
 {
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
-    // Only the corner that becomes the floor is read, whatever the picture's size.
+    // Only what becomes the floor is kept, whatever the picture's size: its corner, or its fitted tile.
     QString Reason;
-    const QImage Picture = ReadPictureCorner(odOpenImage.FileName, QSize(TileSide, TileSide), &Reason);
+    const QImage Picture = ReadPictureForImport(odOpenImage.FileName, PictureOptions(), &Reason);
     if (Picture.isNull()) {
         ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName), Reason);
         return;
@@ -653,7 +766,7 @@ void TMain::dropEvent(QDropEvent *Event)
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
             QString Reason;
-            const QImage Picture = ReadPictureCorner(Path, QSize(TileSide, TileSide), &Reason);
+            const QImage Picture = ReadPictureForImport(Path, PictureOptions(), &Reason);
             DropPicture(Slot, Path, Picture, Reason);
         };
         break;

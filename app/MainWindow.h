@@ -19,7 +19,9 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
+class TExternalEdits;
 class TPaletteWindow;
+class TStatusBar;
 class TTiledPreviewWindow;
 
 // The editor's one window. The document (TFloorDocument) holds the slots,
@@ -81,6 +83,11 @@ private slots:
     void mViewTiledPreviewClick(bool Checked);
     void mViewPaletteClick(bool Checked);
 
+    void mEditExternalClick();
+    void mEditStopExternalClick();
+    void mFileExportFolderClick();
+    void mFileImportFolderClick();
+
 protected:
     // Unsaved edits are asked about before the window closes.
     void closeEvent(QCloseEvent *Event) override;
@@ -132,6 +139,11 @@ private:
     void UpdateTextureImage();
     void UpdateToolWindows();
     void UpdateFlagEditor();
+    void UpdateSlotStatus();
+    void ShowPointer(int Slot, QPoint Pixel);
+    void AddModderCommands();
+    // Open..., Paste and drops import as the Edit menu's two options say.
+    TImportOptions PictureOptions() const;
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
@@ -147,9 +159,22 @@ private:
     TFileDialog sdSavePNG;
     TFileDialog odOpenImage;
     TFileDialog odOpenPAL;
+    TFileDialog odExportFolder;
+    TFileDialog odImportFolder;
 
     QAction *mEditUndo;
     QAction *mEditRedo;
+    QAction *mEditExternal = nullptr;
+    QAction *mEditStopExternal = nullptr;
+    QAction *mEditFitPictures = nullptr;
+    QAction *mEditDitherPictures = nullptr;
+    QAction *mFileExportFolder = nullptr;
+    QAction *mFileImportFolder = nullptr;
+    // Slots out in the user's paint program; their files go with the window.
+    TExternalEdits *FExternal = nullptr;
+    TStatusBar *FStatus = nullptr;
+    // The .pal file in use; empty for the built-in palette.
+    QString FPaletteFile;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
 

@@ -3,9 +3,7 @@
 #include "PixelPicture.h"
 
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 TPaletteWindow::TPaletteWindow(QWidget *Parent)
-    : QWidget(Parent, Qt::Tool)
+    : TToolWindow(Parent)
 {
     setWindowTitle(u"Palette"_s);
     setObjectName(u"PaletteWindow"_s);
@@ -42,16 +40,14 @@ void TPaletteWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Palette)
     const TEntrySet Used = UsedEntries(Pixels);
     const bool SamePalette = Palette == FPalette;
     // Most edits of a slot keep the entries it uses: the grid stays as it is.
-    if (!FStale && SamePalette && Used == FUsed)
+    if (!IsStale() && SamePalette && Used == FUsed)
         return;
     FUsed = Used;
     if (!SamePalette) {
         FPalette = Palette;
         FSameAs = SameColourEntries(FPalette);
     }
-    FStale = true;
-    if (isVisible())
-        Redraw();
+    MarkStale();
 }
 
 int TPaletteWindow::cell() const
@@ -70,12 +66,11 @@ QString TPaletteWindow::usedText() const
     return FUsedText->text();
 }
 
-void TPaletteWindow::Redraw()
+void TPaletteWindow::Draw()
 {
     DrawPaletteGrid(FPicture, FPalette, FUsed, cell());
     FView->setPicture(FPicture);
     FUsedText->setText(UsedEntriesText(static_cast<int>(FUsed.count())));
-    FStale = false;
     ShowEntry();
 }
 
@@ -86,25 +81,4 @@ void TPaletteWindow::ShowEntry()
     const QString Text = Entry < 0 ? QString() : EntryText(FPalette, Entry, FSameAs[Entry]);
     if (Text != FEntry->text())
         FEntry->setText(Text);
-}
-
-void TPaletteWindow::setVisible(bool Visible)
-{
-    if (Visible && !isVisible() && FStale)
-        Redraw();
-    QWidget::setVisible(Visible);
-}
-
-void TPaletteWindow::showEvent(QShowEvent *Event)
-{
-    QWidget::showEvent(Event);
-    // Moving to a screen of another scale changes the device pixels to fill.
-    if (QWindow *Window = windowHandle())
-        connect(Window, &QWindow::screenChanged, this, &TPaletteWindow::Redraw, Qt::UniqueConnection);
-}
-
-void TPaletteWindow::closeEvent(QCloseEvent *Event)
-{
-    QWidget::closeEvent(Event);
-    emit closed();
 }

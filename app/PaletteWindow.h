@@ -3,10 +3,10 @@
 #include "FloorSet.h"
 #include "Palette.h"
 #include "ToolViews.h"
+#include "ToolWindow.h"
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 class TPixelPicture;
@@ -15,7 +15,7 @@ class TPixelPicture;
 // the entries that the current slot's level 0 uses framed. Hovering a swatch
 // names the entry and the other entries of the same colour. The main window
 // feeds it the slot and the palette; it never reads the document itself.
-class TPaletteWindow final : public QWidget {
+class TPaletteWindow final : public TToolWindow {
     Q_OBJECT
 public:
     explicit TPaletteWindow(QWidget *Parent = nullptr);
@@ -32,26 +32,16 @@ public:
     QString entryText() const;
     QString usedText() const;
 
-    // Draws what changed while hidden before the window takes its size.
-    void setVisible(bool Visible) override;
-
-signals:
-    // The user closed the window.
-    void closed();
-
 protected:
-    void showEvent(QShowEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
+    void Draw() override;
 
 private:
-    void Redraw();
     void ShowEntry();
 
     TPalette FPalette{};
     TEntrySet FUsed;
     TSameColours FSameAs;
     QImage FPicture;
-    bool FStale = true;
 
     TPixelPicture *FView;
     QLabel *FEntry;

@@ -6,11 +6,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +32,7 @@ public:
 } // namespace
 
 TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
-    : QWidget(Parent, Qt::Tool)
+    : TToolWindow(Parent)
 {
     setWindowTitle(u"Tiled Preview"_s);
     setObjectName(u"TiledPreviewWindow"_s);
@@ -83,9 +81,7 @@ TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
 
     connect(FZoom, &QSpinBox::valueChanged, this, [this] {
         Redraw();
-        // A new zoom asks for a new size, even after the user's own resizing.
-        if (isVisible())
-            adjustSize();
+        FitToPicture();
     });
     connect(FLevel, &QComboBox::currentIndexChanged, this, &TTiledPreviewWindow::Redraw);
     connect(FView, &TPixelPicture::pointerMoved, this, &TTiledPreviewWindow::ShowStatus);
@@ -96,15 +92,13 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
     // A command that leaves the shown level alone (Re-Mip under level 0) costs no drawing.
     const TMipLevel &Shown = MipLevels[level()];
     const auto First = Pixels.begin() + Shown.FirstByte;
-    const bool Unchanged = !FStale && Palette == FPalette
+    const bool Unchanged = !IsStale() && Palette == FPalette
         && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
     FPixels = Pixels;
     FPalette = Palette;
     if (Unchanged)
         return;
-    FStale = true;
-    if (isVisible())
-        Redraw();
+    MarkStale();
 }
 
 int TTiledPreviewWindow::zoom() const
@@ -140,11 +134,10 @@ int TTiledPreviewWindow::DeviceZoom() const
     return static_cast<int>(std::clamp(Scaled, 1L, static_cast<long>(MaxTiledScale)));
 }
 
-void TTiledPreviewWindow::Redraw()
+void TTiledPreviewWindow::Draw()
 {
     DrawTiledLevel(FPicture, FPixels, FPalette, level(), DeviceZoom());
     FView->setPicture(FPicture);
-    FStale = false;
     ShowStatus();
 }
 
@@ -158,23 +151,15 @@ void TTiledPreviewWindow::ShowStatus()
         FStatus->setText(Text);
 }
 
-void TTiledPreviewWindow::setVisible(bool Visible)
+// A new zoom asks for a new size, larger or smaller, even after the user's
+// own resizing. The scroll area's wish for room changes with the picture, but
+// the window's layout only learns of it when told, and only then can the
+// window take the size the picture asks for.
+void TTiledPreviewWindow::FitToPicture()
 {
-    if (Visible && !isVisible() && FStale)
-        Redraw();
-    QWidget::setVisible(Visible);
-}
-
-void TTiledPreviewWindow::showEvent(QShowEvent *Event)
-{
-    QWidget::showEvent(Event);
-    // Moving to a screen of another scale changes the device pixels to fill.
-    if (QWindow *Window = windowHandle())
-        connect(Window, &QWindow::screenChanged, this, &TTiledPreviewWindow::Redraw, Qt::UniqueConnection);
-}
-
-void TTiledPreviewWindow::closeEvent(QCloseEvent *Event)
-{
-    QWidget::closeEvent(Event);
-    emit closed();
+    if (!isVisible())
+        return;
+    FScroll->updateGeometry();
+    layout()->activate();
+    adjustSize();
 }

@@ -2,10 +2,10 @@
 
 #include "FloorSet.h"
 #include "Palette.h"
+#include "ToolWindow.h"
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 class QComboBox;
 class QLabel;
@@ -17,7 +17,7 @@ class TPixelPicture;
 // mip level repeated over the area of 3 x 3 copies of level 0, magnified so
 // that single pixels can be seen. The main window feeds it the slot and the
 // palette; it never reads the document itself.
-class TTiledPreviewWindow final : public QWidget {
+class TTiledPreviewWindow final : public TToolWindow {
     Q_OBJECT
 public:
     explicit TTiledPreviewWindow(QWidget *Parent = nullptr);
@@ -35,26 +35,17 @@ public:
     const QImage &picture() const { return FPicture; }
     QString statusText() const;
 
-    // Draws what changed while hidden before the window takes its size.
-    void setVisible(bool Visible) override;
-
-signals:
-    // The user closed the window.
-    void closed();
-
 protected:
-    void showEvent(QShowEvent *Event) override;
-    void closeEvent(QCloseEvent *Event) override;
+    void Draw() override;
 
 private:
     int DeviceZoom() const;
-    void Redraw();
+    void FitToPicture();
     void ShowStatus();
 
     TSlotPixels FPixels{};
     TPalette FPalette{};
     QImage FPicture;
-    bool FStale = true;
 
     QSpinBox *FZoom;
     QComboBox *FLevel;

@@ -1,5 +1,7 @@
 #include "FloorDocument.h"
 
+#include "ExternalEdits.h"
+
 #include "TextureEdits.h"
 
 #include <QUndoStack>
@@ -99,7 +101,24 @@ bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options
 {
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
     ImportIntoPixels(After.Pixels, Picture, FPalette, Options);
-    return EditCurrent(Kind, After);
+    if (!Options.Fit && !Options.Dither)
+        return EditCurrent(Kind, After);
+    const bool Changed = RecordSlotEdit(
+        *FHistory, *FSet, FCurrent, Kind, After, [this](const TSlotChange &Change) { Applied(Change, true); },
+        SlotEditText(Kind, FCurrent, Options.Fit, Options.Dither));
+    if (!Changed)
+        emit refreshRequested();
+    return Changed;
+}
+
+bool TFloorDocument::importExternal(int Slot, const QImage &Picture)
+{
+    if (Slot < 0 || Slot >= SlotCount)
+        return false;
+    TSlotSnapshot After = TakeSnapshot(*FSet, Slot);
+    ImportExternalPicture(After.Pixels, Picture, FPalette);
+    return RecordSlotEdit(*FHistory, *FSet, Slot, TSlotEdit::ExternalEdit, After,
+                          [this](const TSlotChange &Change) { Applied(Change, true); });
 }
 
 bool TFloorDocument::mirror()

@@ -55,6 +55,10 @@ public:
     // Puts Picture into the current slot; Kind names the step (Open…, Paste,
     // a drop). Without options it is the plain corner import.
     bool importPicture(const QImage &Picture, TImportOptions Options, TSlotEdit Kind);
+    // A picture saved in the user's own program into Slot, current or not, as
+    // one step "External Edit (slot N)": exact indices when its colour table
+    // is the palette, the closest colours otherwise, the mips rebuilt.
+    bool importExternal(int Slot, const QImage &Picture);
     bool mirror();
     bool reMip();
     // The current slot's four levels and flag as last read.

@@ -50,10 +50,26 @@ QString SlotEditText(TSlotEdit Kind, int Slot)
     case TSlotEdit::Flag:
         Name = QT_TRANSLATE_NOOP("TSlotEdit", "Flag");
         break;
+    case TSlotEdit::ExternalEdit:
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "External Edit");
+        break;
     }
     return QCoreApplication::translate("TSlotEdit", "%1 (slot %2)")
         .arg(QCoreApplication::translate("TSlotEdit", Name))
         .arg(Slot);
+}
+
+QString SlotEditText(TSlotEdit Kind, int Slot, bool Fitted, bool Dithered)
+{
+    if (!Fitted && !Dithered)
+        return SlotEditText(Kind, Slot);
+    const QString How = Fitted && Dithered ? QCoreApplication::translate("TSlotEdit", "fitted and dithered")
+        : Fitted                           ? QCoreApplication::translate("TSlotEdit", "fitted")
+                                           : QCoreApplication::translate("TSlotEdit", "dithered");
+    // The plain name with the options between the command and the slot.
+    const QString Plain = SlotEditText(Kind, Slot);
+    const qsizetype Open = Plain.lastIndexOf(u" ("_s);
+    return Plain.left(Open) + u", "_s + How + Plain.mid(Open);
 }
 
 QString ImportFolderText()
@@ -127,6 +143,17 @@ bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind,
     if (After == TakeSnapshot(Set, Slot))
         return false;
     Stack.push(new TSlotEditCommand(Set, Slot, Kind, After, std::move(Applied)));
+    return true;
+}
+
+bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &After,
+                    TStepApplied Applied, const QString &Text)
+{
+    if (After == TakeSnapshot(Set, Slot))
+        return false;
+    auto *Step = new TSlotEditCommand(Set, Slot, Kind, After, std::move(Applied));
+    Step->setText(Text);
+    Stack.push(Step);
     return true;
 }
 

@@ -33,10 +33,13 @@ TSlotSnapshot TakeSnapshot(const TFloorSet &Set, int Slot);
 void RestoreSnapshot(TFloorSet &Set, int Slot, const TSlotSnapshot &Snapshot);
 
 // The commands that change a slot, for the step's name.
-enum class TSlotEdit { OpenPicture, DropPicture, Paste, Mirror, ReMip, Revert, Flag };
+enum class TSlotEdit { OpenPicture, DropPicture, Paste, Mirror, ReMip, Revert, Flag, ExternalEdit };
 
 // "Mirror (slot 12)": what the Undo and Redo items name.
 QString SlotEditText(TSlotEdit Kind, int Slot);
+// A picture import names how it was made: "Open Picture, fitted and
+// dithered (slot 5)"; without options the plain name above.
+QString SlotEditText(TSlotEdit Kind, int Slot, bool Fitted, bool Dithered);
 
 // The name of the step that reads a folder form back in.
 QString ImportFolderText();
@@ -89,6 +92,9 @@ private:
 // redone. Returns whether the document changed (a merged flag edit counts).
 bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &After,
                     TStepApplied Applied);
+// The same with a name of the caller's own for the step.
+bool RecordSlotEdit(QUndoStack &Stack, TFloorSet &Set, int Slot, TSlotEdit Kind, const TSlotSnapshot &After,
+                    TStepApplied Applied, const QString &Text);
 
 // Everything of a slot that a folder form can bring back: the four levels,
 // the trailer and the flag (never the loaded copies).

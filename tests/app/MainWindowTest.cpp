@@ -424,7 +424,8 @@ void MainWindowTest::menuAndShortcuts()
     QCOMPARE(FileItems,
              (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
                           u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s, u"mFileExportPNG=Export &PNG...="_s,
-                          u"-"_s, u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
+                          u"mFileExportFolder=Export &Folder...="_s, u"mFileImportFolder=&Import Folder...="_s, u"-"_s,
+                          u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
@@ -458,15 +459,17 @@ void MainWindowTest::tabOrder()
     QVERIFY(Editor.ShowActive());
     Editor.btCopy->setFocus();
     QCOMPARE(QApplication::focusWidget(), Editor.btCopy);
-    const QList<QWidget *> Expected{Editor.btPaste,  Editor.btOpen, Editor.btSave,   Editor.btReMip,
-                                    Editor.btRevert, Editor.seFlag, Editor.btMirror, Editor.btCopy};
+    // The atlas comes first, so its keys are at hand from the start.
+    const QList<QWidget *> Expected{Editor.btPaste, Editor.btOpen,   Editor.btSave,  Editor.btReMip, Editor.btRevert,
+                                    Editor.seFlag,  Editor.btMirror, Editor.pbAtlas, Editor.btCopy};
     for (QWidget *Next : Expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Next);
     }
     // The frames come first in the chain, though they take no focus themselves.
-    const QList<QWidget *> Order{Editor.Panel1, Editor.plTexInfo, Editor.btCopy,   Editor.btPaste, Editor.btOpen,
-                                 Editor.btSave, Editor.btReMip,   Editor.btRevert, Editor.seFlag,  Editor.btMirror};
+    const QList<QWidget *> Order{Editor.Panel1,   Editor.pbAtlas, Editor.plTexInfo, Editor.btCopy,
+                                 Editor.btPaste,  Editor.btOpen,  Editor.btSave,    Editor.btReMip,
+                                 Editor.btRevert, Editor.seFlag,  Editor.btMirror};
     QList<QWidget *> Chain;
     QWidget *Link = Editor.Panel1;
     do {

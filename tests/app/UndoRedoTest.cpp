@@ -258,7 +258,8 @@ void UndoRedoTest::editMenuSitsBetweenFileAndView()
     QCOMPARE(Top[2]->menu()->objectName(), u"mView"_s);
     QCOMPARE(Top[3]->menu()->objectName(), u"mHelp"_s);
 
-    QCOMPARE(Top[1]->menu()->actions(), (QList<QAction *>{UndoAction(Main), RedoAction(Main)}));
+    // Undo and Redo lead the menu; the commands for the modder's loop follow.
+    QCOMPARE(Top[1]->menu()->actions().mid(0, 2), (QList<QAction *>{UndoAction(Main), RedoAction(Main)}));
     QCOMPARE(UndoAction(Main)->text(), u"&Undo"_s);
     QCOMPARE(RedoAction(Main)->text(), u"&Redo"_s);
     QCOMPARE(UndoAction(Main)->shortcuts(), QList<QKeySequence>{QKeySequence(u"Ctrl+Z"_s)});

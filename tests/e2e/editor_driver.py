@@ -141,8 +141,32 @@ def expected_atlas(tile_for_slot, current):
     return atlas
 
 
-def compare_images(actual, expected, limit=5):
-    """Returns (number of differing pixels, a few examples)."""
+def focus_ring(current):
+    """The pixels of the dotted ring that shows the keyboard focus on the
+    atlas, two pixels inside the current tile's frame. The atlas has the focus
+    after a click on it, so whether the ring is drawn depends on where the
+    focus happens to be; comparisons of the atlas leave these pixels out."""
+    cx, cy = (current % 8) * TILE + 2, (current // 8) * TILE + 2
+    side = TILE - 4
+    ring = set()
+    for k in range(side):
+        ring.update({(cx + k, cy), (cx + k, cy + side - 1), (cx, cy + k), (cx + side - 1, cy + k)})
+    return ring
+
+
+def corner_marks(slots):
+    """The top-right corners of tiles out in another program, where the
+    editor draws its small mark; comparisons may leave them out."""
+    corners = set()
+    for slot in slots:
+        right, top = (slot % 8) * TILE + TILE - 2, (slot // 8) * TILE + 1
+        corners.update((right - dx, top + dy) for dx in range(12) for dy in range(12))
+    return corners
+
+
+def compare_images(actual, expected, limit=5, skip=frozenset()):
+    """Returns (number of differing pixels, a few examples); pixels in skip
+    are not compared."""
     if actual.size != expected.size:
         return -1, [f"size {actual.size} != {expected.size}"]
     a, e = actual.load(), expected.load()
@@ -151,7 +175,7 @@ def compare_images(actual, expected, limit=5):
     examples = []
     for y in range(height):
         for x in range(width):
-            if a[x, y][:3] != e[x, y][:3]:
+            if a[x, y][:3] != e[x, y][:3] and (x, y) not in skip:
                 bad += 1
                 if len(examples) < limit:
                     examples.append(f"({x},{y}) is {a[x, y][:3]}, expected {e[x, y][:3]}")
@@ -370,7 +394,7 @@ class Session:
             return None
         return left, top
 
-    def wait_atlas(self, wid, expected, current, what, timeout=30):
+    def wait_atlas(self, wid, expected, current, what, timeout=30, skip=frozenset()):
         """Polls screenshots until the atlas view equals `expected` (a 512x512
         image). The atlas origin comes from the red frame around `current`.
         Returns the atlas origin on the screen."""
@@ -390,7 +414,7 @@ class Session:
                                   f"outside the {shot.width}x{shot.height} window")
                 return None
             atlas = shot.crop((ax, ay, ax + ATLAS_SIDE, ay + ATLAS_SIDE))
-            bad, examples = compare_images(atlas, expected)
+            bad, examples = compare_images(atlas, expected, skip=focus_ring(current) | set(skip))
             if bad:
                 last["reason"] = (f"{bad} atlas pixels differ (atlas at window offset "
                                   f"({ax},{ay})): " + "; ".join(examples))

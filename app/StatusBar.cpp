@@ -1,0 +1,91 @@
+#include "StatusBar.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void SetText(QLabel *Label, const QString &Text)
+{
+    // Unchanged texts cost no relayout while the pointer moves within a pixel.
+    if (Label->text() != Text)
+        Label->setText(Text);
+}
+
+} // namespace
+
+TStatusBar::TStatusBar(QWidget *Parent)
+    : QStatusBar(Parent)
+{
+    setObjectName(u"sbStatus"_s);
+    // The window has one fixed size: nothing to drag.
+    setSizeGripEnabled(false);
+    FPointer = new QLabel;
+    FPointer->setObjectName(u"lbPointer"_s);
+    FSlot = new QLabel;
+    FSlot->setObjectName(u"lbSlot"_s);
+    FPalette = new QLabel;
+    FPalette->setObjectName(u"lbPalette"_s);
+    addWidget(FPointer, 1);
+    addPermanentWidget(FSlot);
+    addPermanentWidget(FPalette);
+    setSlot(0, 0);
+    setPaletteFile({});
+}
+
+QString TStatusBar::SlotText(int Slot, int Flag)
+{
+    return tr("slot %1, flag %2").arg(Slot).arg(Flag);
+}
+
+QString TStatusBar::PaletteText(const QString &Path)
+{
+    return Path.isEmpty() ? tr("default palette") : QFileInfo(Path).fileName();
+}
+
+QString TStatusBar::PointerText(int Slot, QPoint Pixel, int Index, const TPalette &Palette)
+{
+    if (Slot < 0 || Index < 0 || Index >= PaletteSize)
+        return {};
+    const auto Entry = static_cast<std::size_t>(Index);
+    return tr("slot %1, x %2, y %3: index %4 (%5, %6, %7)")
+        .arg(Slot)
+        .arg(Pixel.x())
+        .arg(Pixel.y())
+        .arg(Index)
+        .arg(Palette.Red[Entry])
+        .arg(Palette.Green[Entry])
+        .arg(Palette.Blue[Entry]);
+}
+
+void TStatusBar::setSlot(int Slot, int Flag)
+{
+    SetText(FSlot, SlotText(Slot, Flag));
+}
+
+void TStatusBar::setPaletteFile(const QString &Path)
+{
+    SetText(FPalette, PaletteText(Path));
+}
+
+void TStatusBar::setPointer(int Slot, QPoint Pixel, int Index, const TPalette &Palette)
+{
+    SetText(FPointer, PointerText(Slot, Pixel, Index, Palette));
+}
+
+QString TStatusBar::slotText() const
+{
+    return FSlot->text();
+}
+
+QString TStatusBar::paletteText() const
+{
+    return FPalette->text();
+}
+
+QString TStatusBar::pointerText() const
+{
+    return FPointer->text();
+}
