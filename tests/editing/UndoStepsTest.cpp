@@ -44,6 +44,7 @@ void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, 
     case TSlotEdit::OpenPicture:
     case TSlotEdit::DropPicture:
     case TSlotEdit::Paste:
+    case TSlotEdit::ExternalEdit:
         ImportIntoSlot(Set, Slot, Gradient(), Palette);
         break;
     case TSlotEdit::Mirror:
