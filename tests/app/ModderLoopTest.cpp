@@ -173,7 +173,8 @@ private slots:
         const QString IndexedPath = WritePicture(u"painted.png"_s, PngBytes(Indexed));
         const QImage Rgb = Indexed.convertToFormat(QImage::Format_RGB888);
         const QString RgbPath = WritePicture(u"painted-rgb.png"_s, PngBytes(Rgb));
-        UseStandIn(Steps.arg(IndexedPath, RgbPath));
+        // Not arg(): with %2 alone in the steps, arg() would put the first path there.
+        UseStandIn(QString(Steps).replace(u"%1"_s, IndexedPath).replace(u"%2"_s, RgbPath));
 
         const TSlotSnapshot Before = TakeSnapshot(Set(Editor), 5);
         Editor.ClickSlot(5);
@@ -426,8 +427,15 @@ private slots:
         QMimeData Mime;
         Mime.setUrls({QUrl::fromLocalFile(Picture)});
         const QPoint At = Editor.pbAtlas->mapTo(&Editor.Main, TileOrigin(5) + QPoint(20, 20));
-        QDropEvent Drop(At, Qt::CopyAction, &Mime, Qt::LeftButton, {});
-        QApplication::sendEvent(&Editor.Main, &Drop);
+        // To the window, as the platform hands a real drag over: entering, moving, dropping.
+        QDragEnterEvent Enter(At, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Editor.Main.windowHandle(), &Enter);
+        QDragMoveEvent Move(At, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Editor.Main.windowHandle(), &Move);
+        QVERIFY(Move.isAccepted());
+        QDropEvent Drop(At, Qt::CopyAction | Qt::MoveAction, &Mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Editor.Main.windowHandle(), &Drop);
+        QVERIFY(Drop.isAccepted());
         QTRY_COMPARE(FloorsImage(Set(Editor)), Tool);
         QCOMPARE(Editor.Main.undoStack().text(0), QString(Name).replace(u"Open Picture"_s, u"Drop Picture"_s));
     }
