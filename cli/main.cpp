@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -66,9 +67,17 @@ int main(int argc, char *argv[])
         for (const QString &Line : Taken.split(u'\n', Qt::SkipEmptyParts))
             Messages.append(Line.simplified());
     }
+    // Output that could not be delivered (a closed pipe, a full disk) is a
+    // failure too, told with the system's reason like any other.
+    QString OutputError;
     if (!Result.Output.isEmpty()) {
-        std::fputs(Result.Output.toLocal8Bit().constData(), stdout);
-        std::fflush(stdout);
+        errno = 0;
+        if (std::fputs(Result.Output.toLocal8Bit().constData(), stdout) < 0 || std::fflush(stdout) != 0)
+            OutputError = u"standard output: "_s + qt_error_string(errno);
+    }
+    if (!OutputError.isEmpty() && Result.Status == ExitSuccess) {
+        PrintLine(OutputError);
+        return ExitFailure;
     }
     if (Result.Status == ExitFailure && !Messages.isEmpty())
         // The codec's first word on a failure often says what the tool's line
@@ -76,8 +85,5 @@ int main(int argc, char *argv[])
         PrintLine(Result.Message + u" ("_s + Messages.first() + u')');
     else if (!Result.Message.isEmpty())
         PrintLine(Result.Message);
-    // Output that could not be delivered (a closed pipe, a full disk) is a failure too.
-    if (std::ferror(stdout) && Result.Status == ExitSuccess)
-        return ExitFailure;
     return Result.Status;
 }

@@ -663,18 +663,8 @@ const TFailureCase PermissionCases[] = {
 // Output the tool cannot deliver: /dev/full takes no byte, the way a full
 // disk or a closed pipe fails a script's redirection.
 const TFailureCase OutputCases[] = {
-    {"StdoutOnAFullDevice",
-     L({"info", "FLOORS"}),
-     1,
-     {qt_error_string(ENOSPC)},
-     "/dev/full",
-     "when standard output cannot be written the tool exits 1 without a line on standard error"},
-    {"FlagValueOnAFullDevice",
-     L({"flag", "FLOORS", "3"}),
-     1,
-     {qt_error_string(ENOSPC)},
-     "/dev/full",
-     "when standard output cannot be written the tool exits 1 without a line on standard error"},
+    {"StdoutOnAFullDevice", L({"info", "FLOORS"}), 1, {qt_error_string(ENOSPC)}, "/dev/full", ""},
+    {"FlagValueOnAFullDevice", L({"flag", "FLOORS", "3"}), 1, {qt_error_string(ENOSPC)}, "/dev/full", ""},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<TFailureCase> &Info)
