@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -202,6 +203,23 @@ bool SyncFile(const QString &, QString *)
 bool SyncFolder(const QString &, QString *)
 {
     return true;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+bool IsFileLockHeld(const QString &Path)
+{
+    const int Handle = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Handle < 0)
+        return errno != ENOENT;
+    const bool Held = ::flock(Handle, LOCK_EX | LOCK_NB) != 0;
+    ::close(Handle); // also lets go of the lock just taken
+    return Held;
+}
+#else
+bool IsFileLockHeld(const QString &Path)
+{
+    return QFileInfo::exists(Path);
 }
 #endif
 

@@ -74,6 +74,11 @@ bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorS
 bool SyncFile(const QString &Path, QString *ErrorString = nullptr);
 bool SyncFolder(const QString &Path, QString *ErrorString = nullptr);
 
+// Whether some process holds an advisory lock on the file at Path, as
+// QLockFile takes one before it writes who owns the lock. Where that can't
+// be told, the answer is yes, which keeps the file.
+bool IsFileLockHeld(const QString &Path);
+
 // While one of these lives, what anything in the process writes to standard
 // error (a codec library that prints its complaints itself, not through Qt)
 // goes to a file of its own instead; Release() gives standard error back and

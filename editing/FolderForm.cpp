@@ -204,10 +204,20 @@ void RemoveAbandonedStaging(const QDir &Parent)
             Targets.insert(Match.captured(1));
     }
     for (const QString &Target : std::as_const(Targets)) {
-        QLockFile Lock(Parent.filePath(LockName(Target)));
+        const QString LockPath = Parent.filePath(LockName(Target));
+        QLockFile Lock(LockPath);
         Lock.setStaleLockTime(0);
-        if (!Lock.tryLock(0))
-            continue;
+        if (!Lock.tryLock(0)) {
+            // A writer killed after making its lock file but before naming
+            // itself in it leaves a lock that names no one and that no one
+            // holds: a live writer holds its lock before it writes its name.
+            qint64 Pid = 0;
+            QString Host;
+            QString Application;
+            if (Lock.getLockInfo(&Pid, &Host, &Application) || IsFileLockHeld(LockPath) || !QFile::remove(LockPath)
+                || !Lock.tryLock(0))
+                continue;
+        }
         QDir(Parent.filePath(StagingName(Target))).removeRecursively();
         Lock.unlock();
     }
@@ -790,7 +800,7 @@ bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOp
         Set.Flags[i] = static_cast<std::uint8_t>(Entries[i].Flag);
         Set.Textures[i].Trailer = Entries[i].Trailer;
     }
-    Result = std::move(Set);
+    Result = Set;
     if (Notice)
         *Notice = MatchedByColourNotice(Folder, PaletteShown, Counts);
     return true;

@@ -223,6 +223,18 @@ TEST_F(BatchPromises, KilledUnpackLeavesNothingThatALaterRunDoesNotClear)
     EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
 }
 
+// A writer killed after it made its lock file but before it wrote its name
+// there leaves a lock that names no one; a later run clears it with the rest.
+TEST_F(BatchPromises, ALockThatNamesNoWriterIsClearedByALaterRun)
+{
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), QByteArray()));
+    ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("half")));
+    Unpack(u"later"_s);
+    EXPECT_EQ(Leftovers(), QStringList());
+    EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
+}
+
 // ---- a read-only folder ----------------------------------------------------
 
 struct TInPlaceCase {
