@@ -99,7 +99,10 @@ void TAtlasView::paintEvent(QPaintEvent *)
     // On a scaled screen, fractional scale factors included, texels are
     // repeated, never blended with their neighbours or across a tile edge.
     Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    Painter.drawImage(0, 0, FAtlas);
+    if (FAtlas.isNull())
+        Painter.fillRect(QRect(0, 0, AtlasSide, AtlasSide), Qt::white);
+    else
+        Painter.drawImage(0, 0, FAtlas);
     // The tile's outermost ring of pixels, one logical pixel wide, so as many
     // device pixels as the screen's scale factor: a cosmetic pen would be one
     // device pixel, hard to see at 200 %.

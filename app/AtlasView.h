@@ -17,7 +17,8 @@ class TAtlasView final : public QWidget {
 public:
     explicit TAtlasView(QWidget *Parent = nullptr);
 
-    // Both ask for a repaint through the event loop.
+    // Both ask for a repaint through the event loop. A null atlas shows as a
+    // blank, white one.
     void setAtlas(const QImage &Atlas);
     void setCurrent(int Slot);
     int current() const { return FCurrent; }

@@ -244,9 +244,17 @@ void TMain::mFileImportFolderClick()
 
 void TMain::FormCreate()
 {
-    Atlas = MakeBlankAtlas();
-    ui->pbAtlas->setAtlas(Atlas);
+    // The atlas stays blank until something first draws it; the view paints
+    // that white without a picture, so none is made before the window shows.
     UpdateTextureImage();
+}
+
+const QImage &TMain::atlas() const
+{
+    if (!Atlas.isNull())
+        return Atlas;
+    static const QImage Blank = MakeBlankAtlas();
+    return Blank;
 }
 
 // --- the views ---
@@ -663,7 +671,7 @@ void TMain::mFileExportPNGClick()
     if (!FDialogs->RunFileDialog(this, sdSavePNG))
         return;
     QString Reason;
-    if (!WritePngFile(Atlas, sdSavePNG.FileName, &Reason))
+    if (!WritePngFile(atlas(), sdSavePNG.FileName, &Reason))
         ShowError(tr("Error saving %1").arg(sdSavePNG.FileName), Reason);
 }
 

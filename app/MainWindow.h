@@ -38,7 +38,7 @@ public:
     ~TMain() override;
 
     const TFloorDocument &document() const { return *FDocument; }
-    const QImage &atlas() const { return Atlas; }
+    const QImage &atlas() const;
     // Not palette(): that is QWidget's colour scheme.
     const TPalette &gamePalette() const { return FDocument->palette(); }
     const QImage &preview() const { return Preview; }
@@ -149,7 +149,8 @@ private:
     std::unique_ptr<TDialogs> FDialogs;
 
     TFloorDocument *FDocument;
-    // All 64 level-0 textures as the view shows them, never with the frame.
+    // All 64 level-0 textures as the view shows them, never with the frame;
+    // null while the atlas is still blank, which the first paint shows without it.
     QImage Atlas;
     // What imgTexture shows: the four levels of the current slot.
     QImage Preview;

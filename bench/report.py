@@ -158,15 +158,15 @@ def main():
         rows.append(("window commands", "—", "—", "—", "< 2 ms each", "not measured", CPU))
 
     if startup is None:
-        rows.append(("start-up to first paint", "—", "—", "—", "≤ 1.3× time, ≤ 1.2× memory", "not measured", WALL))
+        rows.append(("start-up to first paint", "—", "—", "—", "≤ 1.15× time, ≤ 1.2× memory", "not measured", WALL))
     else:
         editor, bare = startup["editor"], startup["bare_main"]
         t_ratio = editor["median_s"] / bare["median_s"]
         m_ratio = editor["peak_rss_kib"] / bare["peak_rss_kib"]
         bare_label = "bare main window, menu bar and label"
         rows.append(("start-up: process start to first paint", fmt_time(editor["median_s"]),
-                     f"{fmt_time(bare['median_s'])} ({bare_label})", f"{t_ratio:.2f}×", "≤ 1.3×",
-                     "PASS" if t_ratio <= 1.3 else "MISS", WALL))
+                     f"{fmt_time(bare['median_s'])} ({bare_label})", f"{t_ratio:.3f}×", "≤ 1.15×",
+                     "PASS" if t_ratio <= 1.15 else "MISS", WALL))
         rows.append(("start-up: peak resident memory", f"{editor['peak_rss_kib'] / 1024:.1f} MiB",
                      f"{bare['peak_rss_kib'] / 1024:.1f} MiB ({bare_label})", f"{m_ratio:.2f}×", "≤ 1.2×",
                      "PASS" if m_ratio <= 1.2 else "MISS", "peak RSS"))

@@ -3,6 +3,9 @@
 #include "FileAccess.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +21,24 @@ std::span<std::uint8_t, FloorsFileBytes> StagingBuffer()
 }
 
 } // namespace
+
+// Byte arrays only: all-zero memory is the value-initialised set, and an
+// aggregate's lifetime begins with the allocation that holds it.
+static_assert(std::is_aggregate_v<TFloorSet> && std::is_trivially_copyable_v<TFloorSet>
+              && std::is_trivially_destructible_v<TFloorSet>);
+
+void TFreeFloorSet::operator()(TFloorSet *Set) const noexcept
+{
+    std::free(Set);
+}
+
+TZeroFloorSetPtr MakeZeroFloorSet()
+{
+    void *Memory = std::calloc(1, sizeof(TFloorSet));
+    if (Memory == nullptr)
+        throw std::bad_alloc();
+    return TZeroFloorSetPtr(std::launder(static_cast<TFloorSet *>(Memory)));
+}
 
 void TFloorSet::RevertTexture(int Index)
 {

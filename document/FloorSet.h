@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 // The FLOORS document: 64 texture slots, each a chain of four mip levels of
@@ -91,3 +92,12 @@ struct TFloorSet {
 
     friend bool operator==(const TFloorSet &, const TFloorSet &) = default;
 };
+
+struct TFreeFloorSet {
+    void operator()(TFloorSet *Set) const noexcept;
+};
+using TZeroFloorSetPtr = std::unique_ptr<TFloorSet, TFreeFloorSet>;
+
+// A zero-filled set on the heap whose 700 KB are not written up front: a
+// fresh allocation's pages are zero already, and cost only once first used.
+TZeroFloorSetPtr MakeZeroFloorSet();

@@ -8,7 +8,7 @@
 
 TFloorDocument::TFloorDocument(QObject *Parent)
     : QObject(Parent)
-    , FSet(std::make_unique<TFloorSet>())
+    , FSet(MakeZeroFloorSet())
     , FHistory(new QUndoStack(this))
 {
     ResetPalette(FPalette);

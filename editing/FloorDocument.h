@@ -106,7 +106,7 @@ private:
     void Applied(const TSlotChange &Change, bool SelectSlot);
 
     // On the heap: a set is 700 KB, too much for a stack frame holding a copy.
-    std::unique_ptr<TFloorSet> FSet;
+    TZeroFloorSetPtr FSet;
     TPalette FPalette;
     QString FFileName;
     int FCurrent = 0;

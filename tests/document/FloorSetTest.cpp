@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -423,4 +425,23 @@ TEST(RevertTexture, BeforeAnyReadGivesIndexZeroAndFlagZero)
     Set.RevertTexture(9);
     EXPECT_EQ(Set.Textures[9].Pixels, TSlotPixels{});
     EXPECT_EQ(Set.Flags[9], 0);
+}
+
+// The document's set comes from MakeZeroFloorSet; memory a freed set of
+// garbage left behind must still come back as a set of zeros.
+TEST(MakeZeroFloorSet, IsAllZeroEvenWhereAFreedSetLay)
+{
+    for (int Round = 0; Round < 3; ++Round) {
+        {
+            auto Garbage = std::make_unique<TFloorSet>();
+            std::memset(static_cast<void *>(Garbage.get()), 0xA5, sizeof(TFloorSet));
+        }
+        const TZeroFloorSetPtr Set = MakeZeroFloorSet();
+        ASSERT_NE(Set, nullptr);
+        EXPECT_TRUE(*Set == TFloorSet{});
+        // Usable as any set: a revert reads the zero loaded copy.
+        Set->Textures[7].Pixels.fill(9);
+        Set->RevertTexture(7);
+        EXPECT_EQ(Set->Textures[7].Pixels, TSlotPixels{});
+    }
 }
