@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -24,8 +24,8 @@ std::span<std::uint8_t, FloorsFileBytes> StagingBuffer()
 
 // Byte arrays only: all-zero memory is the value-initialised set, and an
 // aggregate's lifetime begins with the allocation that holds it.
-static_assert(std::is_aggregate_v<TFloorSet> && std::is_trivially_copyable_v<TFloorSet>
-              && std::is_trivially_destructible_v<TFloorSet>);
+static_assert(std::is_aggregate_v<
+                  TFloorSet> && std::is_trivially_copyable_v<TFloorSet> && std::is_trivially_destructible_v<TFloorSet>);
 
 void TFreeFloorSet::operator()(TFloorSet *Set) const noexcept
 {
