@@ -9,6 +9,7 @@ DIR/FLOORS, DIR/palette.rgb and DIR/folder, the folder unpack wrote, which the
 reading side reads. Prints one JSON object with median wall and CPU times.
 """
 import json
+import os
 import shutil
 import statistics
 import sys
@@ -22,7 +23,7 @@ RECORD = 5440 + 64
 LEVELS = ((64, 0), (32, 4096), (16, 5120), (8, 5376))
 
 
-def unpack(floors_path, palette, out):
+def unpack(floors_path, palette, out, durable=False):
     data = floors_path.read_bytes()
     out.mkdir()
     for slot in range(SLOTS):
@@ -37,6 +38,20 @@ def unpack(floors_path, palette, out):
             levels.paste(Image.frombytes("P", (side, side), data[base + first:base + first + side * side]), (x, 0))
             x += side
         levels.save(out / f"Mips{slot}.png")
+        if durable:
+            flush(out / f"Tex{slot}.png")
+            flush(out / f"Mips{slot}.png")
+    if durable:
+        flush(out)
+
+
+def flush(path):
+    """Puts a file or a folder on disk, as unpack does with every file it writes."""
+    handle = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(handle)
+    finally:
+        os.close(handle)
 
 
 def read_back(folder):
@@ -87,11 +102,14 @@ def main() -> int:
 
     timed(lambda: unpack(folder / "FLOORS", palette, out), 3, clear)  # warm-up
     unpack_wall, unpack_cpu = timed(lambda: unpack(folder / "FLOORS", palette, out), samples, clear)
+    synced_wall, synced_cpu = timed(lambda: unpack(folder / "FLOORS", palette, out, durable=True), samples, clear)
     read_wall, read_cpu = timed(lambda: read_back(folder / "folder"), samples)
     clear()
     print(json.dumps({
         "write_median_ns": unpack_wall,
         "write_cpu_median_ns": unpack_cpu,
+        "write_synced_median_ns": synced_wall,
+        "write_synced_cpu_median_ns": synced_cpu,
         "read_median_ns": read_wall,
         "read_cpu_median_ns": read_cpu,
         "pil_version": Image.__version__,

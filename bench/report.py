@@ -137,17 +137,24 @@ def main():
         pil_folder = json.loads(Path(args.pil_folder).read_text()) if args.pil_folder and Path(
             args.pil_folder).exists() else None
 
-        def pil_row(work, name, key, label):
+        def pil_row(work, name, key, label, goal=True):
             figure = get(name, CPU)
-            if figure is None or pil_folder is None:
-                rows.append((work, fmt_time(figure), "—", "—", "< 1×", "not measured", CPU))
+            if figure is None or pil_folder is None or key not in pil_folder:
+                if goal:
+                    rows.append((work, fmt_time(figure), "—", "—", "< 1×", "not measured", CPU))
                 return
             base = pil_folder[key] * 1e-9
+            if not goal:
+                rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({label})", f"{figure / base:.2f}×",
+                             "(for information)", "—", CPU))
+                return
             rows.append((work, fmt_time(figure), f"{fmt_time(base)} ({label})", f"{figure / base:.2f}×", "< 1×",
                          "PASS" if figure < base else "MISS", CPU))
 
         pil_row("unpack of a whole file (128 indexed PNGs)", "BM_Unpack", "write_cpu_median_ns",
                 "PIL writing the same pictures")
+        pil_row("  same against PIL flushing each picture to disk too", "BM_Unpack", "write_synced_cpu_median_ns",
+                "PIL writing and fsyncing the same pictures", goal=False)
         pil_row("pack of a whole folder", "BM_Pack", "read_cpu_median_ns", "PIL reading the same pictures")
 
     commands = sorted(n for n in medians if n.startswith("BM_Command"))

@@ -76,27 +76,54 @@ QString HashOf(std::span<const std::uint8_t> Indices)
 // The colours that indices show: red, green, blue per index.
 QByteArray ColoursOf(std::span<const std::uint8_t> Indices, const TPalette &Palette)
 {
-    QByteArray Colours;
-    Colours.reserve(3 * static_cast<qsizetype>(Indices.size()));
+    QByteArray Colours(3 * static_cast<qsizetype>(Indices.size()), Qt::Uninitialized);
+    char *Out = Colours.data();
     for (const std::uint8_t Index : Indices) {
-        Colours.append(static_cast<char>(Palette.Red[Index]));
-        Colours.append(static_cast<char>(Palette.Green[Index]));
-        Colours.append(static_cast<char>(Palette.Blue[Index]));
+        *Out++ = static_cast<char>(Palette.Red[Index]);
+        *Out++ = static_cast<char>(Palette.Green[Index]);
+        *Out++ = static_cast<char>(Palette.Blue[Index]);
     }
     return Colours;
 }
 
 // The colours of the Side x Side block at (X, Y) of a picture as it shows
-// them, alpha aside, appended to Colours.
+// them, alpha aside, appended to Colours. Indexed and 32-bit pictures are
+// read row by row, as QImage::pixel() would read them pixel by pixel.
 void AppendPictureColours(QByteArray &Colours, const QImage &Picture, int X, int Y, int Side)
 {
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x) {
-            const QRgb Colour = Picture.pixel(X + x, Y + y);
-            Colours.append(static_cast<char>(qRed(Colour)));
-            Colours.append(static_cast<char>(qGreen(Colour)));
-            Colours.append(static_cast<char>(qBlue(Colour)));
+    const qsizetype Start = Colours.size();
+    Colours.resize(Start + 3 * qsizetype(Side) * Side);
+    char *Out = Colours.data() + Start;
+    auto Put = [&Out](QRgb Colour) {
+        *Out++ = static_cast<char>(qRed(Colour));
+        *Out++ = static_cast<char>(qGreen(Colour));
+        *Out++ = static_cast<char>(qBlue(Colour));
+    };
+    switch (Picture.format()) {
+    case QImage::Format_Indexed8: {
+        // An index beyond the table reads as 0, as pixel() has it.
+        const QList<QRgb> Table = Picture.colorTable();
+        for (int y = 0; y < Side; ++y) {
+            const uchar *Line = Picture.constScanLine(Y + y) + X;
+            for (int x = 0; x < Side; ++x)
+                Put(Line[x] < Table.size() ? Table[Line[x]] : 0);
         }
+        break;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < Side; ++y) {
+            const auto *Line = reinterpret_cast<const QRgb *>(Picture.constScanLine(Y + y)) + X;
+            for (int x = 0; x < Side; ++x)
+                Put(Line[x]);
+        }
+        break;
+    default:
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                Put(Picture.pixel(X + x, Y + y));
+    }
 }
 
 bool Fail(TFolderError *Error, const QString &Message, bool TargetRefused = false)

@@ -207,4 +207,38 @@ INSTANTIATE_TEST_SUITE_P(
         TSlotCase{"OlderManifestJudgesByIndices", false, Painted, false, LowerTwin, true, Painted, LowerTwin}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// A paint program may hand back any kind of picture; the colours it shows are
+// what count, however the reader stores them.
+struct TFormatCase {
+    const char *Name;
+    QImage::Format Format;
+};
+
+class ColoursInAnyFormat : public OneSlot, public ::testing::WithParamInterface<TFormatCase> {};
+
+TEST_P(ColoursInAnyFormat, UnpaintedLevelsFollowAndPaintedOnesAreKept)
+{
+    const QImage::Format Format = GetParam().Format;
+    const TSlotEntry Entry = SlotEntryOf(Unpacked, 0, Palette);
+    const QImage Level0 = Rgb(64, 64, Painted).convertToFormat(Format);
+    for (const auto &[LevelsIndex, Expected] : {std::pair{Twin, Painted}, std::pair{PaintedLevels, PaintedLevels}}) {
+        const QImage Levels = Rgb(56, 32, LevelsIndex).convertToFormat(Format);
+        ASSERT_EQ(Levels.format(), Format);
+        TSlotPixels Pixels{};
+        BuildSlot(Pixels, Level0, Levels, Entry, Palette, {});
+        EXPECT_TRUE(AllOf(Pixels, 0, 4096, Painted));
+        EXPECT_TRUE(AllOf(Pixels, 4096, SlotPixelBytes, Expected))
+            << "levels of index " << int(LevelsIndex) << ": level 1 starts with " << int(Pixels[4096]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ColoursInAnyFormat,
+                         ::testing::Values(TFormatCase{"Rgb32", QImage::Format_RGB32},
+                                           TFormatCase{"Argb32", QImage::Format_ARGB32},
+                                           TFormatCase{"Argb32Premultiplied", QImage::Format_ARGB32_Premultiplied},
+                                           TFormatCase{"Rgb888", QImage::Format_RGB888},
+                                           TFormatCase{"Rgba64", QImage::Format_RGBA64},
+                                           TFormatCase{"Indexed8", QImage::Format_Indexed8}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
 } // namespace
