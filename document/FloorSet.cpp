@@ -24,17 +24,19 @@ std::span<std::uint8_t, FloorsFileBytes> StagingBuffer()
 
 // Byte arrays only: all-zero memory is the value-initialised set, and an
 // aggregate's lifetime begins with the allocation that holds it.
-static_assert(std::is_aggregate_v<
-                  TFloorSet> && std::is_trivially_copyable_v<TFloorSet> && std::is_trivially_destructible_v<TFloorSet>);
+static_assert(std::is_aggregate_v<TFloorSet>);
+static_assert(std::is_trivially_copyable_v<TFloorSet> && std::is_trivially_destructible_v<TFloorSet>);
 
+// calloc is the one allocation that hands out zeroed memory without writing
+// it; this pair is the owner that the unique_ptr wraps.
 void TFreeFloorSet::operator()(TFloorSet *Set) const noexcept
 {
-    std::free(Set);
+    std::free(Set); // NOLINT(cppcoreguidelines-no-malloc)
 }
 
 TZeroFloorSetPtr MakeZeroFloorSet()
 {
-    void *Memory = std::calloc(1, sizeof(TFloorSet));
+    void *Memory = std::calloc(1, sizeof(TFloorSet)); // NOLINT(cppcoreguidelines-no-malloc)
     if (Memory == nullptr)
         throw std::bad_alloc();
     return TZeroFloorSetPtr(std::launder(static_cast<TFloorSet *>(Memory)));
