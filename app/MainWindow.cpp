@@ -192,6 +192,18 @@ void TMain::AddModderCommands()
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
     connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::UpdateSlotStatus);
+    connect(FDocument, &TFloorDocument::slotPixelsChanged, this, [this](int Slot) {
+        if (Slot == FPointerSlot)
+            RefreshPointer();
+    });
+    connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::RefreshPointer);
+    connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::RefreshPointer);
+}
+
+void TMain::RefreshPointer()
+{
+    if (FPointerSlot >= 0)
+        ShowPointer(FPointerSlot, FPointerPixel);
 }
 
 void TMain::UpdateSlotStatus()
@@ -201,6 +213,8 @@ void TMain::UpdateSlotStatus()
 
 void TMain::ShowPointer(int Slot, QPoint Pixel)
 {
+    FPointerSlot = Slot;
+    FPointerPixel = Pixel;
     const int Index = Slot < 0 ? -1 : FDocument->floorSet().Textures[Slot].Pixels[Pixel.y() * TileSide + Pixel.x()];
     FStatus->setPointer(Slot, Pixel, Index, FDocument->palette());
 }

@@ -141,6 +141,8 @@ private:
     void UpdateFlagEditor();
     void UpdateSlotStatus();
     void ShowPointer(int Slot, QPoint Pixel);
+    // Says again what lies under a pointer that has not moved, after its pixel or the palette changed.
+    void RefreshPointer();
     void AddModderCommands();
     // Open..., Paste and drops import as the Edit menu's two options say.
     TImportOptions PictureOptions() const;
@@ -174,6 +176,9 @@ private:
     // Slots out in the user's paint program; their files go with the window.
     TExternalEdits *FExternal = nullptr;
     TStatusBar *FStatus = nullptr;
+    // Where the pointer was last over the atlas; slot -1 off it.
+    int FPointerSlot = -1;
+    QPoint FPointerPixel;
     // The .pal file in use; empty for the built-in palette.
     QString FPaletteFile;
     // What the drag in progress carries, decided when it entered.

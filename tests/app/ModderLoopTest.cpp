@@ -471,12 +471,29 @@ private slots:
         const TPalette &Palette = Editor.Main.gamePalette();
         QTest::mouseMove(Editor.Main.windowHandle(),
                          Editor.pbAtlas->mapTo(&Editor.Main, QPoint(12 % 8 * 64 + 33, 64 + 19)));
-        const int Index = Set(Editor).Textures[12].Pixels[19 * 64 + 33];
-        QCOMPARE(Status->pointerText(),
-                 u"slot 12, x 33, y 19: index %1 (%2, %3, %4)"_s.arg(Index)
-                     .arg(Palette.Red[Index])
-                     .arg(Palette.Green[Index])
-                     .arg(Palette.Blue[Index]));
+        auto Under = [&Editor, &Palette] {
+            const int Index = Set(Editor).Textures[12].Pixels[19 * 64 + 33];
+            return u"slot 12, x 33, y 19: index %1 (%2, %3, %4)"_s.arg(Index)
+                .arg(Palette.Red[Index])
+                .arg(Palette.Green[Index])
+                .arg(Palette.Blue[Index]);
+        };
+        const QString Before = Under();
+        QCOMPARE(Status->pointerText(), Before);
+
+        // The pointer stays where it is while the pixel under it changes:
+        // the text follows the edit, its undo and another palette.
+        Editor.Main.SelectTexture(12);
+        Editor.btMirror->click();
+        QVERIFY(Under() != Before);
+        QCOMPARE(Status->pointerText(), Under());
+        Editor.Main.findChild<QAction *>(u"mEditUndo"_s)->trigger();
+        QCOMPARE(Status->pointerText(), Before);
+        QVERIFY(WriteBytes(PathOf(u"OTHER.PAL"_s), QByteArray(768, '\x01')));
+        Editor.Script->FileAnswers << PathOf(u"OTHER.PAL"_s);
+        Editor.mFileOpenPALFile->trigger();
+        QCOMPARE(Status->pointerText(), Under());
+        QVERIFY(Status->pointerText().endsWith(u"(4, 4, 4)"_s));
     }
 };
 
