@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 #include <vector>
 
@@ -268,14 +269,24 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
 TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, TImportOptions Options)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+        auto WrongSize = [&AtlasPath](QSize Size) {
+            return u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
+                .arg(Size.width())
+                .arg(Size.height())
+                .arg(AtlasSide);
+        };
+        // A picture of another size is refused from its header, before it is
+        // decoded: a large one would cost its whole size in memory for nothing.
+        if (TRegularFile File(AtlasPath); File.OpenForReading()) {
+            const QSize Claimed = QImageReader(&File).size();
+            if (Claimed.isValid() && Claimed != QSize(AtlasSide, AtlasSide))
+                return WrongSize(Claimed);
+        }
         QImage Atlas;
         if (auto Error = ReadPicture(AtlasPath, Atlas))
             return Error;
-        if (Atlas.width() != AtlasSide || Atlas.height() != AtlasSide)
-            return u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
-                .arg(Atlas.width())
-                .arg(Atlas.height())
-                .arg(AtlasSide);
+        if (Atlas.size() != QSize(AtlasSide, AtlasSide))
+            return WrongSize(Atlas.size());
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
         for (int i = 0; i < SlotCount; ++i)

@@ -522,6 +522,9 @@ protected:
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"blocked/Tex10.png"_s));
         ASSERT_TRUE(WriteBytes(Path("blocked/Tex3.png"), "old texture"));
         ASSERT_TRUE(RandomPicture(511, 512, 9).save(Path("small-atlas.png")));
+        // Its header says 600 x 600, and nothing follows it: refused by its size, never decoded.
+        ASSERT_TRUE(RandomPicture(600, 600, 9).save(Path("cut-atlas.png")));
+        ASSERT_TRUE(WriteBytes(Path("cut-atlas.png"), ReadBytes(Path("cut-atlas.png")).left(64)));
         ASSERT_TRUE(WriteBytes(Path("huge.bmp"), HugeBmpHeader()));
 
         // For the cases run as the user nobody: files it owns but may not
@@ -612,6 +615,8 @@ const TFailureCase InputCases[] = {
     {"PictureBeyondTheBound", L({"import", "FLOORS", "3", "huge.png"}), 1,
      L({"huge.png: picture header claims 100000 × 100000 pixels"})},
     {"AtlasNot512", L({"import-atlas", "FLOORS", "small-atlas.png"}), 1, L({"small-atlas.png", "511x512"})},
+    {"AtlasOfAnotherSizeIsNotDecoded", L({"import-atlas", "FLOORS", "cut-atlas.png"}), 1,
+     L({"cut-atlas.png: is 600x600 pixels, an atlas is 512x512"})},
     {"AtlasNotAPicture", L({"import-atlas", "FLOORS", "notes.png"}), 1, L({"notes.png: unknown or damaged picture"})},
     {"AtlasIntoMissingFolder", L({"export-atlas", "FLOORS", "nowhere/a.png"}), 1,
      L({"nowhere/a.png: No such file or directory"})},
