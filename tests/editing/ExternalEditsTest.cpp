@@ -89,6 +89,10 @@ QList<std::uint8_t> Imported(const QImage &Picture, const TPalette &Palette)
     return Level0(Pixels);
 }
 
+// The longest a report of a save may take to arrive: on a busy machine, or where the watch
+// has fallen back to polling once per second. A wait for it ends as soon as it comes.
+constexpr int Arrival = 30000;
+
 struct TSession {
     TExternalEdits Edits;
     QStringList Opened;
@@ -210,14 +214,14 @@ private slots:
             QVERIFY(ReplaceByRename(Path, Bytes));
         else
             QVERIFY(WriteBytes(Path, Bytes));
-        QTRY_COMPARE(Session.Pictures.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Session.Pictures.size(), 1, Arrival);
         QCOMPARE(Session.Pictures[0][0].toInt(), 12);
         QCOMPARE(Imported(Session.Pictures[0][1].value<QImage>(), Palette), Level0(Painted));
 
         // The watch lasts: a second save, this time in place, is seen too.
         const TSlotPixels Again = SeededPixels(3);
         QVERIFY(WriteBytes(Path, IndexedPngBytes(Again, Palette)));
-        QTRY_COMPARE(Session.Pictures.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(Session.Pictures.size(), 2, Arrival);
         QCOMPARE(Imported(Session.Pictures[1][1].value<QImage>(), Palette), Level0(Again));
     }
 

@@ -17,6 +17,10 @@ namespace {
 constexpr int TestDelay = 60;
 // Long enough that a report that is coming has certainly come.
 constexpr int Settle = TestDelay * 8;
+// The longest a report that is due may take to arrive: on a busy machine, or where the
+// watch has fallen back to polling once per second, far longer than the quiet time. A wait
+// for it ends as soon as it comes.
+constexpr int Arrival = 30000;
 
 bool WriteInPlace(const QString &Path, const QByteArray &Bytes)
 {
@@ -113,7 +117,7 @@ private slots:
         connect(&Watcher, &TFileWatcher::changed, this, [&](const QString &Reported) { Seen = Contents(Reported); });
 
         QVERIFY(Change(Path));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QVERIFY(StaysQuiet(Spy));
         QCOMPARE(Spy.size(), 1);
         QCOMPARE(Spy.first().first().toString(), Path);
@@ -122,7 +126,7 @@ private slots:
 
         // Still watched, whatever became of the file that was there first.
         QVERIFY(WriteInPlace(Path, "later still"));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QCOMPARE(Spy.size(), 2);
         QCOMPARE(Seen, QByteArray("later still"));
     }
@@ -143,7 +147,7 @@ private slots:
             QTest::qWait(Delay / 3);
             QVERIFY(Append(Path, Piece));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(Seen.size(), 1, Delay * 10);
+        QTRY_COMPARE_WITH_TIMEOUT(Seen.size(), 1, Arrival);
         QTest::qWait(Delay * 2);
         QCOMPARE(Seen, QList<QByteArray>{"piece 1, piece 2, piece 3, piece 4"});
     }
@@ -171,7 +175,7 @@ private slots:
 
         // The watch survived the program's own save.
         QVERIFY(WriteInPlace(Path, "theirs"));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QCOMPARE(Spy.size(), 1);
     }
 
@@ -206,10 +210,10 @@ private slots:
         Watcher.addPath(Path);
         QSignalSpy Spy(&Watcher, &TFileWatcher::changed);
         QVERIFY(QFile::remove(Path));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QVERIFY(!QFile::exists(Spy.first().first().toString()));
         QVERIFY(WriteInPlace(Path, "back"));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QCOMPARE(Spy.size(), 2);
     }
 
@@ -224,7 +228,7 @@ private slots:
 
         Watcher.removePath(Path);
         QVERIFY(WriteInPlace(Path, "still watched"));
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QCOMPARE(Spy.size(), 1);
 
         Watcher.removePath(Path);
@@ -248,7 +252,7 @@ private slots:
         QVERIFY(WriteInPlace(Other, "changed"));
         QTest::qWait(TestDelay / 4);
         Watcher.removePath(Path);
-        QVERIFY(Spy.wait(Settle * 4));
+        QVERIFY(Spy.wait(Arrival));
         QVERIFY(StaysQuiet(Spy));
         QCOMPARE(Spy.size(), 1);
         QCOMPARE(Spy.first().first().toString(), Other);
