@@ -50,11 +50,12 @@ run_harness() {
       "$work" "fuzz/corpus/$h" >"$build_dir/fuzz-$h.log" 2>&1
 }
 
-jobs=${FUZZ_JOBS:-$(nproc)}
+parallel=${FUZZ_JOBS:-$(nproc)}
+[ "$parallel" -ge 1 ] || parallel=1
 declare -A pid_of
 running=0
 for h in "${harnesses[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
+  if [ "$running" -ge "$parallel" ]; then
     wait -n || true
     running=$((running - 1))
   fi

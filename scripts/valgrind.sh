@@ -31,7 +31,8 @@ check() {
 
 # memcheck runs a program's threads one at a time, so each program keeps one core busy:
 # VALGRIND_JOBS of them (default: one per core) run side by side.
-jobs=${VALGRIND_JOBS:-$(nproc)}
+parallel=${VALGRIND_JOBS:-$(nproc)}
+[ "$parallel" -ge 1 ] || parallel=1
 declare -A pid_of
 running=0
 status=0
@@ -42,7 +43,7 @@ for t in "${tests[@]}"; do
     status=1
     continue
   fi
-  if [ "$running" -ge "$jobs" ]; then
+  if [ "$running" -ge "$parallel" ]; then
     wait -n || true
     running=$((running - 1))
   fi
