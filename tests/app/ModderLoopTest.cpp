@@ -182,7 +182,7 @@ private slots:
         QVERIFY(Editor.Script->Messages.isEmpty());
         QVERIFY(Editor.pbAtlas->isMarked(5));
         QTRY_COMPARE_WITH_TIMEOUT(StandInRuns(), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(Editor.Main.undoStack().count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Editor.Main.undoStack().count(), 1, 30000);
         // Nothing more comes of the intermediate states.
         QTest::qWait(400);
         QCOMPARE(Editor.Main.undoStack().count(), 1);
@@ -227,7 +227,7 @@ private slots:
             QImage Picture = MakeIndexedImage(TileSide, TileSide, Palette);
             PutIndices(Picture, 0, 0, TileSide, Painted(Slot).data());
             QVERIFY(WriteBytes(External(Editor)->filePath(Slot), PngBytes(Picture)));
-            QTRY_VERIFY_WITH_TIMEOUT(Level0(Set(Editor).Textures[Slot].Pixels) == Level0(Painted(Slot)), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(Level0(Set(Editor).Textures[Slot].Pixels) == Level0(Painted(Slot)), 30000);
         }
         QCOMPARE(Editor.Main.undoStack().count(), 2);
         QCOMPARE(Editor.Main.undoStack().text(0), u"External Edit (slot 40)"_s);

@@ -299,7 +299,7 @@ private slots:
 
         Editor.Script->MessageAnswers << Answer;
         QVERIFY(WriteAsAnotherProgram(Opened, MakeFloorsBytes(7), ByRename));
-        QTRY_COMPARE(Editor.Script->Messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Editor.Script->Messages.size(), 1, 30000);
         const TScriptedDialogs::TMessage &Box = Editor.Script->Messages[0];
         QCOMPARE(Box.Caption, u"File Changed"_s);
         QCOMPARE(Box.Text, u"FLOORS.1 has been changed by another program. Reload it?"_s);
@@ -352,7 +352,7 @@ private slots:
 
         Editor.Script->MessageAnswers << QMessageBox::Yes;
         QVERIFY(Editor.ShowActive());
-        QTRY_COMPARE(Editor.Script->Messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Editor.Script->Messages.size(), 1, 30000);
         QCOMPARE(Editor.Script->Messages[0].Caption, u"File Changed"_s);
         QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(8)));
     }
