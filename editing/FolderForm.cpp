@@ -24,34 +24,27 @@ namespace {
 const QString ManifestName = u"floors.json"_s;
 const QString PaletteName = u"palette.pal"_s;
 
-bool Fail(TFolderError *Error, const QString &Message, bool TargetRefused = false)
-{
-    if (Error)
-        *Error = {TargetRefused, Message};
-    return false;
-}
-
 // The one line a failed read or write gives: the file, then the core's reason.
 QString FileError(const QString &Path, const QString &Reason)
 {
     return Path + u": "_s + Reason;
 }
 
-std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
+bool ReadPalette(const QString &Path, TPalette &Palette, QString *Reason)
 {
-    QString Reason;
-    if (!LoadPalette(Palette, Path, &Reason))
-        return FileError(Path, Reason);
-    return std::nullopt;
+    QString Why;
+    if (!LoadPalette(Palette, Path, &Why))
+        return FailWith(Reason, FileError(Path, Why));
+    return true;
 }
 
-std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
+bool ReadPicture(const QString &Path, QImage &Picture, QString *Reason)
 {
-    QString Reason;
-    Picture = ReadPictureFile(Path, &Reason);
+    QString Why;
+    Picture = ReadPictureFile(Path, &Why);
     if (Picture.isNull())
-        return FileError(Path, Reason);
-    return std::nullopt;
+        return FailWith(Reason, FileError(Path, Why));
+    return true;
 }
 
 bool WriteFile(const QString &Path, const QByteArray &Bytes, QString &Error)
@@ -63,8 +56,8 @@ bool WriteFile(const QString &Path, const QByteArray &Bytes, QString &Error)
 }
 
 // Writes every file of the folder form into Out.
-std::optional<QString> WriteFolderFiles(const TFloorSet &Set, const TPalette &Palette, const QDir &Out,
-                                        const QString &Shown)
+bool WriteFolderFiles(const TFloorSet &Set, const TPalette &Palette, const QDir &Out, const QString &Shown,
+                      QString *Error)
 {
     QString Reason;
     auto WriteError = [&Shown, &Reason](const QString &Name) {
@@ -78,23 +71,23 @@ std::optional<QString> WriteFolderFiles(const TFloorSet &Set, const TPalette &Pa
         for (int Level = 1; Level < MipLevelCount; ++Level)
             PutIndices(Levels, LevelX(Level), 0, MipLevels[Level].Side, Pixels.data() + MipLevels[Level].FirstByte);
         if (!WriteIndexedPng(Level0, Out.filePath(TextureFileName(i)), &Reason))
-            return WriteError(TextureFileName(i));
+            return FailWith(Error, WriteError(TextureFileName(i)));
         if (!WriteIndexedPng(Levels, Out.filePath(MipsFileName(i)), &Reason))
-            return WriteError(MipsFileName(i));
+            return FailWith(Error, WriteError(MipsFileName(i)));
     }
     if (!WriteFile(Out.filePath(PaletteName), PaletteFileImage(Palette), Reason))
-        return WriteError(PaletteName);
+        return FailWith(Error, WriteError(PaletteName));
     TManifestEntries Entries;
     for (int i = 0; i < SlotCount; ++i)
         Entries[i] = SlotEntryOf(Set.Textures[i], Set.Flags[i], Palette);
     if (!WriteFile(Out.filePath(ManifestName), ManifestText(Entries), Reason))
-        return WriteError(ManifestName);
-    return std::nullopt;
+        return FailWith(Error, WriteError(ManifestName));
+    return true;
 }
 
 // A picture named like a slot's that no slot has: a sign that the folder is
 // not what the user thinks it is.
-std::optional<QString> FindStrayPicture(const QString &Folder)
+bool FindStrayPicture(const QString &Folder, QString *Reason)
 {
     static const QRegularExpression SlotPicture(u"^(Tex|Mips)([0-9]+)\\.png$"_s);
     const QDir Dir(Folder);
@@ -105,9 +98,9 @@ std::optional<QString> FindStrayPicture(const QString &Folder)
         bool Ok = false;
         const int Slot = Match.captured(2).toInt(&Ok);
         if (!Ok || Slot >= SlotCount || Match.captured(2) != QString::number(Slot))
-            return Dir.filePath(Name) + u": no such slot, slots are numbered 0 to 63"_s;
+            return FailWith(Reason, Dir.filePath(Name) + u": no such slot, slots are numbered 0 to 63"_s);
     }
-    return std::nullopt;
+    return true;
 }
 
 // The words for how many pictures of a folder were matched by colour, and why.
@@ -143,62 +136,62 @@ QString MipsFileName(int Slot)
     return u"Mips%1.png"_s.arg(Slot);
 }
 
-bool CheckUnpackTarget(const QString &FolderArgument, TFolderError *Error)
+TOutcome CheckUnpackTarget(const QString &FolderArgument)
 {
     const QString Folder = QDir::cleanPath(FolderArgument);
     const QFileInfo Target(Folder);
+    // A link that leads nowhere would be written through only at the end,
+    // after every file; it is refused before any work.
+    if (Target.isSymLink() && !Target.exists())
+        return TOutcome::refused(Folder + u": is a link that leads to no folder ("_s + LinkTrouble(Folder)
+                                 + u"); unpack makes a new folder"_s);
     if (Target.exists() && !Target.isDir())
-        return Fail(Error, Folder + u": is not a folder; unpack makes a new folder"_s, true);
+        return TOutcome::refused(Folder + u": is not a folder; unpack makes a new folder"_s);
     if (Target.exists() && !IsEmptyFolder(Folder))
-        return Fail(Error, Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s, true);
-    return true;
+        return TOutcome::refused(Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s);
+    return {};
 }
 
-bool UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &FolderArgument, TFolderError *Error)
+TOutcome UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &FolderArgument)
 {
-    if (!CheckUnpackTarget(FolderArgument, Error))
-        return false;
+    if (TOutcome Check = CheckUnpackTarget(FolderArgument); !Check)
+        return Check;
     // Messages name the folder as it was given; the work goes where it leads.
     const QString Folder = QDir::cleanPath(FolderArgument);
-    TFolderWriter Writer(Folder, ManifestName);
+    TFolderWriter Writer(Folder, TFolderWriter::TKind::NewFolder, ManifestName);
     QString Reason;
-    if (!Writer.Begin(&Reason))
-        return Fail(Error, Reason);
-    if (auto Message = WriteFolderFiles(Set, Palette, Writer.Staging(), Folder))
-        return Fail(Error, *Message);
-    if (!Writer.Commit(&Reason))
-        return Fail(Error, Reason);
-    return true;
+    if (!Writer.Begin(&Reason) || !WriteFolderFiles(Set, Palette, Writer.Staging(), Folder, &Reason)
+        || !Writer.Commit(&Reason))
+        return TOutcome::failed(Reason);
+    return {};
 }
 
-bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Result,
-                    TFolderError *Error, QString *Notice)
+TOutcome PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Result)
 {
     const QFileInfo Source(Folder);
+    if (!Source.isDir() && Source.isSymLink())
+        return TOutcome::failed(Folder + u": "_s + LinkTrouble(Folder));
     if (!Source.isDir())
-        return Fail(Error, Folder + (Source.exists() ? u": is not a folder"_s : u": does not exist"_s));
+        return TOutcome::failed(Folder + (Source.exists() ? u": is not a folder"_s : u": does not exist"_s));
     const QDir In(Folder);
 
     TPalette Palette;
     const QString PaletteShown = PalettePath.isEmpty() ? In.filePath(PaletteName) : PalettePath;
-    if (auto Message = ReadPalette(PaletteShown, Palette))
-        return Fail(Error, *Message);
     TManifestEntries Entries;
-    if (auto Message = ReadManifest(In.filePath(ManifestName), Entries))
-        return Fail(Error, *Message);
-    if (auto Message = FindStrayPicture(Folder))
-        return Fail(Error, *Message);
+    QString Reason;
+    if (!ReadPalette(PaletteShown, Palette, &Reason) || !ReadManifest(In.filePath(ManifestName), Entries, &Reason)
+        || !FindStrayPicture(Folder, &Reason))
+        return TOutcome::failed(Reason);
 
     // Built aside, so that a failure halfway leaves the caller's set whole.
     TFloorSet Set = Result;
     std::array<int, 4> Counts{};
     for (int i = 0; i < SlotCount; ++i) {
         QImage Level0Picture;
-        if (auto Message = ReadPicture(In.filePath(TextureFileName(i)), Level0Picture))
-            return Fail(Error, *Message);
         QImage LevelsPicture;
-        if (auto Message = ReadPicture(In.filePath(MipsFileName(i)), LevelsPicture))
-            return Fail(Error, *Message);
+        if (!ReadPicture(In.filePath(TextureFileName(i)), Level0Picture, &Reason)
+            || !ReadPicture(In.filePath(MipsFileName(i)), LevelsPicture, &Reason))
+            return TOutcome::failed(Reason);
         const TSlotTaking Taking = BuildSlot(Set.Textures[i].Pixels, Level0Picture, LevelsPicture, Entries[i], Palette,
                                              Options);
         ++Counts[int(Taking.Level0)];
@@ -207,7 +200,8 @@ bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOp
         Set.Textures[i].Trailer = Entries[i].Trailer;
     }
     Result = Set;
-    if (Notice)
-        *Notice = MatchedByColourNotice(Folder, PaletteShown, Counts);
-    return true;
+    TOutcome Outcome;
+    if (const QString Notice = MatchedByColourNotice(Folder, PaletteShown, Counts); !Notice.isEmpty())
+        Outcome.notify(Notice);
+    return Outcome;
 }

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 // One slot's block of floors.json. The hashes are SHA-256 in lower-case hex:
 // of the picture's indices as unpack wrote them, and of the colours those
@@ -31,10 +30,11 @@ using TManifestEntries = std::array<TSlotEntry, SlotCount>;
 // The text of floors.json for these blocks, one per slot.
 QByteArray ManifestText(const TManifestEntries &Entries);
 
-// Checks the text of floors.json and fills Entries; on failure the one line
-// that says why, starting with Path (which is only named, never opened).
-std::optional<QString> ParseManifest(const QByteArray &Text, const QString &Path, TManifestEntries &Entries);
+// Checks the text of floors.json and fills Entries; on failure *Reason is the
+// one line that says why, starting with Path (which is only named, never
+// opened).
+bool ParseManifest(const QByteArray &Text, const QString &Path, TManifestEntries &Entries, QString *Reason = nullptr);
 
-// Reads and checks floors.json at Path. Every message names the file and,
+// Reads and checks floors.json at Path. Every reason names the file and,
 // where one applies, the slot and the key.
-std::optional<QString> ReadManifest(const QString &Path, TManifestEntries &Entries);
+bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *Reason = nullptr);
