@@ -242,18 +242,21 @@ void TMain::mFileExportFolderClick()
 {
     if (!FDialogs->RunFileDialog(this, odExportFolder))
         return;
-    TFolderError Error;
-    if (!FDocument->exportFolder(odExportFolder.FileName, &Error))
-        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Error.Message));
+    const TOutcome Outcome = FDocument->exportFolder(odExportFolder.FileName);
+    if (!Outcome)
+        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Outcome.reason()));
 }
 
 void TMain::mFileImportFolderClick()
 {
     if (!FDialogs->RunFileDialog(this, odImportFolder))
         return;
-    TFolderError Error;
-    if (!FDocument->importFolder(odImportFolder.FileName, &Error))
-        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Error.Message));
+    const TOutcome Outcome = FDocument->importFolder(odImportFolder.FileName);
+    if (!Outcome)
+        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Outcome.reason()));
+    else if (!Outcome.notices().isEmpty())
+        // Read, but not exactly as written: worth a word, not a box.
+        FStatus->showMessage(Outcome.notices().join(u' '));
 }
 
 void TMain::FormCreate()

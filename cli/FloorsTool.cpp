@@ -2,7 +2,8 @@
 
 #include "FileAccess.h"
 #include "FloorSet.h"
-#include "FolderUpdate.h"
+#include "FolderForm.h"
+#include "FolderWriter.h"
 #include "Imaging.h"
 #include "Palette.h"
 #include "TextureEdits.h"
@@ -159,18 +160,21 @@ std::optional<QString> CheckExportTargets(const QString &Folder, const std::vect
 
 // Writes every picture beside the folder's files, then puts them all in place
 // at once; a failure at any step leaves the folder as it was, and takes away
-// again a folder that was made for the export.
+// again a folder that was made for the export. A killed export is finished
+// or cleared by the next one into the folder.
 std::optional<QString> WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures)
 {
-    TFolderUpdate Update(Folder);
-    if (auto Error = Update.Begin())
-        return Error;
+    TFolderWriter Writer(Folder, TFolderWriter::TKind::IntoFolder);
+    QString Reason;
+    if (!Writer.Begin(&Reason))
+        return Reason;
     for (const TPicture &Picture : Pictures) {
-        QString Reason;
-        if (!WritePngFile(Picture.Image, Update.Stage(Picture.Name), &Reason))
-            return FileError(Update.TargetPath(Picture.Name), Reason);
+        if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason))
+            return FileError(Writer.TargetPath(Picture.Name), Reason);
     }
-    return Update.Commit();
+    if (!Writer.Commit(&Reason))
+        return Reason;
+    return std::nullopt;
 }
 
 bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
@@ -181,16 +185,6 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 }
 
 } // namespace
-
-QString TextureFileName(int Slot)
-{
-    return u"Tex%1.png"_s.arg(Slot);
-}
-
-QString MipsFileName(int Slot)
-{
-    return u"Mips%1.png"_s.arg(Slot);
-}
 
 TToolResult RunInfo(const TDocumentArgs &Args)
 {

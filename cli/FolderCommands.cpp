@@ -8,9 +8,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TToolResult FromFolderError(const TFolderError &Error)
+// The one place where the folder form's outcome becomes an exit status: a
+// refused request is a usage error, a failed one a failure; notices go to
+// standard error on success.
+TToolResult FromOutcome(const TOutcome &Outcome)
 {
-    return {Error.TargetRefused ? ExitUsage : ExitFailure, {}, Error.Message};
+    if (!Outcome)
+        return {Outcome.kind() == TOutcome::TKind::Refused ? ExitUsage : ExitFailure, {}, Outcome.reason()};
+    return {ExitSuccess, {}, Outcome.notices().join(u'\n')};
 }
 
 } // namespace
@@ -18,9 +23,8 @@ TToolResult FromFolderError(const TFolderError &Error)
 TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &Folder)
 {
     // The target is judged first: a wrong folder is a usage error whatever the inputs.
-    TFolderError Error;
-    if (!CheckUnpackTarget(Folder, &Error))
-        return FromFolderError(Error);
+    if (const TOutcome Check = CheckUnpackTarget(Folder); !Check)
+        return FromOutcome(Check);
 
     TFloorSet Set;
     QString Reason;
@@ -33,8 +37,8 @@ TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, con
     else if (!LoadPalette(Palette, PalettePath, &Reason))
         return {ExitFailure, {}, PalettePath + u": "_s + Reason};
 
-    if (!UnpackToFolder(Set, Palette, Folder, &Error))
-        return FromFolderError(Error);
+    if (const TOutcome Outcome = UnpackToFolder(Set, Palette, Folder); !Outcome)
+        return FromOutcome(Outcome);
     TToolResult Result;
     if (FileSize > FloorsFileBytes)
         Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and are not in %3"_s.arg(FloorsPath)
@@ -47,13 +51,12 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
                     TImportOptions Options)
 {
     TFloorSet Set;
-    TFolderError Error;
-    QString Notice;
-    if (!PackFromFolder(Folder, PalettePath, Options, Set, &Error, &Notice))
-        return FromFolderError(Error);
+    const TOutcome Outcome = PackFromFolder(Folder, PalettePath, Options, Set);
+    if (!Outcome)
+        return FromOutcome(Outcome);
     // The only write, and a safe one: a failure leaves FLOORS as it was.
     QString Reason;
     if (!Set.WriteFloors(FloorsPath, &Reason, TReplaceMode::WholeFileOnly))
         return {ExitFailure, {}, FloorsPath + u": "_s + Reason};
-    return {ExitSuccess, {}, Notice};
+    return FromOutcome(Outcome);
 }

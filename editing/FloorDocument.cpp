@@ -171,18 +171,21 @@ bool TFloorDocument::loadPalette(const QString &Path, QString *ErrorString,
 
 // --- folder form ---
 
-bool TFloorDocument::exportFolder(const QString &Folder, TFolderError *Error) const
+TOutcome TFloorDocument::exportFolder(const QString &Folder) const
 {
-    return UnpackToFolder(*FSet, FPalette, Folder, Error);
+    return UnpackToFolder(*FSet, FPalette, Folder);
 }
 
-bool TFloorDocument::importFolder(const QString &Folder, TFolderError *Error)
+TOutcome TFloorDocument::importFolder(const QString &Folder, bool *Changed)
 {
     // Read into a copy, so that a folder failing half-way changes nothing and
     // the step can hold exactly the slots that differ.
     auto Target = std::make_unique<TFloorSet>(*FSet);
-    if (!PackFromFolder(Folder, QString(), TImportOptions{}, *Target, Error))
-        return false;
-    return RecordSlotsReplace(*FHistory, *FSet, *Target, ImportFolderText(),
+    TOutcome Outcome = PackFromFolder(Folder, QString(), TImportOptions{}, *Target);
+    const bool Replaced = Outcome
+        && RecordSlotsReplace(*FHistory, *FSet, *Target, ImportFolderText(),
                               [this](const TSlotChange &Change) { Applied(Change, false); });
+    if (Changed)
+        *Changed = Replaced;
+    return Outcome;
 }

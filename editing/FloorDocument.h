@@ -75,10 +75,12 @@ public:
                      const std::function<void(const QString &Reason)> &Told = {});
 
     // Writes the folder form of the document and its palette into Folder.
-    bool exportFolder(const QString &Folder, TFolderError *Error = nullptr) const;
+    TOutcome exportFolder(const QString &Folder) const;
     // Reads a folder form back in (its palette.pal, no options) as one step
-    // that restores every slot it changed. On failure nothing changes.
-    bool importFolder(const QString &Folder, TFolderError *Error = nullptr);
+    // that restores every slot it changed; *Changed says whether any did. On
+    // failure nothing changes. The outcome's notices say what the user should
+    // hear of a folder that was read (pictures matched by colour).
+    TOutcome importFolder(const QString &Folder, bool *Changed = nullptr);
 
     void setCurrent(int Slot);
     // Names the file the document belongs to without reading or writing it.

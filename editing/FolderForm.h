@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FloorSet.h"
+#include "Outcome.h"
 #include "Palette.h"
 #include "ScaleAndDither.h"
 
@@ -23,36 +24,28 @@
 // indices come back exactly even where two entries share a colour, and pack
 // of an unchanged folder gives back the file byte for byte.
 
-inline constexpr int LevelsPictureWidth = 56;
-inline constexpr int LevelsPictureHeight = 32;
+// The names of a slot's two pictures, in the folder form and in export.
+QString TextureFileName(int Slot);
+QString MipsFileName(int Slot);
 
-// Why a folder could not be written or read: one line naming the file (or
-// folder) and the reason. TargetRefused marks a target folder that is not a
-// new or empty folder, which the batch tool reports as a usage error.
-struct TFolderError {
-    bool TargetRefused = false;
-    QString Message;
-};
-
-// Whether Folder may take the folder form: absent, or an empty folder.
-bool CheckUnpackTarget(const QString &Folder, TFolderError *Error = nullptr);
+// Whether Folder may take the folder form: absent, or an empty folder. Else
+// refused, as is a link that leads nowhere or round in a loop.
+TOutcome CheckUnpackTarget(const QString &Folder);
 
 // Writes Set in the folder form into Folder, which must not exist or be
-// empty (else TargetRefused, nothing changed). It is written aside, flushed
-// to disk and renamed into place whole, so Folder is either absent or
+// empty (else refused, nothing changed). It is written aside, flushed to disk
+// and renamed into place whole (TFolderWriter), so Folder is either absent or
 // complete; what a killed unpack left aside is taken away by the next unpack
 // beside it. A link to an empty folder fills that folder. The current folder
 // cannot be replaced under its user: it is filled by moving the finished
 // files in, floors.json last.
-bool UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &Folder,
-                    TFolderError *Error = nullptr);
+TOutcome UnpackToFolder(const TFloorSet &Set, const TPalette &Palette, const QString &Folder);
 
 // Reads a folder that UnpackToFolder wrote and someone may have edited into
 // Set: flags, all four levels and trailers of every slot (the loaded copies
 // are left alone). An empty PalettePath means Folder/palette.pal. Every input
 // is read and checked before Set changes; on failure Set is as it was.
 // Options apply to level 0 pictures that do not carry exact indices. When
-// any picture was matched by colour rather than taken by its indices,
-// *Notice gets one line that says how many and why; else it is emptied.
-bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Set,
-                    TFolderError *Error = nullptr, QString *Notice = nullptr);
+// any picture was matched by colour rather than taken by its indices, the
+// outcome carries one notice that says how many and why.
+TOutcome PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOptions Options, TFloorSet &Set);

@@ -1,8 +1,8 @@
 // Any bytes as floors.json, through the reader pack uses: it refuses them
 // with one line naming the file, or gives 64 blocks whose every field is in
 // range.
-#include "FolderFormParts.h"
 #include "FuzzSupport.h"
+#include "Manifest.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const QByteArray Text(reinterpret_cast<const char *>(Data), static_cast<qsizetype>(Size));
     const QString Path = QStringLiteral("folder/floors.json");
     TManifestEntries Entries;
-    const std::optional<QString> Refusal = ParseManifest(Text, Path, Entries);
-    if (Refusal) {
-        FuzzRequire(Refusal->startsWith(Path + QStringLiteral(": ")), "a refusal does not name the file");
-        for (const QChar C : *Refusal)
+    QString Refusal;
+    if (!ParseManifest(Text, Path, Entries, &Refusal)) {
+        FuzzRequire(Refusal.startsWith(Path + QStringLiteral(": ")), "a refusal does not name the file");
+        for (const QChar C : std::as_const(Refusal))
             FuzzRequire(C.isPrint(), "a refusal holds a character that does not print");
         return 0;
     }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     }
     // Accepted once, accepted again the same way.
     TManifestEntries Again;
-    FuzzRequire(!ParseManifest(Text, Path, Again), "the same text was accepted once and then refused");
+    FuzzRequire(ParseManifest(Text, Path, Again), "the same text was accepted once and then refused");
     for (int i = 0; i < SlotCount; ++i)
         FuzzRequire(Again[i].Flag == Entries[i].Flag && Again[i].Trailer == Entries[i].Trailer
                         && Again[i].MipsHash == Entries[i].MipsHash,

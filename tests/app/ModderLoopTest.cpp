@@ -336,6 +336,28 @@ private slots:
         QCOMPARE(FloorsImage(Set(Editor)), MakeFloorsBytes(4));
     }
 
+    // A picture saved without the palette is still read, by colour, and the
+    // window says so where it does not stop the user: in the status bar.
+    void aFolderReadByColourSaysSoInTheStatusBar()
+    {
+        TEditor Editor;
+        QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(5)));
+        const QString Target = PathOf(u"resaved"_s);
+        QCOMPARE(RunTool({u"unpack"_s, Editor.Main.document().fileName(), Target}), QByteArray());
+        QImage Rgb(TileSide, TileSide, QImage::Format_RGB32);
+        Rgb.fill(Qt::darkGreen);
+        QVERIFY(Rgb.save(Target + u"/Tex3.png"_s, "PNG"));
+
+        Editor.Script->FileAnswers << Target;
+        Action(Editor, "mFileImportFolder")->trigger();
+        QVERIFY(Editor.Script->Messages.isEmpty());
+        const QString Shown = Editor.Main.statusBar()->currentMessage();
+        QVERIFY2(Shown.contains(
+                     u"1 of 128 pictures were matched by colour rather than kept exactly: 1 carries no palette"_s),
+                 qPrintable(Shown));
+        QCOMPARE(Editor.Main.undoStack().count(), 1);
+    }
+
     void aBadFolderChangesNothing_data()
     {
         QTest::addColumn<QString>("Damage");

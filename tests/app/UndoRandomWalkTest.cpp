@@ -82,8 +82,8 @@ void UndoRandomWalkTest::walk()
     const TFloorSet AsRead = Document.floorSet();
     // The folder form of the document as read, which ImportFolder brings back.
     const QString Form = Folder.filePath(u"form"_s);
-    TFolderError FolderError;
-    QVERIFY2(Document.exportFolder(Form, &FolderError), qPrintable(FolderError.Message));
+    const TOutcome Exported = Document.exportFolder(Form);
+    QVERIFY2(Exported, qPrintable(Exported.reason()));
     TListeningView View(Document);
 
     const QUndoStack &History = *Document.undoStack();
@@ -137,7 +137,7 @@ void UndoRandomWalkTest::walk()
             Document.undoStack()->redo();
             break;
         case ImportFolder:
-            Changed = Document.importFolder(Form, &FolderError);
+            QVERIFY2(Document.importFolder(Form, &Changed), "the folder as written reads back");
             break;
         case MoveCount:
             break;

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -221,6 +222,71 @@ TEST_F(BatchPromises, KilledUnpackLeavesNothingThatALaterRunDoesNotClear)
     Unpack(u"later"_s);
     EXPECT_EQ(Leftovers(), QStringList()) << "left behind after " << LeftBehind << " of 12 kills";
     EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
+}
+
+// An unpack that finds the lock of a living writer beside its target leaves
+// that writer's work alone: the staging folder stays as it is, no target
+// appears.
+TEST_F(BatchPromises, ASecondUnpackIntoAFolderBeingWrittenIsRefused)
+{
+    // This test is the living writer, halfway through its staging folder.
+    QLockFile Lock(Path(".out.unpack-lock"));
+    ASSERT_TRUE(Lock.tryLock(0));
+    ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("being written")));
+    const auto Before = SnapshotFolder(Dir.path());
+
+    const TRun Result = Run({u"unpack"_s, u"FLOORS"_s, u"out"_s});
+    EXPECT_EQ(Result.Exit, 1);
+    EXPECT_TRUE(IsOneLine(Result.Err)) << Result.Err.toStdString();
+    EXPECT_TRUE(Result.Err.contains(u"out: another unpack into this folder is running"_s)) << Result.Err.toStdString();
+    EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
+}
+
+// ---- a killed export -------------------------------------------------------
+
+// Killed at any moment, export leaves every picture of the folder whole, the
+// old one or the new one, never missing; the next export into the folder
+// finishes or clears what the killed one left, and leaves nothing hidden.
+TEST_F(BatchPromises, KilledExportLeavesOldOrNewPicturesAndTheNextRunClears)
+{
+    ASSERT_TRUE(WriteBytes(Path("OLD"), RandomFloors(5)));
+    const QStringList Export{u"export"_s, u"FLOORS"_s, u"textures"_s, u"--mips"_s};
+    ASSERT_EQ(Run({u"export"_s, u"OLD"_s, u"textures"_s, u"--mips"_s}).Exit, 0);
+    const auto Old = SnapshotFolder(Path("textures"));
+    QElapsedTimer Clock;
+    Clock.start();
+    ASSERT_EQ(Run({u"export"_s, u"FLOORS"_s, u"fresh"_s, u"--mips"_s}).Exit, 0);
+    const qint64 FullRunMs = std::max<qint64>(Clock.elapsed(), 20);
+    const auto New = SnapshotFolder(Path("fresh"));
+    ASSERT_EQ(New.size(), 2 * SlotCount);
+    ASSERT_NE(Old, New);
+
+    std::mt19937 Random(31);
+    int Killed = 0;
+    for (int Round = 0; Round < 12; ++Round) {
+        QProcess Process;
+        Process.setWorkingDirectory(Dir.path());
+        Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Export);
+        ASSERT_TRUE(Process.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(Random() % static_cast<unsigned>(FullRunMs)));
+        Process.kill();
+        Process.waitForFinished();
+        Killed += Process.exitStatus() == QProcess::CrashExit ? 1 : 0;
+
+        const QStringList Pictures = QDir(Path("textures")).entryList(QDir::Files);
+        EXPECT_EQ(Pictures.size(), 2 * SlotCount) << "round " << Round;
+        for (const QString &Name : Pictures) {
+            const QByteArray Bytes = ReadBytes(Path("textures/") + Name);
+            EXPECT_TRUE(Bytes == Old.value(Name) || Bytes == New.value(Name))
+                << "round " << Round << ": " << Name.toStdString();
+        }
+    }
+    EXPECT_GT(Killed, 0) << "every run ended before its kill; the rounds tried nothing";
+
+    const TRun Next = Run(Export);
+    EXPECT_EQ(Next.Exit, 0) << Next.Err.toStdString();
+    EXPECT_EQ(SnapshotFolder(Path("textures")), New);
 }
 
 // A writer killed after it made its lock file but before it wrote its name

@@ -526,6 +526,9 @@ protected:
         ASSERT_TRUE(RandomPicture(600, 600, 9).save(Path("cut-atlas.png")));
         ASSERT_TRUE(WriteBytes(Path("cut-atlas.png"), ReadBytes(Path("cut-atlas.png")).left(64)));
         ASSERT_TRUE(WriteBytes(Path("huge.bmp"), HugeBmpHeader()));
+        // Links that lead nowhere and round in a loop, as targets and sources.
+        ASSERT_TRUE(QFile::link(u"nowhere"_s, Path("dangling")));
+        ASSERT_TRUE(QFile::link(u"loop"_s, Path("loop")));
 
         // For the cases run as the user nobody: files it owns but may not
         // read, and a folder it owns but may not write, holding a file it may
@@ -665,6 +668,32 @@ const TFailureCase PermissionCases[] = {
                   L({"readonly/FLOORS: ", "is not writable"})}),
 };
 
+// A link as the folder to write or read: refused before any work, with the
+// system's reason.
+const TFailureCase LinkCases[] = {
+    {"UnpackIntoADanglingLink",
+     L({"unpack", "FLOORS", "dangling"}),
+     2,
+     {u"dangling: is a link that leads to no folder ("_s + qt_error_string(ENOENT)}},
+    {"UnpackIntoALinkLoop",
+     L({"unpack", "FLOORS", "loop"}),
+     2,
+     {u"loop: is a link that leads to no folder ("_s + qt_error_string(ELOOP)}},
+    {"ExportIntoALinkLoop",
+     L({"export", "FLOORS", "loop"}),
+     1,
+     {u"loop: the folder could not be created: "_s + qt_error_string(ELOOP)}},
+    {"ExportIntoADanglingLink",
+     L({"export", "FLOORS", "dangling"}),
+     1,
+     {u"dangling: the folder could not be created: "_s + qt_error_string(ENOENT)}},
+    {"PackOfALinkLoop", L({"pack", "loop", "NEW"}), 1, {u"loop: "_s + qt_error_string(ELOOP)}},
+    Unprivileged({"ExportUnderAReadOnlyFolder",
+                  L({"export", "FLOORS", "readonly/new"}),
+                  1,
+                  {u"readonly/new: the folder could not be created: "_s + qt_error_string(EACCES)}}),
+};
+
 // Output the tool cannot deliver: /dev/full takes no byte, the way a full
 // disk or a closed pipe fails a script's redirection.
 const TFailureCase OutputCases[] = {
@@ -681,6 +710,7 @@ INSTANTIATE_TEST_SUITE_P(Usage, FloorsToolFailures, ::testing::ValuesIn(UsageCas
 INSTANTIATE_TEST_SUITE_P(Input, FloorsToolFailures, ::testing::ValuesIn(InputCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Output, FloorsToolFailures, ::testing::ValuesIn(OutputCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Permissions, FloorsToolFailures, ::testing::ValuesIn(PermissionCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Links, FloorsToolFailures, ::testing::ValuesIn(LinkCases), CaseName);
 
 // The tool refuses to replace what is not a regular file: the core writers
 // would otherwise swap a device or a pipe for a new file.

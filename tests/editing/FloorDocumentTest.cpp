@@ -130,8 +130,8 @@ void WriteEditedFolder(const QString &Folder, const QString &Floors)
     ASSERT_TRUE(Other.mirror());
     Other.setCurrent(12);
     ASSERT_TRUE(Other.setFlag(Other.currentFlag() ^ 0x21));
-    TFolderError Error;
-    ASSERT_TRUE(Other.exportFolder(Folder + QStringLiteral("/form"), &Error)) << Error.Message.toStdString();
+    const TOutcome Outcome = Other.exportFolder(Folder + QStringLiteral("/form"));
+    ASSERT_TRUE(Outcome) << Outcome.reason().toStdString();
 }
 
 const TCommandCase CommandCases[] = {
@@ -169,10 +169,10 @@ const TCommandCase CommandCases[] = {
     {"ImportFolder",
      [](TFloorDocument &D, const QString &Folder) { WriteEditedFolder(Folder, D.fileName()); },
      [](TFloorDocument &D, const QString &Folder) {
-         TFolderError Error;
-         const bool Done = D.importFolder(Folder + QStringLiteral("/form"), &Error);
-         EXPECT_TRUE(Error.Message.isEmpty()) << Error.Message.toStdString();
-         return Done;
+         bool Changed = false;
+         const TOutcome Outcome = D.importFolder(Folder + QStringLiteral("/form"), &Changed);
+         EXPECT_TRUE(Outcome) << Outcome.reason().toStdString();
+         return Changed;
      },
      {{TWhat::Flag, 12}, {TWhat::Pixels, 40}, {TWhat::Level0, 40}},
      true},
@@ -295,9 +295,9 @@ TEST_F(FloorDocumentTest, FailuresGiveTheReasonAndChangeNothing)
     EXPECT_FALSE(Document.save(Path(u"no such folder/FLOORS"), &Reason));
     EXPECT_FALSE(Reason.isEmpty());
 
-    TFolderError Error;
-    EXPECT_FALSE(Document.importFolder(Path(u"no such folder"), &Error));
-    EXPECT_FALSE(Error.Message.isEmpty());
+    const TOutcome Outcome = Document.importFolder(Path(u"no such folder"));
+    EXPECT_FALSE(Outcome);
+    EXPECT_FALSE(Outcome.reason().isEmpty());
 
     EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Refresh, -1}})) << "from the failed Open alone";
     EXPECT_TRUE(Document.floorSet() == *Before);

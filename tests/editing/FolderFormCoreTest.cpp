@@ -3,9 +3,10 @@
 // paint program has saved them again.
 
 #include "FolderForm.h"
-#include "FolderFormParts.h"
+#include "FolderSlots.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
+#include "Manifest.h"
 #include "Palette.h"
 
 #include <QFile>
@@ -31,8 +32,8 @@ QByteArray UnpackedManifest()
         TPalette Palette;
         ResetPalette(Palette);
         QTemporaryDir Dir;
-        TFolderError Error;
-        EXPECT_TRUE(UnpackToFolder(Set, Palette, Dir.filePath(u"out"_s), &Error)) << Error.Message.toStdString();
+        const TOutcome Outcome = UnpackToFolder(Set, Palette, Dir.filePath(u"out"_s));
+        EXPECT_TRUE(Outcome) << Outcome.reason().toStdString();
         QFile File(Dir.filePath(u"out/floors.json"_s));
         EXPECT_TRUE(File.open(QIODevice::ReadOnly));
         return File.readAll();
@@ -68,14 +69,15 @@ TEST_P(ManifestText, IsJudgedOnItsRawText)
 {
     const QByteArray Text = GetParam().Edit(UnpackedManifest());
     TManifestEntries Entries;
-    const std::optional<QString> Refusal = ParseManifest(Text, u"f.json"_s, Entries);
+    QString Refusal;
+    const bool Accepted = ParseManifest(Text, u"f.json"_s, Entries, &Refusal);
     const QString Expected = QString::fromUtf8(GetParam().Refusal);
     if (Expected.isEmpty()) {
-        EXPECT_FALSE(Refusal) << Refusal->toStdString();
+        EXPECT_TRUE(Accepted) << Refusal.toStdString();
         EXPECT_EQ(Entries[63].Flag, 63);
     } else {
-        ASSERT_TRUE(Refusal);
-        EXPECT_EQ(*Refusal, u"f.json: "_s + Expected);
+        ASSERT_FALSE(Accepted);
+        EXPECT_EQ(Refusal, u"f.json: "_s + Expected);
     }
 }
 
