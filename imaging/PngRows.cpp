@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <utility>
@@ -333,15 +334,24 @@ bool TPngRows::ReadEnd()
     return !FState->Failed;
 }
 
-void TPngRows::CleanIndices(QImage &Strip, int Rows) const
+int TPngRows::CleanIndices(QImage &Strip, int Rows) const
 {
     if (!FState->CleanIndices)
-        return;
+        return -1;
     const int Count = FState->ColorCount;
+    int Highest = -1;
     for (int y = 0; y < Rows; ++y) {
         uchar *Line = Strip.scanLine(y);
         for (int x = 0; x < FState->Width; ++x)
-            if (Line[x] >= Count)
+            if (Line[x] >= Count) {
+                Highest = std::max(Highest, int(Line[x]));
                 Line[x] = 0;
+            }
     }
+    return Highest;
+}
+
+int TPngRows::ColorCount() const
+{
+    return FState->ColorCount;
 }
