@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 #include "FloorSet.h"
 #include "FolderFormParts.h"
+#include "FolderPictures.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
 #include "Palette.h"
@@ -143,15 +144,6 @@ std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
 {
     QString Reason;
     if (!LoadPalette(Palette, Path, &Reason))
-        return FileError(Path, Reason);
-    return std::nullopt;
-}
-
-std::optional<QString> ReadPicture(const QString &Path, QImage &Picture)
-{
-    QString Reason;
-    Picture = ReadPictureFile(Path, &Reason);
-    if (Picture.isNull())
         return FileError(Path, Reason);
     return std::nullopt;
 }
@@ -495,28 +487,12 @@ std::optional<QString> ReadManifest(const QString &Path, TManifestEntries &Entri
     QString Reason;
     if (!File.OpenForReading(&Reason))
         return FileError(Path, Reason);
+    if (std::optional<QString> TooLarge = ManifestTooLarge(Path, File.size()))
+        return TooLarge;
     const QByteArray Bytes = File.readAll();
     if (File.error() != QFileDevice::NoError)
         return FileError(Path, File.errorString());
     return ParseManifest(Bytes, Path, Entries);
-}
-
-// A picture named like a slot's that no slot has: a sign that the folder is
-// not what the user thinks it is.
-std::optional<QString> FindStrayPicture(const QString &Folder)
-{
-    static const QRegularExpression SlotPicture(u"^(Tex|Mips)([0-9]+)\\.png$"_s);
-    const QDir Dir(Folder);
-    for (const QString &Name : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch Match = SlotPicture.match(Name);
-        if (!Match.hasMatch())
-            continue;
-        bool Ok = false;
-        const int Slot = Match.captured(2).toInt(&Ok);
-        if (!Ok || Slot >= SlotCount || Match.captured(2) != QString::number(Slot))
-            return Dir.filePath(Name) + u": no such slot, slots are numbered 0 to 63"_s;
-    }
-    return std::nullopt;
 }
 
 // The Side x Side block at (X, Y) of an inexact levels picture, by the
@@ -532,29 +508,30 @@ void QuantizeBlock(const QImage &Picture, int X, int Y, int Side, const TPalette
         std::copy_n(Scratch.data() + y * TileSide, Side, Out + y * Side);
 }
 
-TPictureTaking HowTaken(const QImage &Picture, QSize Size, const TPalette &Palette)
+// Picture is what was read of a picture of WholeSize; Size is what unpack writes.
+TPictureTaking HowTaken(const QImage &Picture, QSize WholeSize, QSize Size, const TPalette &Palette)
 {
     if (HasPaletteColorTable(Picture, Palette))
-        return Picture.size() == Size ? TPictureTaking::Exact : TPictureTaking::OtherSize;
+        return WholeSize == Size ? TPictureTaking::Exact : TPictureTaking::OtherSize;
     return Picture.format() == QImage::Format_Indexed8 ? TPictureTaking::OtherPalette : TPictureTaking::NoPalette;
 }
 
 // Whether a picture shows other colours than the level(s) as unpacked; a
 // picture of another size always does. Without a colour hash (an older
 // manifest) the indices as read are what counts.
-bool ColoursDiffer(const QImage &Picture, QSize Size, const QString &ColoursHash, const QString &IndicesHash,
+bool ColoursDiffer(const TSlotPicture &Picture, QSize Size, const QString &ColoursHash, const QString &IndicesHash,
                    std::span<const std::uint8_t> IndicesRead)
 {
     if (ColoursHash.isEmpty())
         return HashOf(IndicesRead) != IndicesHash;
-    if (Picture.size() != Size)
+    if (Picture.Size != Size)
         return true;
     QByteArray Colours;
     if (Size.width() == TileSide) {
-        AppendPictureColours(Colours, Picture, 0, 0, TileSide);
+        AppendPictureColours(Colours, Picture.Picture, 0, 0, TileSide);
     } else {
         for (int Level = 1; Level < MipLevelCount; ++Level)
-            AppendPictureColours(Colours, Picture, LevelX(Level), 0, MipLevels[Level].Side);
+            AppendPictureColours(Colours, Picture.Picture, LevelX(Level), 0, MipLevels[Level].Side);
     }
     return HashOfBytes(Colours) != ColoursHash;
 }
@@ -699,22 +676,29 @@ std::optional<QString> ParseManifest(const QByteArray &Bytes, const QString &Pat
 TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &LevelsPicture,
                       const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options)
 {
+    return BuildSlot(Pixels, TSlotPicture{Level0Picture, Level0Picture.size(), {}},
+                     TSlotPicture{LevelsPicture, LevelsPicture.size(), {}}, Entry, Palette, Options);
+}
+
+TSlotTaking BuildSlot(TSlotPixels &Pixels, const TSlotPicture &Level0, const TSlotPicture &LevelsPicture,
+                      const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options)
+{
     const QSize Level0Size(TileSide, TileSide);
     const QSize LevelsSize(LevelsPictureWidth, LevelsPictureHeight);
-    const TSlotTaking Taking{HowTaken(Level0Picture, Level0Size, Palette),
-                             HowTaken(LevelsPicture, LevelsSize, Palette)};
+    const TSlotTaking Taking{HowTaken(Level0.Picture, Level0.Size, Level0Size, Palette),
+                             HowTaken(LevelsPicture.Picture, LevelsPicture.Size, LevelsSize, Palette)};
     if (Taking.Level0 == TPictureTaking::Exact)
-        TakeIndices(Level0Picture, 0, 0, TileSide, Pixels.data());
+        TakeIndices(Level0.Picture, 0, 0, TileSide, Pixels.data());
     else
-        ImportPictureIntoLevel0(Pixels, Level0Picture, Palette, Options);
+        ImportPictureIntoLevel0(Pixels, Level0.Fitted.isNull() ? Level0.Picture : Level0.Fitted, Palette, Options);
 
     std::array<std::uint8_t, MipsBytes> Levels{};
     for (int Level = 1; Level < MipLevelCount; ++Level) {
         std::uint8_t *Out = Levels.data() + MipLevels[Level].FirstByte - MipLevels[1].FirstByte;
         if (Taking.Levels == TPictureTaking::Exact)
-            TakeIndices(LevelsPicture, LevelX(Level), 0, MipLevels[Level].Side, Out);
+            TakeIndices(LevelsPicture.Picture, LevelX(Level), 0, MipLevels[Level].Side, Out);
         else
-            QuantizeBlock(LevelsPicture, LevelX(Level), 0, MipLevels[Level].Side, Palette, Out);
+            QuantizeBlock(LevelsPicture.Picture, LevelX(Level), 0, MipLevels[Level].Side, Palette, Out);
     }
 
     // A picture counts as edited when it shows other colours than unpack
@@ -723,7 +707,7 @@ TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QI
     // levels win; unedited levels follow an edited level 0 by the editor's
     // Re-Mip; with neither edited the levels are as read.
     const bool LevelsEdited = ColoursDiffer(LevelsPicture, LevelsSize, Entry.MipsColoursHash, Entry.MipsHash, Levels);
-    const bool Level0Edited = ColoursDiffer(Level0Picture, Level0Size, Entry.Level0ColoursHash, Entry.Level0Hash,
+    const bool Level0Edited = ColoursDiffer(Level0, Level0Size, Entry.Level0ColoursHash, Entry.Level0Hash,
                                             Level0Of(Pixels));
     if (Level0Edited && !LevelsEdited) {
         RebuildMipLevels(Pixels, Palette);
@@ -807,18 +791,22 @@ bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOp
     TManifestEntries Entries;
     if (auto Message = ReadManifest(In.filePath(ManifestName), Entries))
         return Fail(Error, *Message);
-    if (auto Message = FindStrayPicture(Folder))
-        return Fail(Error, *Message);
+    const TFolderNames Names = CheckFolderNames(Folder);
+    if (Names.Stray)
+        return Fail(Error, *Names.Stray);
 
     // Built aside, so that a failure halfway leaves the caller's set whole.
     TFloorSet Set = Result;
     std::array<int, 4> Counts{};
     for (int i = 0; i < SlotCount; ++i) {
-        QImage Level0Picture;
-        if (auto Message = ReadPicture(In.filePath(TexName(i)), Level0Picture))
+        // Only the part of each picture that a slot takes is decoded, so a
+        // folder of pictures of any size costs what 128 small ones do.
+        TSlotPicture Level0Picture;
+        if (auto Message = ReadSlotPicture(In.filePath(TexName(i)), QSize(TileSide, TileSide), Options, Level0Picture))
             return Fail(Error, *Message);
-        QImage LevelsPicture;
-        if (auto Message = ReadPicture(In.filePath(MipsName(i)), LevelsPicture))
+        TSlotPicture LevelsPicture;
+        if (auto Message = ReadSlotPicture(In.filePath(MipsName(i)), QSize(LevelsPictureWidth, LevelsPictureHeight), {},
+                                           LevelsPicture))
             return Fail(Error, *Message);
         const TSlotTaking Taking = BuildSlot(Set.Textures[i].Pixels, Level0Picture, LevelsPicture, Entries[i], Palette,
                                              Options);
@@ -828,7 +816,10 @@ bool PackFromFolder(const QString &Folder, const QString &PalettePath, TImportOp
         Set.Textures[i].Trailer = Entries[i].Trailer;
     }
     Result = Set;
-    if (Notice)
-        *Notice = MatchedByColourNotice(Folder, PaletteShown, Counts);
+    if (Notice) {
+        const QString Matched = MatchedByColourNotice(Folder, PaletteShown, Counts);
+        *Notice = Names.Ignored.isEmpty() || Matched.isEmpty() ? Matched + Names.Ignored
+                                                               : Matched + u'\n' + Names.Ignored;
+    }
     return true;
 }
