@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "FloorSet.h"
+#include "FolderForm.h"
 #include "FolderUpdate.h"
 #include "Imaging.h"
 #include "Palette.h"
@@ -181,16 +182,6 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 }
 
 } // namespace
-
-QString TextureFileName(int Slot)
-{
-    return u"Tex%1.png"_s.arg(Slot);
-}
-
-QString MipsFileName(int Slot)
-{
-    return u"Mips%1.png"_s.arg(Slot);
-}
 
 TToolResult RunInfo(const TDocumentArgs &Args)
 {

@@ -58,7 +58,3 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
 // command it names. Usage errors come back with ExitUsage. --verbose before
 // the command is accepted here and acted on by main().
 TToolResult RunFloorsTool(const QStringList &Arguments);
-
-// The file names that export writes into its folder.
-QString TextureFileName(int Slot);
-QString MipsFileName(int Slot);

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "FileWatcher.h"
+#include "FolderForm.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
 #include "PictureLimits.h"
@@ -142,7 +143,7 @@ TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels,
         return TStart::AlreadyOut;
     if (!EnsureFolder(ErrorString))
         return TStart::Failed;
-    const QString Path = FFolder->filePath(u"Tex%1.png"_s.arg(Slot));
+    const QString Path = FFolder->filePath(TextureFileName(Slot));
     QImage Image = MakeIndexedImage(TileSide, TileSide, Palette);
     PutIndices(Image, 0, 0, TileSide, Pixels.data());
     // A file left by an earlier watch of this slot is replaced, never reused.

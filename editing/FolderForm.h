@@ -23,8 +23,9 @@
 // indices come back exactly even where two entries share a colour, and pack
 // of an unchanged folder gives back the file byte for byte.
 
-inline constexpr int LevelsPictureWidth = 56;
-inline constexpr int LevelsPictureHeight = 32;
+// The names of a slot's two pictures, in the folder form and in export.
+QString TextureFileName(int Slot);
+QString MipsFileName(int Slot);
 
 // Why a folder could not be written or read: one line naming the file (or
 // folder) and the reason. TargetRefused marks a target folder that is not a

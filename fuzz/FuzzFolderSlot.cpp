@@ -3,10 +3,11 @@
 // unpack wrote for slot 0 of the seed file. The input is a 4-byte
 // little-endian length, that many bytes of the level 0 picture, and the
 // levels picture after it.
-#include "FolderFormParts.h"
+#include "FolderSlots.h"
 #include "FuzzSupport.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
+#include "Manifest.h"
 #include "PictureLimits.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Any bytes as floors.json, through the reader pack uses: it refuses them
 // with one line naming the file, or gives 64 blocks whose every field is in
 // range.
-#include "FolderFormParts.h"
 #include "FuzzSupport.h"
+#include "Manifest.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

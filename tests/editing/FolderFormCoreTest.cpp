@@ -3,9 +3,10 @@
 // paint program has saved them again.
 
 #include "FolderForm.h"
-#include "FolderFormParts.h"
+#include "FolderSlots.h"
 #include "Imaging.h"
 #include "IndexedPng.h"
+#include "Manifest.h"
 #include "Palette.h"
 
 #include <QFile>

@@ -1,43 +1,26 @@
 #pragma once
 
-// The pieces of pack that read outside input on their own, for callers that
-// take them one at a time (the fuzz harnesses) rather than a whole folder.
+// One slot of the folder form: the block unpack writes for it, and how pack
+// builds its four levels back from its two pictures.
 
 #include "FloorSet.h"
 #include "FolderPictures.h"
+#include "Manifest.h"
 #include "Palette.h"
 #include "ScaleAndDither.h"
 
-#include <QByteArray>
 #include <QImage>
-#include <QString>
 
-#include <array>
 #include <cstdint>
-#include <optional>
 
-// One slot's block of floors.json. The hashes are SHA-256 in lower-case hex:
-// of the picture's indices as unpack wrote them, and of the colours those
-// indices showed (red, green, blue bytes per pixel, rows top to bottom). A
-// block without colour hashes (a folder from before they were written) is
-// judged by its indices alone.
-struct TSlotEntry {
-    int Flag = 0;
-    std::array<std::uint8_t, TrailerBytes> Trailer{};
-    QString Level0Hash;
-    QString MipsHash;
-    QString Level0ColoursHash;
-    QString MipsColoursHash;
-};
+inline constexpr int LevelsPictureWidth = 56;
+inline constexpr int LevelsPictureHeight = 32;
 
-using TManifestEntries = std::array<TSlotEntry, SlotCount>;
+// Where level 1, 2 or 3 lies in the levels picture.
+int LevelX(int Level);
 
 // The block unpack writes for a slot with these pixels, flag and trailer.
 TSlotEntry SlotEntryOf(const TFloorTexture &Texture, std::uint8_t Flag, const TPalette &Palette);
-
-// Checks the text of floors.json and fills Entries; on failure the one line
-// that says why, starting with Path (which is only named, never opened).
-std::optional<QString> ParseManifest(const QByteArray &Text, const QString &Path, TManifestEntries &Entries);
 
 // How the two pictures of a slot were taken: exactly by their indices, or
 // matched by colour, and for the latter why.
