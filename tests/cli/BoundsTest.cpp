@@ -131,66 +131,119 @@ QString Help(const char *Command)
 
 const TRefusal Refusals[] = {
     // Output onto input, by its own name, by a link, by another spelling.
-    {"AtlasOverFloors", {}, {u"export-atlas"_s, u"FLOORS"_s, u"FLOORS"_s}, 2,
+    {"AtlasOverFloors",
+     {},
+     {u"export-atlas"_s, u"FLOORS"_s, u"FLOORS"_s},
+     2,
      u"export-atlas: FLOORS is both the input and the output"_s + Help("export-atlas")},
-    {"AtlasOverALinkToFloors", [](Bounds &T) { Link("FLOORS", "atlas.png", T); },
-     {u"export-atlas"_s, u"FLOORS"_s, u"atlas.png"_s}, 2,
+    {"AtlasOverALinkToFloors",
+     [](Bounds &T) { Link("FLOORS", "atlas.png", T); },
+     {u"export-atlas"_s, u"FLOORS"_s, u"atlas.png"_s},
+     2,
      u"export-atlas: atlas.png is the same file as FLOORS: it would be both the input and the output"_s
          + Help("export-atlas")},
-    {"AtlasOverFloorsSpelledOtherwise", {}, {u"export-atlas"_s, u"FLOORS"_s, u"floors/../FLOORS"_s}, 2,
+    {"AtlasOverFloorsSpelledOtherwise",
+     {},
+     {u"export-atlas"_s, u"FLOORS"_s, u"floors/../FLOORS"_s},
+     2,
      u"export-atlas: floors/../FLOORS is both the input and the output"_s + Help("export-atlas")},
     {"ExportOverItsFloors",
      [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex9.png"), ReadBytes(T.Path("FLOORS")))); },
-     {u"export"_s, u"floors/Tex9.png"_s, u"floors"_s}, 2,
+     {u"export"_s, u"floors/Tex9.png"_s, u"floors"_s},
+     2,
      u"export: floors/Tex9.png is both the input and the output"_s + Help("export")},
-    {"ImportOutputOverThePicture", {},
-     {u"import"_s, u"FLOORS"_s, u"3"_s, u"floors/Tex3.png"_s, u"-o"_s, u"floors/Tex3.png"_s}, 2,
+    {"ImportOutputOverThePicture",
+     {},
+     {u"import"_s, u"FLOORS"_s, u"3"_s, u"floors/Tex3.png"_s, u"-o"_s, u"floors/Tex3.png"_s},
+     2,
      u"import: floors/Tex3.png is both the input and the output"_s + Help("import")},
-    {"MirrorWithItsOwnFloorsAsPalette", {}, {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"-p"_s, u"FLOORS"_s}, 2,
+    {"MirrorWithItsOwnFloorsAsPalette",
+     {},
+     {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"-p"_s, u"FLOORS"_s},
+     2,
      u"mirror: FLOORS is both the input and the output"_s + Help("mirror")},
-    {"FlagOutputNamingFloors", {}, {u"flag"_s, u"FLOORS"_s, u"3"_s, u"7"_s, u"-o"_s, u"FLOORS"_s}, 2,
+    {"FlagOutputNamingFloors",
+     {},
+     {u"flag"_s, u"FLOORS"_s, u"3"_s, u"7"_s, u"-o"_s, u"FLOORS"_s},
+     2,
      u"flag: FLOORS is both the input and the output"_s + Help("flag")},
-    {"PackOverAPictureOfItsFolder", {}, {u"pack"_s, u"floors"_s, u"floors/Tex3.png"_s}, 2,
+    {"PackOverAPictureOfItsFolder",
+     {},
+     {u"pack"_s, u"floors"_s, u"floors/Tex3.png"_s},
+     2,
      u"pack: floors/Tex3.png is both the input and the output"_s + Help("pack")},
-    {"PackOverItsManifest", {}, {u"pack"_s, u"floors"_s, u"floors/floors.json"_s}, 2,
+    {"PackOverItsManifest",
+     {},
+     {u"pack"_s, u"floors"_s, u"floors/floors.json"_s},
+     2,
      u"pack: floors/floors.json is both the input and the output"_s + Help("pack")},
     // Writing through a loop of links, as reading through one is.
-    {"AtlasThroughALinkLoop", LinkLoop, {u"export-atlas"_s, u"FLOORS"_s, u"loop-a"_s}, 1,
+    {"AtlasThroughALinkLoop",
+     LinkLoop,
+     {u"export-atlas"_s, u"FLOORS"_s, u"loop-a"_s},
+     1,
      u"loop-a: Too many levels of symbolic links"_s},
-    {"ExportIntoALinkLoop", LinkLoop, {u"export"_s, u"FLOORS"_s, u"loop-a"_s}, 1,
+    {"ExportIntoALinkLoop",
+     LinkLoop,
+     {u"export"_s, u"FLOORS"_s, u"loop-a"_s},
+     1,
      u"loop-a/Tex0.png: Too many levels of symbolic links"_s},
-    {"PackThroughALinkLoop", LinkLoop, {u"pack"_s, u"floors"_s, u"loop-a"_s}, 1,
+    {"PackThroughALinkLoop",
+     LinkLoop,
+     {u"pack"_s, u"floors"_s, u"loop-a"_s},
+     1,
      u"loop-a: Too many levels of symbolic links"_s},
     // Negative numbers where a slot or a flag goes, wherever the options stand.
-    {"NegativeSlot", {}, {u"import"_s, u"FLOORS"_s, u"-1"_s, u"x.png"_s}, 2,
+    {"NegativeSlot",
+     {},
+     {u"import"_s, u"FLOORS"_s, u"-1"_s, u"x.png"_s},
+     2,
      u"import: -1 is not a slot number; slots are numbered 0 to 63"_s + Help("import")},
-    {"NegativeSlotAfterAnOption", {}, {u"mirror"_s, u"-o"_s, u"out"_s, u"FLOORS"_s, u"-12"_s}, 2,
+    {"NegativeSlotAfterAnOption",
+     {},
+     {u"mirror"_s, u"-o"_s, u"out"_s, u"FLOORS"_s, u"-12"_s},
+     2,
      u"mirror: -12 is not a slot number; slots are numbered 0 to 63"_s + Help("mirror")},
-    {"NegativeFlag", {}, {u"flag"_s, u"FLOORS"_s, u"3"_s, u"-5"_s}, 2,
+    {"NegativeFlag",
+     {},
+     {u"flag"_s, u"FLOORS"_s, u"3"_s, u"-5"_s},
+     2,
      u"flag: flag value '-5' is not a number from 0 to 255"_s + Help("flag")},
     // Slot pictures named almost right.
-    {"LeadingZero", [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Tex3.png"), T.Path("floors/Tex03.png"))); },
-     {u"pack"_s, u"floors"_s, u"FLOORS"_s}, 1,
+    {"LeadingZero",
+     [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Tex3.png"), T.Path("floors/Tex03.png"))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
      u"floors/Tex03.png: no such slot: slot numbers have no leading zeros (Tex3.png)"_s},
-    {"NoSuchSlot", [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Mips3.png"), T.Path("floors/Mips64.png"))); },
-     {u"pack"_s, u"floors"_s, u"FLOORS"_s}, 1, u"floors/Mips64.png: no such slot, slots are numbered 0 to 63"_s},
+    {"NoSuchSlot",
+     [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Mips3.png"), T.Path("floors/Mips64.png"))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Mips64.png: no such slot, slots are numbered 0 to 63"_s},
     // A manifest is measured before it is read: one byte past the bound is
     // refused by its size; at the bound it is read (and is no manifest).
     {"ManifestPastTheBound",
      [](Bounds &T) { ASSERT_TRUE(QFile(T.Path("floors/floors.json")).resize((qint64(1) << 20) + 1)); },
-     {u"pack"_s, u"floors"_s, u"FLOORS"_s}, 1,
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
      u"floors/floors.json: 1048577 bytes, more than a folder manifest ever needs (1048576 bytes at most)"_s},
     {"ManifestAtTheBound",
      [](Bounds &T) {
          ASSERT_TRUE(WriteBytes(T.Path("floors/floors.json"), '[' + QByteArray((1 << 20) - 2, ' ') + ']'));
      },
-     {u"pack"_s, u"floors"_s, u"FLOORS"_s}, 1,
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
      u"floors/floors.json: not a folder manifest: the top level is not a JSON object"_s},
     // Pixels past the colour table, in pack and in import alike.
-    {"PackPastTheColourTable", [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex5.png"), PastTablePng(200))); },
-     {u"pack"_s, u"floors"_s, u"FLOORS"_s}, 1, u"floors/Tex5.png: pixels use entry 200 but the colour table has 16"_s},
-    {"ImportPastTheColourTable", [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("past.png"), PastTablePng(16))); },
-     {u"import"_s, u"FLOORS"_s, u"5"_s, u"past.png"_s}, 1,
+    {"PackPastTheColourTable",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex5.png"), PastTablePng(200))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Tex5.png: pixels use entry 200 but the colour table has 16"_s},
+    {"ImportPastTheColourTable",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("past.png"), PastTablePng(16))); },
+     {u"import"_s, u"FLOORS"_s, u"5"_s, u"past.png"_s},
+     1,
      u"past.png: pixels use entry 16 but the colour table has 16"_s},
 };
 
@@ -219,8 +272,9 @@ TEST_F(Bounds, NearMissNamesAreNamedOnOneLineAndOtherFilesAreNot)
     ASSERT_TRUE(QDir(Path("floors")).mkdir(u".git"_s));
     const TRun Result = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
     EXPECT_EQ(Result.Exit, 0);
-    EXPECT_EQ(Result.Err, u"vorrel-floors: floors: ignored, not named as pack reads pictures (Tex0.png ... "
-                          u"Tex63.png, Mips0.png ... Mips63.png): TEX5.PNG, Tex-1.png, Tex5.jpg, mips7.png\n"_s);
+    EXPECT_EQ(Result.Err,
+              u"vorrel-floors: floors: ignored, not named as pack reads pictures (Tex0.png ... "
+              u"Tex63.png, Mips0.png ... Mips63.png): TEX5.PNG, Tex-1.png, Tex5.jpg, mips7.png\n"_s);
     EXPECT_EQ(ReadBytes(Path("OUT")), ReadBytes(Path("FLOORS")));
 }
 
@@ -257,8 +311,9 @@ TEST_F(Bounds, LargePicturesGiveWhatImportGives)
     ASSERT_TRUE(Indexed.save(Path("floors/Mips7.png")));
     const TRun Packed = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
     EXPECT_EQ(Packed.Exit, 0);
-    EXPECT_EQ(Packed.Err, u"vorrel-floors: floors: 2 of 128 pictures were matched by colour rather than kept "
-                          u"exactly: 2 are not the size unpack writes\n"_s);
+    EXPECT_EQ(Packed.Err,
+              u"vorrel-floors: floors: 2 of 128 pictures were matched by colour rather than kept "
+              u"exactly: 2 are not the size unpack writes\n"_s);
 }
 
 } // namespace
