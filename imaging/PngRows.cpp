@@ -58,15 +58,19 @@ extern "C" void ReadFromDevice(png_structp Png, png_bytep Data, size_t Length)
     }
 }
 
-// libpng's own handlers print to stderr; the reason a picture was refused is
-// the caller's to give, and warnings about pictures that read fine are noise.
-extern "C" [[noreturn]] void FailQuietly(png_structp Png, png_const_charp /*Message*/)
+// libpng's own handlers print to stderr. Its words go through Qt's messages
+// instead, as Qt's own PNG reader sends them: whoever runs the program decides
+// whether they are shown (the batch tool adds the first to a failure's line,
+// and prints them all when asked to be verbose).
+extern "C" [[noreturn]] void PassOnError(png_structp Png, png_const_charp Message)
 {
+    qWarning("libpng error: %s", Message);
     png_longjmp(Png, 1);
 }
 
-extern "C" void IgnoreWarning(png_structp /*Png*/, png_const_charp /*Message*/)
+extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
 {
+    qWarning("libpng warning: %s", Message);
 }
 
 // Bytes a row of Format takes, Width pixels wide, without padding.
@@ -206,7 +210,7 @@ bool ChooseForm(TPngRows::TState &S)
 
 bool CreateAndReadInfo(TPngRows::TState &S)
 {
-    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PassOnError, PassOnWarning);
     if (S.Png == nullptr)
         return false;
     S.Info = png_create_info_struct(S.Png);
