@@ -10,16 +10,25 @@
 //
 //   vorrel_bench_large_picture [--side N]    prints JSON: one entry per row
 //
+// The same is measured of pack: a folder whose 128 pictures are all hostile
+// (N × N, 16 bits a channel, a few MB of zeros that claim gigabytes), plain;
+// a folder whose Tex0.png is the large picture, with --fit, beside libpng
+// decoding that picture alone; and a folder whose floors.json claims
+// 3 GB, which must be refused from its size.
+//
 // --side makes the large pictures N × N instead of the largest accepted size
 // (a quick run for smoke tests). The peak is the resident set's high-water
 // mark (VmHWM), read from /proc; elsewhere it is reported as null.
 
 #include "Fixtures.h"
+#include "FolderForm.h"
 #include "Imaging.h"
 #include "PictureLimits.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
@@ -86,6 +95,9 @@ enum class TRead {
     WholePlain,  // before: Qt's reader of the whole picture, then its corner
     WholeFit,    // before: Qt's reader of the whole picture, then FitToTile
     LibpngAlone, // libpng decoding every row once into one row, nothing more
+    Pack,        // pack of a folder
+    PackFit,     // pack --fit of a folder
+    PackRefused, // pack of a folder it must refuse
 };
 
 const struct {
@@ -97,6 +109,9 @@ const struct {
     {"whole-plain", TRead::WholePlain},
     {"whole-fit", TRead::WholeFit},
     {"libpng", TRead::LibpngAlone},
+    {"pack", TRead::Pack},
+    {"pack-fit", TRead::PackFit},
+    {"pack-refused", TRead::PackRefused},
 };
 
 // The bare decode: rows as the file stores them, no transformation, one row
@@ -162,6 +177,15 @@ bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
     }
     case TRead::LibpngAlone:
         return DecodeWithLibpngAlone(Path);
+    case TRead::Pack:
+    case TRead::PackFit:
+    case TRead::PackRefused: {
+        TFloorSet Set;
+        const TOutcome Outcome = PackFromFolder(Path, {}, {.Fit = Read == TRead::PackFit}, Set);
+        const bool Packed = Outcome.ok();
+        *Reason = Packed ? u"packed, where it must be refused"_s : Outcome.reason();
+        return Packed != (Read == TRead::PackRefused);
+    }
     }
     if (Picture.isNull())
         return false;
@@ -186,10 +210,66 @@ int Import(const QString &Path, const QString &ReadName, int Repeats)
         Times.push_back(Clock.nsecsElapsed());
     }
     std::nth_element(Times.begin(), Times.begin() + Repeats / 2, Times.end());
-    const QSize Size = QImageReader(Path).size();
+    // A folder is measured by its first level 0 picture.
+    const QSize Size = QImageReader(QFileInfo(Path).isDir() ? Path + u"/Tex0.png"_s : Path).size();
     std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()),
                 static_cast<long long>(Times[std::size_t(Repeats / 2)]), Size.width(), Size.height());
     return 0;
+}
+
+// A Side × Side PNG of 16 bits a channel, RGB, every pixel black: deflate
+// keeps it a few MB, however many gigabytes it decodes to.
+void WriteHostilePicture(const QString &Path, int Side)
+{
+    std::FILE *File = std::fopen(QFile::encodeName(Path).constData(), "wb");
+    if (File == nullptr)
+        Fail(u"writing %1"_s.arg(Path));
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = Png != nullptr ? png_create_info_struct(Png) : nullptr;
+    const std::vector<png_byte> Row(std::size_t(Side) * 6, 0);
+    const bool Written = Info != nullptr && [&] {
+        if (setjmp(png_jmpbuf(Png)))
+            return false;
+        png_init_io(Png, File);
+        png_set_compression_level(Png, 1);
+        png_set_IHDR(Png, Info, png_uint_32(Side), png_uint_32(Side), 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(Png, Info);
+        for (int y = 0; y < Side; ++y)
+            png_write_row(Png, Row.data());
+        png_write_end(Png, nullptr);
+        return true;
+    }();
+    png_destroy_write_struct(&Png, &Info);
+    std::fclose(File);
+    if (!Written)
+        Fail(u"writing %1"_s.arg(Path));
+}
+
+// The folders pack is measured on, in Folder: "hostile" with all 128
+// pictures linked to one hostile picture, "fit" with Tex0.png the large
+// picture, "manifest" with a floors.json that claims 3 GB (a sparse file).
+void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &Large)
+{
+    TFloorSet Set;
+    FillFloorSet(Set);
+    TPalette Palette;
+    ResetPalette(Palette);
+    for (const QString &Name : {u"hostile"_s, u"fit"_s, u"manifest"_s}) {
+        if (const TOutcome Outcome = UnpackToFolder(Set, Palette, Folder.filePath(Name)); !Outcome)
+            Fail(Outcome.reason());
+    }
+    for (int i = 0; i < SlotCount; ++i)
+        for (const QString &Name : {TextureFileName(i), MipsFileName(i)}) {
+            const QString Picture = Folder.filePath(u"hostile/"_s + Name);
+            if (!QFile::remove(Picture) || !QFile::link(Hostile, Picture))
+                Fail(u"linking %1"_s.arg(Picture));
+        }
+    const QString FitPicture = Folder.filePath(u"fit/"_s + TextureFileName(0));
+    if (!QFile::remove(FitPicture) || !QFile::link(Large, FitPicture))
+        Fail(u"linking %1"_s.arg(FitPicture));
+    if (!QFile(Folder.filePath(u"manifest/floors.json"_s)).resize(qint64(3) << 30))
+        Fail(u"no room for the large manifest"_s);
 }
 
 } // namespace
@@ -222,6 +302,10 @@ int main(int argc, char *argv[])
     const TPictureFile Small{u"small.png"_s, 64, "png"};
     const TPictureFile Large{u"large.png"_s, Side, "png"};
     const TPictureFile Jpeg{u"large.jpg"_s, Side, "jpeg"};
+    // Folders for pack; only their names are used here.
+    const TPictureFile HostileFolder{u"hostile"_s, Side, nullptr};
+    const TPictureFile FitFolder{u"fit"_s, Side, nullptr};
+    const TPictureFile ManifestFolder{u"manifest"_s, Side, nullptr};
     struct TCase {
         QString Name;
         const TPictureFile *Picture;
@@ -244,10 +328,15 @@ int main(int argc, char *argv[])
         {u"%1 x %1 PNG, --fit whole decode (before)"_s.arg(Side), &Large, "whole-fit", 1},
         {u"%1 x %1 PNG, libpng decode alone"_s.arg(Side), &Large, "libpng", FitRepeats},
         {u"%1 x %1 JPEG, import"_s.arg(Side), &Jpeg, "plain", 1},
+        {u"pack, 128 hostile %1 x %1 16-bit PNGs"_s.arg(Side), &HostileFolder, "pack", 3},
+        {u"pack --fit, Tex0.png %1 x %1 PNG"_s.arg(Side), &FitFolder, "pack-fit", FitRepeats},
+        {u"pack, floors.json of 3 GB"_s, &ManifestFolder, "pack-refused", 5},
     };
     QJsonArray Rows;
     for (const TPictureFile *Picture : {&Small, &Large, &Jpeg})
         WritePicture(Folder.filePath(Picture->File), Picture->Side, Picture->Format);
+    WriteHostilePicture(Folder.filePath(u"hostile.png"_s), Side);
+    MakePackFolders(QDir(Folder.path()), Folder.filePath(u"hostile.png"_s), Folder.filePath(Large.File));
     for (const TCase &Case : Cases) {
         const QString Path = Folder.filePath(Case.Picture->File);
         QProcess Child;

@@ -1,3 +1,4 @@
+#include "FileRoles.h"
 #include "FloorsTool.h"
 #include "FolderForm.h"
 
@@ -5,9 +6,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -81,7 +84,29 @@ struct TCommandInfo {
     // Runs the command once its line has passed every check of form; it may
     // still turn down arguments that only it understands.
     TToolResult (*Run)(const TInvocation &Call);
+    // The files the command reads and writes, checked (FileRoles.h) before
+    // it runs; a command that writes nothing needs none.
+    TFileRoles (*Files)(const TInvocation &Call) = nullptr;
 };
+
+// An edit of FLOORS writes FLOORS itself, its job, unless --output names
+// another file; what else it reads must not be where it writes.
+TFileRoles EditRoles(const TInvocation &Call, const QStringList &OtherInputs)
+{
+    if (Call.OutputPath.isEmpty())
+        return {OtherInputs, {Call.Arguments[0]}};
+    return {QStringList{Call.Arguments[0]} + OtherInputs, {Call.OutputPath}};
+}
+
+// Every file pack reads from its folder.
+QStringList FolderInputs(const QString &Folder)
+{
+    const QDir Dir(Folder);
+    QStringList Files{Folder, Dir.filePath(u"floors.json"_s), Dir.filePath(u"palette.pal"_s)};
+    for (int i = 0; i < SlotCount; ++i)
+        Files << Dir.filePath(TextureFileName(i)) << Dir.filePath(MipsFileName(i));
+    return Files;
+}
 
 const TArgumentInfo FloorsArgument{"FLOORS", "The FLOORS file to read."};
 const TArgumentInfo SlotArgument{"SLOT", "A slot number from 0 to 63."};
@@ -104,7 +129,10 @@ const TCommandInfo Commands[] = {
      .Required = 2,
      .Options = TakesPalette,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) { return RunExportAtlas(Call.Document(), Call.Arguments[1]); }},
+     .Run = [](const TInvocation &Call) { return RunExportAtlas(Call.Document(), Call.Arguments[1]); },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[1]}};
+     }},
     {.Name = "export",
      .Summary = "Writes level 0 of each slot as DIR/Tex0.png ... DIR/Tex63.png (64x64). DIR is made if it is "
                 "missing.",
@@ -112,7 +140,17 @@ const TCommandInfo Commands[] = {
      .Required = 2,
      .Options = TakesPalette | TakesMips,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) { return RunExport(Call.Document(), Call.Arguments[1], Call.Mips); }},
+     .Run = [](const TInvocation &Call) { return RunExport(Call.Document(), Call.Arguments[1], Call.Mips); },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         const QDir Folder(Call.Arguments[1]);
+         QStringList Pictures;
+         for (int i = 0; i < SlotCount; ++i) {
+             Pictures.append(Folder.filePath(TextureFileName(i)));
+             if (Call.Mips)
+                 Pictures.append(Folder.filePath(MipsFileName(i)));
+         }
+         return {{Call.Arguments[0], Call.PalettePath}, Pictures};
+     }},
     {.Name = "import",
      .Summary = "Replaces level 0 of SLOT with the top-left 64x64 pixels of PICTURE, each taken to the closest "
                 "palette colour without scaling or dithering (unless --fit or --dither says otherwise), and "
@@ -122,8 +160,10 @@ const TCommandInfo Commands[] = {
      .Options = TakesPalette | TakesOutput | TakesFit | TakesDither,
      .Slot = TSlotUse::One,
      .Run =
+         [](const TInvocation &Call) { return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import); },
+     .Files =
          [](const TInvocation &Call) {
-             return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import);
+             return EditRoles(Call, {Call.Arguments[2], Call.PalettePath});
          }},
     {.Name = "import-atlas",
      .Summary = "Imports all 64 slots from a 512x512 picture laid out as export-atlas writes it, and rebuilds "
@@ -132,21 +172,27 @@ const TCommandInfo Commands[] = {
      .Required = 2,
      .Options = TakesPalette | TakesOutput | TakesDither,
      .Slot = TSlotUse::None,
-     .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1], Call.Import); }},
+     .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1], Call.Import); },
+     .Files =
+         [](const TInvocation &Call) {
+             return EditRoles(Call, {Call.Arguments[1], Call.PalettePath});
+         }},
     {.Name = "mirror",
      .Summary = "Flips level 0 of SLOT from left to right and rebuilds levels 1-3.",
      .Arguments = {FloorsArgument, SlotArgument},
      .Required = 2,
      .Options = TakesPalette | TakesOutput,
      .Slot = TSlotUse::One,
-     .Run = [](const TInvocation &Call) { return RunMirror(Call.Document(), *Call.Slot); }},
+     .Run = [](const TInvocation &Call) { return RunMirror(Call.Document(), *Call.Slot); },
+     .Files = [](const TInvocation &Call) { return EditRoles(Call, {Call.PalettePath}); }},
     {.Name = "remip",
      .Summary = "Rebuilds levels 1-3 of SLOT, or of every slot, from level 0.",
      .Arguments = {FloorsArgument, {"SLOT|all", "A slot number from 0 to 63, or all."}},
      .Required = 2,
      .Options = TakesPalette | TakesOutput,
      .Slot = TSlotUse::OneOrAll,
-     .Run = [](const TInvocation &Call) { return RunRemip(Call.Document(), Call.Slot); }},
+     .Run = [](const TInvocation &Call) { return RunRemip(Call.Document(), Call.Slot); },
+     .Files = [](const TInvocation &Call) { return EditRoles(Call, {Call.PalettePath}); }},
     {.Name = "flag",
      .Summary = "Prints the flag of SLOT, or sets it to VALUE.",
      .Arguments = {FloorsArgument, SlotArgument, {"VALUE", "The new flag, a number from 0 to 255."}},
@@ -164,7 +210,12 @@ const TCommandInfo Commands[] = {
              return UsageError(Call.Command, u"--output only goes with a VALUE to set"_s);
          }
          return RunFlag(Call.Document(), *Call.Slot, Value);
-     }},
+     },
+     .Files =
+         [](const TInvocation &Call) {
+             // Printing a flag writes nothing.
+             return Call.Arguments.size() > 2 ? EditRoles(Call, {}) : TFileRoles{};
+         }},
     {.Name = "unpack",
      .Summary = "Writes the whole of FLOORS as the folder DIR, for paint programs and version control: "
                 "Tex0.png ... Tex63.png (level 0, 64x64) and Mips0.png ... Mips63.png (levels 1, 2, 3 side by side "
@@ -179,7 +230,10 @@ const TCommandInfo Commands[] = {
          [](const TInvocation &Call) {
              TToolResult Result = RunUnpack(Call.Arguments[0], Call.PalettePath, Call.Arguments[1]);
              return Result.Status == ExitUsage ? UsageError(Call.Command, Result.Message) : Result;
-         }},
+         },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[1]}};
+     }},
     {.Name = "pack",
      .Summary = "Builds FLOORS from a folder that unpack wrote. A picture with the palette as colour table gives "
                 "its indices exactly; any other goes through import. Levels 1-3 stay as unpacked, are rebuilt "
@@ -194,7 +248,10 @@ const TCommandInfo Commands[] = {
      .Run =
          [](const TInvocation &Call) {
              return RunPack(Call.Arguments[0], Call.Arguments[1], Call.PalettePath, Call.Import);
-         }},
+         },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         return {FolderInputs(Call.Arguments[0]) << Call.PalettePath, {Call.Arguments[1]}};
+     }},
 };
 
 QString Latin(const char *Text)
@@ -235,6 +292,34 @@ QString OverallHelp(const QCommandLineParser &Parser)
     Text += u"\nRun '"_s + ProgramName + u" COMMAND --help' for what a command does and its options.\n"_s
         + u"Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.\n"_s;
     return Text;
+}
+
+// "-1" where a slot or a flag value goes would reach the option parser as
+// the unknown option "1", which says nothing of the mistake. The arguments are
+// walked as the parser walks them: an option that takes a value takes the
+// next argument (unless it carries one after "="), "--" ends the options.
+std::optional<QString> NegativeNumberError(const TCommandInfo &Command, const QStringList &Arguments)
+{
+    static const QRegularExpression Negative(u"^-[0-9]+$"_s);
+    static const QStringList TakingValue{u"-p"_s, u"--palette"_s, u"-o"_s, u"--output"_s};
+    int Position = 0;
+    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+        const QString &Argument = Arguments[i];
+        if (Argument == u"--"_s)
+            return std::nullopt;
+        if (Negative.match(Argument).hasMatch()) {
+            if (Command.Slot != TSlotUse::None && Position == 1)
+                return Argument + u" is not a slot number; slots are numbered 0 to 63"_s;
+            if (Command.Name == std::string_view("flag") && Position == 2)
+                return u"flag value '"_s + Argument + u"' is not a number from 0 to 255"_s;
+            return std::nullopt;
+        }
+        if (TakingValue.contains(Argument))
+            ++i;
+        else if (!Argument.startsWith(u'-') || Argument == u"-"_s)
+            ++Position;
+    }
+    return std::nullopt;
 }
 
 TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments)
@@ -278,6 +363,8 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     for (int i = 0; i < ArgumentCount(Command); ++i)
         Parser.addPositionalArgument(Latin(Command.Arguments[i].Name), Latin(Command.Arguments[i].Description));
 
+    if (std::optional<QString> Negative = NegativeNumberError(Command, Arguments))
+        return UsageError(Name, *Negative);
     if (!Parser.parse(QStringList{ProgramName} + Arguments))
         return UsageError(Name, Parser.errorText());
     if (Parser.isSet(Help) || Parser.isSet(u"help-all"_s))
@@ -318,6 +405,10 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
             return UsageError(Name,
                               u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
                                   + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
+    }
+    if (Command.Files) {
+        if (std::optional<TToolResult> Refused = CheckFileRoles(Command.Files(Call)))
+            return Refused->Status == ExitUsage ? UsageError(Name, Refused->Message) : *Refused;
     }
     return Command.Run(Call);
 }

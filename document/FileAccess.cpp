@@ -120,6 +120,47 @@ bool IsReplaceableFile(const QString &Path, QString *ErrorString)
     return true;
 }
 
+#ifdef Q_OS_UNIX
+bool IsSameFile(const QString &A, const QString &B)
+{
+    struct stat InfoA {};
+    struct stat InfoB {};
+    return ::stat(QFile::encodeName(A).constData(), &InfoA) == 0
+        && ::stat(QFile::encodeName(B).constData(), &InfoB) == 0 && InfoA.st_dev == InfoB.st_dev
+        && InfoA.st_ino == InfoB.st_ino;
+}
+
+bool IsLinkLoop(const QString &Path, QString *ErrorString)
+{
+    struct stat Info {};
+    if (::stat(QFile::encodeName(Path).constData(), &Info) == 0 || errno != ELOOP)
+        return false;
+    FailWith(ErrorString, qt_error_string(ELOOP));
+    return true;
+}
+#else
+bool IsSameFile(const QString &A, const QString &B)
+{
+    const QString PathA = QFileInfo(A).canonicalFilePath();
+    return !PathA.isEmpty() && PathA == QFileInfo(B).canonicalFilePath();
+}
+
+// Links are followed by hand, as far as the system itself would follow them.
+bool IsLinkLoop(const QString &Path, QString *ErrorString)
+{
+    constexpr int MostLinks = 40;
+    QFileInfo Info(Path);
+    for (int Followed = 0; Info.isSymLink(); ++Followed) {
+        if (Followed == MostLinks) {
+            FailWith(ErrorString, u"Too many levels of symbolic links"_s);
+            return true;
+        }
+        Info = QFileInfo(Info.symLinkTarget());
+    }
+    return false;
+}
+#endif
+
 bool OpenReplacement(QSaveFile &File, QString *ErrorString, TReplaceMode Mode)
 {
     if (!IsReplaceableFile(File.fileName(), ErrorString))

@@ -41,6 +41,17 @@ private:
 // file there; otherwise false with the reason.
 bool IsReplaceableFile(const QString &Path, QString *ErrorString = nullptr);
 
+// True when A and B both name one existing file, by whatever path: a link, a
+// hard link, "./" or "..". Where the system cannot tell files apart, their
+// paths with every link resolved are compared, which misses hard links.
+bool IsSameFile(const QString &A, const QString &B);
+
+// True when Path cannot be followed to its end because links along it lead
+// round in a circle; the system's reason ("Too many levels of symbolic
+// links") goes to *ErrorString. A read refuses such a path by itself; a
+// write must be stopped first, or it would put a file in place of the link.
+bool IsLinkLoop(const QString &Path, QString *ErrorString = nullptr);
+
 // What a save does where no file can be made beside its target (a read-only
 // folder) but the target itself may be written.
 enum class TReplaceMode {

@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "FloorSet.h"
+#include "FolderPictures.h"
 #include "FolderSlots.h"
 #include "FolderWriter.h"
 #include "Imaging.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <array>
 #include <optional>
@@ -34,15 +34,6 @@ bool ReadPalette(const QString &Path, TPalette &Palette, QString *Reason)
 {
     QString Why;
     if (!LoadPalette(Palette, Path, &Why))
-        return FailWith(Reason, FileError(Path, Why));
-    return true;
-}
-
-bool ReadPicture(const QString &Path, QImage &Picture, QString *Reason)
-{
-    QString Why;
-    Picture = ReadPictureFile(Path, &Why);
-    if (Picture.isNull())
         return FailWith(Reason, FileError(Path, Why));
     return true;
 }
@@ -82,24 +73,6 @@ bool WriteFolderFiles(const TFloorSet &Set, const TPalette &Palette, const QDir 
         Entries[i] = SlotEntryOf(Set.Textures[i], Set.Flags[i], Palette);
     if (!WriteFile(Out.filePath(ManifestName), ManifestText(Entries), Reason))
         return FailWith(Error, WriteError(ManifestName));
-    return true;
-}
-
-// A picture named like a slot's that no slot has: a sign that the folder is
-// not what the user thinks it is.
-bool FindStrayPicture(const QString &Folder, QString *Reason)
-{
-    static const QRegularExpression SlotPicture(u"^(Tex|Mips)([0-9]+)\\.png$"_s);
-    const QDir Dir(Folder);
-    for (const QString &Name : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch Match = SlotPicture.match(Name);
-        if (!Match.hasMatch())
-            continue;
-        bool Ok = false;
-        const int Slot = Match.captured(2).toInt(&Ok);
-        if (!Ok || Slot >= SlotCount || Match.captured(2) != QString::number(Slot))
-            return FailWith(Reason, Dir.filePath(Name) + u": no such slot, slots are numbered 0 to 63"_s);
-    }
     return true;
 }
 
@@ -179,18 +152,23 @@ TOutcome PackFromFolder(const QString &Folder, const QString &PalettePath, TImpo
     const QString PaletteShown = PalettePath.isEmpty() ? In.filePath(PaletteName) : PalettePath;
     TManifestEntries Entries;
     QString Reason;
+    QString Ignored;
     if (!ReadPalette(PaletteShown, Palette, &Reason) || !ReadManifest(In.filePath(ManifestName), Entries, &Reason)
-        || !FindStrayPicture(Folder, &Reason))
+        || !CheckFolderNames(Folder, &Ignored, &Reason))
         return TOutcome::failed(Reason);
 
     // Built aside, so that a failure halfway leaves the caller's set whole.
     TFloorSet Set = Result;
     std::array<int, 4> Counts{};
     for (int i = 0; i < SlotCount; ++i) {
-        QImage Level0Picture;
-        QImage LevelsPicture;
-        if (!ReadPicture(In.filePath(TextureFileName(i)), Level0Picture, &Reason)
-            || !ReadPicture(In.filePath(MipsFileName(i)), LevelsPicture, &Reason))
+        // Only the part of each picture that a slot takes is decoded, so a
+        // folder of pictures of any size costs what 128 small ones do.
+        TSlotPicture Level0Picture;
+        TSlotPicture LevelsPicture;
+        if (!ReadSlotPicture(In.filePath(TextureFileName(i)), QSize(TileSide, TileSide), Options, Level0Picture,
+                             &Reason)
+            || !ReadSlotPicture(In.filePath(MipsFileName(i)), QSize(LevelsPictureWidth, LevelsPictureHeight), {},
+                                LevelsPicture, &Reason))
             return TOutcome::failed(Reason);
         const TSlotTaking Taking = BuildSlot(Set.Textures[i].Pixels, Level0Picture, LevelsPicture, Entries[i], Palette,
                                              Options);
@@ -203,5 +181,7 @@ TOutcome PackFromFolder(const QString &Folder, const QString &PalettePath, TImpo
     TOutcome Outcome;
     if (const QString Notice = MatchedByColourNotice(Folder, PaletteShown, Counts); !Notice.isEmpty())
         Outcome.notify(Notice);
+    if (!Ignored.isEmpty())
+        Outcome.notify(Ignored);
     return Outcome;
 }

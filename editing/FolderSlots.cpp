@@ -99,29 +99,30 @@ void QuantizeBlock(const QImage &Picture, int X, int Y, int Side, const TPalette
         std::copy_n(Scratch.data() + y * TileSide, Side, Out + y * Side);
 }
 
-TPictureTaking HowTaken(const QImage &Picture, QSize Size, const TPalette &Palette)
+// Picture is what was read of a picture of WholeSize; Size is what unpack writes.
+TPictureTaking HowTaken(const QImage &Picture, QSize WholeSize, QSize Size, const TPalette &Palette)
 {
     if (HasPaletteColorTable(Picture, Palette))
-        return Picture.size() == Size ? TPictureTaking::Exact : TPictureTaking::OtherSize;
+        return WholeSize == Size ? TPictureTaking::Exact : TPictureTaking::OtherSize;
     return Picture.format() == QImage::Format_Indexed8 ? TPictureTaking::OtherPalette : TPictureTaking::NoPalette;
 }
 
 // Whether a picture shows other colours than the level(s) as unpacked; a
 // picture of another size always does. Without a colour hash (an older
 // manifest) the indices as read are what counts.
-bool ColoursDiffer(const QImage &Picture, QSize Size, const QString &ColoursHash, const QString &IndicesHash,
+bool ColoursDiffer(const TSlotPicture &Picture, QSize Size, const QString &ColoursHash, const QString &IndicesHash,
                    std::span<const std::uint8_t> IndicesRead)
 {
     if (ColoursHash.isEmpty())
         return HashOf(IndicesRead) != IndicesHash;
-    if (Picture.size() != Size)
+    if (Picture.Size != Size)
         return true;
     QByteArray Colours;
     if (Size.width() == TileSide) {
-        AppendPictureColours(Colours, Picture, 0, 0, TileSide);
+        AppendPictureColours(Colours, Picture.Picture, 0, 0, TileSide);
     } else {
         for (int Level = 1; Level < MipLevelCount; ++Level)
-            AppendPictureColours(Colours, Picture, LevelX(Level), 0, MipLevels[Level].Side);
+            AppendPictureColours(Colours, Picture.Picture, LevelX(Level), 0, MipLevels[Level].Side);
     }
     return HashOfBytes(Colours) != ColoursHash;
 }
@@ -148,22 +149,29 @@ TSlotEntry SlotEntryOf(const TFloorTexture &Texture, std::uint8_t Flag, const TP
 TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &LevelsPicture,
                       const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options)
 {
+    return BuildSlot(Pixels, TSlotPicture{Level0Picture, Level0Picture.size(), {}},
+                     TSlotPicture{LevelsPicture, LevelsPicture.size(), {}}, Entry, Palette, Options);
+}
+
+TSlotTaking BuildSlot(TSlotPixels &Pixels, const TSlotPicture &Level0, const TSlotPicture &LevelsPicture,
+                      const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options)
+{
     const QSize Level0Size(TileSide, TileSide);
     const QSize LevelsSize(LevelsPictureWidth, LevelsPictureHeight);
-    const TSlotTaking Taking{HowTaken(Level0Picture, Level0Size, Palette),
-                             HowTaken(LevelsPicture, LevelsSize, Palette)};
+    const TSlotTaking Taking{HowTaken(Level0.Picture, Level0.Size, Level0Size, Palette),
+                             HowTaken(LevelsPicture.Picture, LevelsPicture.Size, LevelsSize, Palette)};
     if (Taking.Level0 == TPictureTaking::Exact)
-        TakeIndices(Level0Picture, 0, 0, TileSide, Pixels.data());
+        TakeIndices(Level0.Picture, 0, 0, TileSide, Pixels.data());
     else
-        ImportPictureIntoLevel0(Pixels, Level0Picture, Palette, Options);
+        ImportPictureIntoLevel0(Pixels, Level0.Fitted.isNull() ? Level0.Picture : Level0.Fitted, Palette, Options);
 
     std::array<std::uint8_t, MipsBytes> Levels{};
     for (int Level = 1; Level < MipLevelCount; ++Level) {
         std::uint8_t *Out = Levels.data() + MipLevels[Level].FirstByte - MipLevels[1].FirstByte;
         if (Taking.Levels == TPictureTaking::Exact)
-            TakeIndices(LevelsPicture, LevelX(Level), 0, MipLevels[Level].Side, Out);
+            TakeIndices(LevelsPicture.Picture, LevelX(Level), 0, MipLevels[Level].Side, Out);
         else
-            QuantizeBlock(LevelsPicture, LevelX(Level), 0, MipLevels[Level].Side, Palette, Out);
+            QuantizeBlock(LevelsPicture.Picture, LevelX(Level), 0, MipLevels[Level].Side, Palette, Out);
     }
 
     // A picture counts as edited when it shows other colours than unpack
@@ -172,7 +180,7 @@ TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QI
     // levels win; unedited levels follow an edited level 0 by the editor's
     // Re-Mip; with neither edited the levels are as read.
     const bool LevelsEdited = ColoursDiffer(LevelsPicture, LevelsSize, Entry.MipsColoursHash, Entry.MipsHash, Levels);
-    const bool Level0Edited = ColoursDiffer(Level0Picture, Level0Size, Entry.Level0ColoursHash, Entry.Level0Hash,
+    const bool Level0Edited = ColoursDiffer(Level0, Level0Size, Entry.Level0ColoursHash, Entry.Level0Hash,
                                             Level0Of(Pixels));
     if (Level0Edited && !LevelsEdited) {
         RebuildMipLevels(Pixels, Palette);

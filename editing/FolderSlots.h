@@ -4,6 +4,7 @@
 // builds its four levels back from its two pictures.
 
 #include "FloorSet.h"
+#include "FolderPictures.h"
 #include "Manifest.h"
 #include "Palette.h"
 #include "ScaleAndDither.h"
@@ -40,4 +41,10 @@ struct TSlotTaking {
 // differ from the levels as unpacked, else rebuilt from level 0 when that
 // changed, else as read.
 TSlotTaking BuildSlot(TSlotPixels &Pixels, const QImage &Level0Picture, const QImage &LevelsPicture,
+                      const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options);
+
+// The same from pictures as pack reads them (FolderPictures.h): only their
+// used part, with the whole picture's size, and level 0 fitted where --fit
+// asks for it.
+TSlotTaking BuildSlot(TSlotPixels &Pixels, const TSlotPicture &Level0, const TSlotPicture &LevelsPicture,
                       const TSlotEntry &Entry, const TPalette &Palette, TImportOptions Options);

@@ -1,6 +1,7 @@
 #include "Manifest.h"
 
 #include "FileAccess.h"
+#include "FolderPictures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -304,6 +305,8 @@ bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *Reaso
     QString Why;
     if (!File.OpenForReading(&Why))
         return FailWith(Reason, Path + u": "_s + Why);
+    if (!CheckManifestSize(Path, File.size(), Reason))
+        return false;
     const QByteArray Bytes = File.readAll();
     if (File.error() != QFileDevice::NoError)
         return FailWith(Reason, Path + u": "_s + File.errorString());

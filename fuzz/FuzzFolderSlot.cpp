@@ -79,18 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     WriteFuzzFile(MipsPath, Data + 4 + TexSize, Size - 4 - TexSize);
     if (ClaimsTooMuch(TexPath) || ClaimsTooMuch(MipsPath))
         return 0;
-    const QImage Level0Picture = ReadPictureFile(TexPath);
-    const QImage LevelsPicture = ReadPictureFile(MipsPath);
+    // Read as pack reads them: only the part a slot takes.
+    TSlotPicture Level0Read;
+    TSlotPicture LevelsRead;
+    if (!ReadSlotPicture(TexPath, QSize(TileSide, TileSide), {}, Level0Read)
+        || !ReadSlotPicture(MipsPath, QSize(LevelsPictureWidth, LevelsPictureHeight), {}, LevelsRead))
+        return 0;
+    const QImage &Level0Picture = Level0Read.Picture;
+    const QImage &LevelsPicture = LevelsRead.Picture;
     if (Level0Picture.isNull() || LevelsPicture.isNull())
         return 0;
 
     TSlotPixels Pixels = Seed.Pixels;
-    const TSlotTaking Taking = BuildSlot(Pixels, Level0Picture, LevelsPicture, Entry, Palette, {});
+    const TSlotTaking Taking = BuildSlot(Pixels, Level0Read, LevelsRead, Entry, Palette, {});
 
     if (Taking.Level0 == TPictureTaking::Exact) {
         FuzzRequire(IndicesEqual(Level0Picture, 0, TileSide, Pixels.data()),
                     "an exact level 0 picture did not give its indices");
-        FuzzRequire(Level0Picture.size() == QSize(TileSide, TileSide), "a picture of another size counted as exact");
+        FuzzRequire(Level0Read.Size == QSize(TileSide, TileSide), "a picture of another size counted as exact");
     }
     const bool Level0AsUnpacked = std::memcmp(Pixels.data(), Seed.Pixels.data(), TileSide * TileSide) == 0;
     if (Taking.Levels == TPictureTaking::Exact) {

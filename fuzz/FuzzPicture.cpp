@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // Qt finds its image format plugins through the application object.
@@ -44,19 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         return 0;
     // Import's own readers decode a PNG or BMP only as far as they need, and
     // must survive any input as well as Qt's readers do.
-    const QImage Corner = ReadPictureForImport(Path, {});
-    const QImage Fitted = ReadPictureForImport(Path, {.Fit = true});
+    QString CornerReason;
+    QString FittedReason;
+    const QImage Corner = ReadPictureForImport(Path, {}, &CornerReason);
+    const QImage Fitted = ReadPictureForImport(Path, {.Fit = true}, &FittedReason);
     const QImage Picture = ReadPictureFile(Path);
     if (Picture.isNull())
         return 0;
-    // Whatever a PNG holds, they give what the whole picture gives. (A BMP
-    // cut short leaves rows Qt's reader never sets, so there is nothing to
-    // compare.)
+    // Whatever a PNG holds, they give what the whole picture gives, unless
+    // its pixels point past its colour table: Qt's reader makes those index
+    // 0, import's readers refuse the picture. (A BMP cut short leaves rows
+    // Qt's reader never sets, so there is nothing to compare.)
     if (QImageReader(Path).format() == "png") {
-        FuzzRequire(
-            Corner == Picture.copy(0, 0, std::min(Picture.width(), TileSide), std::min(Picture.height(), TileSide)),
-            "a PNG's corner differs from the whole picture's");
-        FuzzRequire(Fitted == FitToTile(Picture), "a PNG's fitted tile differs from the whole picture's");
+        const auto PastTable = [](const QString &Reason) { return Reason.startsWith(u"pixels use entry "_s); };
+        FuzzRequire(!Corner.isNull() || PastTable(CornerReason), "a PNG Qt reads whole was refused in its corner");
+        FuzzRequire(!Fitted.isNull() || PastTable(FittedReason), "a PNG Qt reads whole was refused for a fit");
+        if (!Corner.isNull())
+            FuzzRequire(
+                Corner == Picture.copy(0, 0, std::min(Picture.width(), TileSide), std::min(Picture.height(), TileSide)),
+                "a PNG's corner differs from the whole picture's");
+        if (!Fitted.isNull())
+            FuzzRequire(Fitted == FitToTile(Picture), "a PNG's fitted tile differs from the whole picture's");
     }
     FuzzRequire(Picture.width() > 0 && Picture.height() > 0, "a picture without pixels was accepted");
 

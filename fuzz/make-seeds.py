@@ -82,6 +82,19 @@ def picture():
     chunk = struct.pack(">I", len(ihdr)) + b"IHDR" + ihdr
     chunk += struct.pack(">I", zlib.crc32(b"IHDR" + ihdr))
     put("picture", "huge-header.png", b"\x89PNG\r\n\x1a\n" + chunk)
+    put("picture", "past-table.png", past_table_png())
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def past_table_png():
+    """A 64 x 64 palette PNG with a 16-entry colour table whose pixels reach 200."""
+    raw = b"".join(b"\0" + bytes(200 if (x, y) == (40, 63) else (x + y) % 16 for x in range(64)) for y in range(64))
+    table = b"".join(bytes((i * 16, i * 8, 255 - i)) for i in range(16))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 64, 64, 8, 3, 0, 0, 0))
+            + png_chunk(b"PLTE", table) + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
 
 
 def slot_seed(tex, mips):
@@ -123,6 +136,7 @@ def folder(tool):
         levels.paste(200, (0, 0, 32, 32))
         put("folder_slot", "levels-painted", slot_seed(tex, encoded(levels, "PNG")))
         put("folder_slot", "other-sizes", slot_seed(encoded(Image.new("RGB", (9, 7)), "PNG"), rgb_mips))
+        put("folder_slot", "level0-past-table", slot_seed(past_table_png(), mips))
 
 
 if __name__ == "__main__":

@@ -81,7 +81,10 @@ QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
 // what a small picture does; an interlaced PNG, a compressed BMP, GIF and the
 // rest are decoded whole, the rest dropped before this returns. A PNG taller
 // than the corner is not read beyond it, so damage further down goes unseen.
-QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString = nullptr);
+// A palette PNG whose pixels (in the rows read) point past its colour table
+// is refused ("pixels use entry 200 but the colour table has 16"). *FullSize,
+// when asked for, gets the size of the whole picture.
+QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString = nullptr, QSize *FullSize = nullptr);
 
 // The picture an import puts into a slot, read as cheaply as the import
 // allows: with Options.Fit the whole picture fitted to a 64x64 tile,
@@ -90,7 +93,9 @@ QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString
 // the picture; otherwise the top-left 64x64 corner, as ReadPictureCorner
 // gives it. Either way the result goes to ImportPictureIntoLevel0 (or
 // ImportIntoSlot) with the same Options: fitting a 64x64 tile again leaves
-// it as it is. A null image on failure, with the reason in *ErrorString.
+// it as it is. A null image on failure, with the reason in *ErrorString; a
+// palette PNG with pixels past its colour table is refused as by
+// ReadPictureCorner.
 QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString = nullptr);
 
 // Writes Image as a PNG through a temporary file that replaces Path only once

@@ -67,7 +67,7 @@ std::optional<TProbe> Probe(QFile &File, QString *ErrorString)
 
 // Reads the picture in File with Qt's readers, or only its top-left Needed
 // pixels when Needed is valid, once Probe has let it through.
-QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString)
+QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString, QSize *FullSize = nullptr)
 {
     File.seek(0);
     QImageReader Reader(&File);
@@ -84,6 +84,8 @@ QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString)
         FailWith(ErrorString, ClaimedSize(Picture.size()));
         return {};
     }
+    if (FullSize)
+        *FullSize = Claimed.isValid() ? Claimed : Picture.size();
     // The rest of a large picture is let go of here, not held by the caller.
     if (Needed.isValid() && (Picture.width() > Needed.width() || Picture.height() > Needed.height()))
         Picture = Picture.copy(QRect(QPoint(0, 0), Needed.boundedTo(Picture.size())));
@@ -104,10 +106,23 @@ QImage CornerOf(const QImage &Picture, QSize Needed)
     return Picture.copy(QRect(QPoint(0, 0), Needed.boundedTo(Picture.size())));
 }
 
+// A palette picture whose pixels point past its colour table shows nothing
+// there that anyone meant: Qt's reader makes such pixels index 0 without a
+// word, and a paint program shows them as it likes. Refused, with the
+// entry and the table's size, so that the user can tell which picture to fix.
+bool CheckIndices(const TPngRows &Png, QImage &Strip, int Rows, QString *ErrorString)
+{
+    const int Highest = Png.CleanIndices(Strip, Rows);
+    if (Highest < 0)
+        return true;
+    return FailWith(ErrorString,
+                    u"pixels use entry %1 but the colour table has %2"_s.arg(Highest).arg(Png.ColorCount()));
+}
+
 // A PNG's top-left Needed pixels, decoding no row below them. A picture no
 // taller than that is read to its end, so damage after its pixels refuses
 // it as Qt's reader would. Nothing when Qt's reader is to read it instead.
-std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString)
+std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize)
 {
     TPngRows Png(File);
     const TPngRows::TOpened Opened = Png.Open();
@@ -115,6 +130,7 @@ std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorStr
         return std::nullopt;
     if (Opened == TPngRows::TOpened::Damaged)
         return Damaged(ErrorString);
+    *FullSize = Png.Size();
     const int Rows = std::min(Needed.height(), Png.Size().height());
     QImage Strip = Png.MakeStrip(Rows);
     if (Strip.isNull())
@@ -124,15 +140,17 @@ std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorStr
             return Damaged(ErrorString);
     if (Rows == Png.Size().height() && !Png.ReadEnd())
         return Damaged(ErrorString);
-    Png.CleanIndices(Strip, Rows);
+    if (!CheckIndices(Png, Strip, Rows, ErrorString))
+        return QImage();
     return CornerOf(Strip, Needed);
 }
 
-std::optional<QImage> ReadBmpCorner(QFile &File, QSize Needed)
+std::optional<QImage> ReadBmpCorner(QFile &File, QSize Needed, QSize *FullSize)
 {
     TBmpRows Bmp(File);
     if (!Bmp.Open())
         return std::nullopt;
+    *FullSize = Bmp.Size();
     const QImage Rows = Bmp.ReadRows(0, std::min(Needed.height(), Bmp.Size().height()));
     if (Rows.isNull())
         return std::nullopt;
@@ -196,7 +214,8 @@ std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
         for (int y = 0; y < Count; ++y)
             if (!Png.ReadRow(Strip.scanLine(y)))
                 return Damaged(ErrorString);
-        Png.CleanIndices(Strip, Count);
+        if (!CheckIndices(Png, Strip, Count, ErrorString))
+            return QImage();
         AddRows(Fit, Strip, First, Count);
     }
     if (!Png.ReadEnd())
@@ -244,27 +263,34 @@ TKind KindOf(QFile &File)
 // Qt's reader is not even asked for the size of a PNG or BMP read by rows:
 // their own headers tell it, and a small picture then costs no more than
 // one look at its header.
-QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString)
+QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize = nullptr)
 {
+    QSize Size;
     if (Needed.isValid()) {
         std::optional<QImage> Corner;
         switch (KindOf(File)) {
         case TKind::Png:
-            Corner = ReadPngCorner(File, Needed, ErrorString);
+            Corner = ReadPngCorner(File, Needed, ErrorString, &Size);
             break;
         case TKind::Bmp:
-            Corner = ReadBmpCorner(File, Needed);
+            Corner = ReadBmpCorner(File, Needed, &Size);
             break;
         case TKind::Other:
             break;
         }
-        if (Corner)
+        if (Corner) {
+            if (FullSize)
+                *FullSize = Corner->isNull() ? QSize() : Size;
             return *Corner;
+        }
     }
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
     if (!Probed)
         return {};
-    return ReadWhole(File, Probed->Claimed, Needed, ErrorString);
+    QImage Picture = ReadWhole(File, Probed->Claimed, Needed, ErrorString, &Size);
+    if (FullSize)
+        *FullSize = Picture.isNull() ? QSize() : Size;
+    return Picture;
 }
 
 QImage ReadFitted(QFile &File, QString *ErrorString)
@@ -299,12 +325,12 @@ QImage ReadPictureFile(const QString &Path, QString *ErrorString)
     return ReadPicture(File, QSize(), ErrorString);
 }
 
-QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString)
+QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString, QSize *FullSize)
 {
     TRegularFile File(Path);
     if (!File.OpenForReading(ErrorString))
         return {};
-    return ReadPicture(File, Corner, ErrorString);
+    return ReadPicture(File, Corner, ErrorString, FullSize);
 }
 
 QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString)

@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <utility>
@@ -57,15 +58,19 @@ extern "C" void ReadFromDevice(png_structp Png, png_bytep Data, size_t Length)
     }
 }
 
-// libpng's own handlers print to stderr; the reason a picture was refused is
-// the caller's to give, and warnings about pictures that read fine are noise.
-extern "C" [[noreturn]] void FailQuietly(png_structp Png, png_const_charp /*Message*/)
+// libpng's own handlers print to stderr. Its words go through Qt's messages
+// instead, as Qt's own PNG reader sends them: whoever runs the program decides
+// whether they are shown (the batch tool adds the first to a failure's line,
+// and prints them all when asked to be verbose).
+extern "C" [[noreturn]] void PassOnError(png_structp Png, png_const_charp Message)
 {
+    qWarning("libpng error: %s", Message);
     png_longjmp(Png, 1);
 }
 
-extern "C" void IgnoreWarning(png_structp /*Png*/, png_const_charp /*Message*/)
+extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
 {
+    qWarning("libpng warning: %s", Message);
 }
 
 // Bytes a row of Format takes, Width pixels wide, without padding.
@@ -205,7 +210,7 @@ bool ChooseForm(TPngRows::TState &S)
 
 bool CreateAndReadInfo(TPngRows::TState &S)
 {
-    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PassOnError, PassOnWarning);
     if (S.Png == nullptr)
         return false;
     S.Info = png_create_info_struct(S.Png);
@@ -333,15 +338,24 @@ bool TPngRows::ReadEnd()
     return !FState->Failed;
 }
 
-void TPngRows::CleanIndices(QImage &Strip, int Rows) const
+int TPngRows::CleanIndices(QImage &Strip, int Rows) const
 {
     if (!FState->CleanIndices)
-        return;
+        return -1;
     const int Count = FState->ColorCount;
+    int Highest = -1;
     for (int y = 0; y < Rows; ++y) {
         uchar *Line = Strip.scanLine(y);
         for (int x = 0; x < FState->Width; ++x)
-            if (Line[x] >= Count)
+            if (Line[x] >= Count) {
+                Highest = std::max(Highest, int(Line[x]));
                 Line[x] = 0;
+            }
     }
+    return Highest;
+}
+
+int TPngRows::ColorCount() const
+{
+    return FState->ColorCount;
 }

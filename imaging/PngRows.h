@@ -57,8 +57,13 @@ public:
     bool ReadEnd();
 
     // Puts indices beyond the colour table to 0 in a strip's first Rows rows,
-    // as Qt's reader does for a palette picture.
-    void CleanIndices(QImage &Strip, int Rows) const;
+    // as Qt's reader does for a palette picture, and returns the highest such
+    // index found, or -1 when every pixel was within the table. A caller that
+    // is not to guess at what those pixels meant refuses the picture then.
+    int CleanIndices(QImage &Strip, int Rows) const;
+
+    // Entries in the colour table of a palette picture; 0 for the others.
+    int ColorCount() const;
 
     struct TState;
 

@@ -108,7 +108,8 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
 echo
-echo "Import of the largest accepted picture (medians: 64 × 64 of 201 runs, the large import of 5, --fit and libpng of 3;"
+echo "Import and pack of the largest accepted picture (medians: 64 × 64 of 201 runs, the large import of 5, --fit and libpng of 3,"
+echo "the hostile-folder pack of 3, the oversized manifest of 5;"
 echo "the whole-picture decodes import did before run once), all in the same run:"
 python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
 import json, sys
@@ -137,6 +138,13 @@ goal("large PNG, import peak (MB)", mb(plain), "< 40", "{:.1f}")
 goal("large PNG, --fit time / libpng decoding it alone", fit["import_seconds"] / alone["import_seconds"], "<= 1.2", "{:.3f}")
 goal("large PNG, --fit peak (MB)", mb(fit), "< 64", "{:.1f}")
 goal("64 x 64 PNG, import time / whole decode's", small["import_seconds"] / small_before["import_seconds"], "<= 1.0", "{:.3f}")
+# The manifest's folder keeps its 64 x 64 pictures: it is found as a small one.
+hostile, packfit, manifest = find(False, "pack"), find(False, "pack-fit"), find(True, "pack-refused")
+goal("pack, 128 hostile pictures: time (s)", hostile["import_seconds"], "< 10", "{:.2f}")
+goal("pack, 128 hostile pictures: peak (MB)", mb(hostile), "< 64", "{:.1f}")
+goal("pack --fit, large Tex0.png: time / libpng decoding it alone", packfit["import_seconds"] / alone["import_seconds"], "<= 1.2", "{:.3f}")
+goal("pack --fit, large Tex0.png: peak (MB)", mb(packfit), "< 64", "{:.1f}")
+goal("pack, floors.json of 3 GB refused: peak (MB)", mb(manifest), "< 64", "{:.1f}")
 PY
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -441,6 +442,24 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
     ASSERT_FALSE(Whole.isNull()) << "Qt's reader refused the picture";
 
     QString Reason;
+    // Qt's reader makes pixels past a short colour table index 0 without a
+    // word; the row readers refuse such a picture instead, naming the entry.
+    // Random pixels of a short table reach past it in every picture of a
+    // few rows; a single pixel may not.
+    if (Case.Path == TPath::Rows && Case.Name.find("ShortTable") != std::string::npos) {
+        const QImage Read = ReadPictureCorner(Path, QSize(64, 64), &Reason);
+        if (Read.isNull() || Whole.width() * Whole.height() > 16) {
+            ASSERT_TRUE(Read.isNull());
+            static const QRegularExpression Refusal(u"^pixels use entry ([0-9]+) but the colour table has ([0-9]+)$"_s);
+            const QRegularExpressionMatch Match = Refusal.match(Reason);
+            ASSERT_TRUE(Match.hasMatch()) << Reason.toStdString();
+            EXPECT_GE(Match.captured(1).toInt(), Match.captured(2).toInt());
+            EXPECT_EQ(Match.captured(2).toInt(), Whole.colorCount());
+            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = true}, &Reason).isNull());
+            EXPECT_TRUE(Reason.startsWith(u"pixels use entry "_s)) << Reason.toStdString();
+            return;
+        }
+    }
     const QImage Corner = TodaysCorner(Path);
     ExpectSameImage(ReadPictureCorner(Path, QSize(64, 64), &Reason), Corner, "corner");
     ExpectSameImage(ReadPictureForImport(Path, {}, &Reason), Corner, "plain import");

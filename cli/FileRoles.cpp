@@ -1,0 +1,33 @@
+#include "FileRoles.h"
+
+#include "FileAccess.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles)
+{
+    for (const QString &Output : Roles.Outputs) {
+        if (Output.isEmpty())
+            continue;
+        for (const QString &Input : Roles.Inputs) {
+            if (Input.isEmpty() || !IsSameFile(Output, Input))
+                continue;
+            // Named alike, the file is named once; by two paths, both are
+            // named, so that the user sees which two meet.
+            if (QDir::cleanPath(Output) == QDir::cleanPath(Input))
+                return TToolResult{ExitUsage, {}, Output + u" is both the input and the output"_s};
+            return TToolResult{
+                ExitUsage,
+                {},
+                u"%1 is the same file as %2: it would be both the input and the output"_s.arg(Output, Input)};
+        }
+    }
+    for (const QString &Output : Roles.Outputs) {
+        QString Reason;
+        if (!Output.isEmpty() && IsLinkLoop(Output, &Reason))
+            return TToolResult{ExitFailure, {}, Output + u": "_s + Reason};
+    }
+    return std::nullopt;
+}

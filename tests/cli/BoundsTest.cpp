@@ -1,0 +1,319 @@
+// What the batch tool refuses before it does anything, and what a folder
+// costs: an output that is one of the command's inputs, a write through a
+// loop of links, a negative slot, a manifest too large to be one, a palette
+// picture whose pixels point past its colour table, slot pictures misnamed;
+// and pack taking only the part of a large picture that a slot uses, as
+// import does. Each refusal is one line and leaves every file as it was.
+
+#include "FloorSet.h"
+#include "IndexedPng.h"
+#include "Palette.h"
+#include "TestFiles.h"
+#include "ToolTestSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray RandomFloors(unsigned Seed)
+{
+    std::mt19937 Random(Seed);
+    QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
+    for (auto &Byte : Bytes)
+        Byte = static_cast<char>(Random());
+    return Bytes;
+}
+
+QByteArray PngChunk(const QByteArray &Type, const QByteArray &Data)
+{
+    QByteArray Chunk;
+    const auto Put32 = [&Chunk](quint32 Value) {
+        for (int Shift = 24; Shift >= 0; Shift -= 8)
+            Chunk.append(static_cast<char>((Value >> Shift) & 0xFF));
+    };
+    Put32(static_cast<quint32>(Data.size()));
+    Chunk.append(Type).append(Data);
+    quint32 Crc = 0xFFFFFFFFu;
+    for (const char Byte : Type + Data) {
+        Crc ^= static_cast<quint8>(Byte);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    Put32(~Crc);
+    return Chunk;
+}
+
+// A 64 x 64 8-bit palette PNG with a 16-entry colour table whose pixels stay
+// within it, except one pixel of the last row, which is Highest.
+QByteArray PastTablePng(int Highest)
+{
+    QByteArray Raw;
+    for (int y = 0; y < 64; ++y) {
+        Raw.append('\0'); // no filter
+        for (int x = 0; x < 64; ++x)
+            Raw.append(static_cast<char>(y == 63 && x == 40 ? Highest : (x + y) % 16));
+    }
+    QByteArray Table;
+    for (int i = 0; i < 16; ++i)
+        Table.append(static_cast<char>(i * 16)).append(static_cast<char>(i * 8)).append(static_cast<char>(255 - i));
+    const QByteArray Header("\0\0\0\x40\0\0\0\x40\x08\x03\0\0\0", 13);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Header) + PngChunk("PLTE", Table)
+        + PngChunk("IDAT", qCompress(Raw).mid(4)) + PngChunk("IEND", {});
+}
+
+class Bounds : public ::testing::Test {
+public:
+    QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(30)));
+        const TRun Unpacked = Run({u"unpack"_s, u"FLOORS"_s, u"floors"_s});
+        ASSERT_EQ(Unpacked.Exit, 0) << Unpacked.Err.toStdString();
+    }
+
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+    QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
+    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
+};
+
+// ---- refusals: exit status, the one line, nothing changed ------------------
+
+struct TRefusal {
+    const char *Name;
+    std::function<void(Bounds &)> Prepare;
+    QStringList Arguments;
+    int Exit;
+    QString Line; // standard error, without the tool's name before it
+};
+
+class Refused : public Bounds, public ::testing::WithParamInterface<TRefusal> {};
+
+TEST_P(Refused, WithOneLineAndNothingChanged)
+{
+    const TRefusal &Case = GetParam();
+    if (Case.Prepare)
+        Case.Prepare(*this);
+    const auto Before = SnapshotFolder(Dir.path());
+    const TRun Result = Run(Case.Arguments);
+    EXPECT_EQ(Result.Exit, Case.Exit);
+    EXPECT_EQ(Result.Err, u"vorrel-floors: "_s + Case.Line + u'\n') << Result.Err.toStdString();
+    EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
+}
+
+void Link(const char *Target, const char *Name, Bounds &Test)
+{
+    ASSERT_TRUE(QFile::link(QString::fromUtf8(Target), Test.Path(Name)));
+}
+
+void LinkLoop(Bounds &Test)
+{
+    Link("loop-b", "loop-a", Test);
+    Link("loop-a", "loop-b", Test);
+}
+
+QString Help(const char *Command)
+{
+    return u" (see 'vorrel-floors %1 --help')"_s.arg(QString::fromUtf8(Command));
+}
+
+const TRefusal Refusals[] = {
+    // Output onto input, by its own name, by a link, by another spelling.
+    {"AtlasOverFloors",
+     {},
+     {u"export-atlas"_s, u"FLOORS"_s, u"FLOORS"_s},
+     2,
+     u"export-atlas: FLOORS is both the input and the output"_s + Help("export-atlas")},
+    {"AtlasOverALinkToFloors",
+     [](Bounds &T) { Link("FLOORS", "atlas.png", T); },
+     {u"export-atlas"_s, u"FLOORS"_s, u"atlas.png"_s},
+     2,
+     u"export-atlas: atlas.png is the same file as FLOORS: it would be both the input and the output"_s
+         + Help("export-atlas")},
+    {"AtlasOverFloorsSpelledOtherwise",
+     {},
+     {u"export-atlas"_s, u"FLOORS"_s, u"floors/../FLOORS"_s},
+     2,
+     u"export-atlas: floors/../FLOORS is both the input and the output"_s + Help("export-atlas")},
+    {"ExportOverItsFloors",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex9.png"), ReadBytes(T.Path("FLOORS")))); },
+     {u"export"_s, u"floors/Tex9.png"_s, u"floors"_s},
+     2,
+     u"export: floors/Tex9.png is both the input and the output"_s + Help("export")},
+    {"ImportOutputOverThePicture",
+     {},
+     {u"import"_s, u"FLOORS"_s, u"3"_s, u"floors/Tex3.png"_s, u"-o"_s, u"floors/Tex3.png"_s},
+     2,
+     u"import: floors/Tex3.png is both the input and the output"_s + Help("import")},
+    {"MirrorWithItsOwnFloorsAsPalette",
+     {},
+     {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"-p"_s, u"FLOORS"_s},
+     2,
+     u"mirror: FLOORS is both the input and the output"_s + Help("mirror")},
+    {"FlagOutputNamingFloors",
+     {},
+     {u"flag"_s, u"FLOORS"_s, u"3"_s, u"7"_s, u"-o"_s, u"FLOORS"_s},
+     2,
+     u"flag: FLOORS is both the input and the output"_s + Help("flag")},
+    {"PackOverAPictureOfItsFolder",
+     {},
+     {u"pack"_s, u"floors"_s, u"floors/Tex3.png"_s},
+     2,
+     u"pack: floors/Tex3.png is both the input and the output"_s + Help("pack")},
+    {"PackOverItsManifest",
+     {},
+     {u"pack"_s, u"floors"_s, u"floors/floors.json"_s},
+     2,
+     u"pack: floors/floors.json is both the input and the output"_s + Help("pack")},
+    // Writing through a loop of links, as reading through one is.
+    {"AtlasThroughALinkLoop",
+     LinkLoop,
+     {u"export-atlas"_s, u"FLOORS"_s, u"loop-a"_s},
+     1,
+     u"loop-a: Too many levels of symbolic links"_s},
+    {"ExportIntoALinkLoop",
+     LinkLoop,
+     {u"export"_s, u"FLOORS"_s, u"loop-a"_s},
+     1,
+     u"loop-a/Tex0.png: Too many levels of symbolic links"_s},
+    {"PackThroughALinkLoop",
+     LinkLoop,
+     {u"pack"_s, u"floors"_s, u"loop-a"_s},
+     1,
+     u"loop-a: Too many levels of symbolic links"_s},
+    // Negative numbers where a slot or a flag goes, wherever the options stand.
+    {"NegativeSlot",
+     {},
+     {u"import"_s, u"FLOORS"_s, u"-1"_s, u"x.png"_s},
+     2,
+     u"import: -1 is not a slot number; slots are numbered 0 to 63"_s + Help("import")},
+    {"NegativeSlotAfterAnOption",
+     {},
+     {u"mirror"_s, u"-o"_s, u"out"_s, u"FLOORS"_s, u"-12"_s},
+     2,
+     u"mirror: -12 is not a slot number; slots are numbered 0 to 63"_s + Help("mirror")},
+    {"NegativeFlag",
+     {},
+     {u"flag"_s, u"FLOORS"_s, u"3"_s, u"-5"_s},
+     2,
+     u"flag: flag value '-5' is not a number from 0 to 255"_s + Help("flag")},
+    // Slot pictures named almost right.
+    {"LeadingZero",
+     [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Tex3.png"), T.Path("floors/Tex03.png"))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Tex03.png: no such slot: slot numbers have no leading zeros (Tex3.png)"_s},
+    {"NoSuchSlot",
+     [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Mips3.png"), T.Path("floors/Mips64.png"))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Mips64.png: no such slot, slots are numbered 0 to 63"_s},
+    // A manifest is measured before it is read: one byte past the bound is
+    // refused by its size; at the bound it is read (and is no manifest).
+    {"ManifestPastTheBound",
+     [](Bounds &T) { ASSERT_TRUE(QFile(T.Path("floors/floors.json")).resize((qint64(1) << 20) + 1)); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/floors.json: 1048577 bytes, more than a folder manifest ever needs (1048576 bytes at most)"_s},
+    {"ManifestAtTheBound",
+     [](Bounds &T) {
+         ASSERT_TRUE(WriteBytes(T.Path("floors/floors.json"), '[' + QByteArray((1 << 20) - 2, ' ') + ']'));
+     },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/floors.json: not a folder manifest: the top level is not a JSON object"_s},
+    // Pixels past the colour table, in pack and in import alike.
+    {"PackPastTheColourTable",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex5.png"), PastTablePng(200))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Tex5.png: pixels use entry 200 but the colour table has 16"_s},
+    {"ImportPastTheColourTable",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("past.png"), PastTablePng(16))); },
+     {u"import"_s, u"FLOORS"_s, u"5"_s, u"past.png"_s},
+     1,
+     u"past.png: pixels use entry 16 but the colour table has 16"_s},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Refused, ::testing::ValuesIn(Refusals),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+// ---- what still runs -------------------------------------------------------
+
+TEST_F(Bounds, InPlaceEditsAndReadsOfOneFileStillRun)
+{
+    const TRun Mirrored = Run({u"mirror"_s, u"FLOORS"_s, u"3"_s});
+    EXPECT_EQ(Mirrored.Exit, 0) << Mirrored.Err.toStdString();
+    const TRun Flagged = Run({u"flag"_s, u"FLOORS"_s, u"3"_s});
+    EXPECT_EQ(Flagged.Exit, 0) << Flagged.Err.toStdString();
+    // "--" ends the options: what follows is an argument, checked as a slot.
+    const TRun Dashed = Run({u"mirror"_s, u"FLOORS"_s, u"--"_s, u"-1"_s});
+    EXPECT_EQ(Dashed.Exit, 2);
+    EXPECT_TRUE(Dashed.Err.contains(u"slot '-1' is not a number from 0 to 63"_s)) << Dashed.Err.toStdString();
+}
+
+TEST_F(Bounds, NearMissNamesAreNamedOnOneLineAndOtherFilesAreNot)
+{
+    for (const char *Name : {"TEX5.PNG", "Tex-1.png", "mips7.png", "Tex5.jpg"})
+        ASSERT_TRUE(QFile::copy(Path("floors/Tex5.png"), Path("floors/") + QString::fromUtf8(Name)));
+    ASSERT_TRUE(WriteBytes(Path("floors/README"), "notes\n"));
+    ASSERT_TRUE(QDir(Path("floors")).mkdir(u".git"_s));
+    const TRun Result = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
+    EXPECT_EQ(Result.Exit, 0);
+    EXPECT_EQ(Result.Err,
+              u"vorrel-floors: floors: ignored, not named as pack reads pictures (Tex0.png ... "
+              u"Tex63.png, Mips0.png ... Mips63.png): TEX5.PNG, Tex-1.png, Tex5.jpg, mips7.png\n"_s);
+    EXPECT_EQ(ReadBytes(Path("OUT")), ReadBytes(Path("FLOORS")));
+}
+
+// A picture larger than the slot is read only as far as the slot takes it,
+// with and without --fit: the slot comes out as import makes it from the
+// same picture, and the notice counts it by the whole picture's size.
+TEST_F(Bounds, LargePicturesGiveWhatImportGives)
+{
+    TPalette Palette;
+    ResetPalette(Palette);
+    QImage Large = RandomPicture(300, 200, 5);
+    ASSERT_TRUE(Large.save(Path("large.png")));
+    ASSERT_TRUE(Large.save(Path("floors/Tex7.png")));
+    for (const bool Fit : {false, true}) {
+        QStringList Import{u"import"_s, u"FLOORS"_s, u"7"_s, u"large.png"_s, u"-o"_s, u"EXPECTED"_s};
+        QStringList Pack{u"pack"_s, u"floors"_s, u"OUT"_s};
+        if (Fit) {
+            Import.append(u"--fit"_s);
+            Pack.append(u"--fit"_s);
+        }
+        ASSERT_EQ(Run(Import).Exit, 0);
+        const TRun Packed = Run(Pack);
+        EXPECT_EQ(Packed.Exit, 0) << Packed.Err.toStdString();
+        EXPECT_EQ(ReadBytes(Path("OUT")), ReadBytes(Path("EXPECTED"))) << "fit " << Fit;
+    }
+
+    // Indexed with the palette as its table, but larger than unpack writes:
+    // matched by colour, and said so, for the whole picture's size.
+    QImage Indexed = MakeIndexedImage(100, 90, Palette);
+    for (int y = 0; y < Indexed.height(); ++y)
+        for (int x = 0; x < Indexed.width(); ++x)
+            Indexed.setPixel(x, y, uint((x * 7 + y) % 256));
+    ASSERT_TRUE(Indexed.save(Path("floors/Tex7.png")));
+    ASSERT_TRUE(Indexed.save(Path("floors/Mips7.png")));
+    const TRun Packed = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
+    EXPECT_EQ(Packed.Exit, 0);
+    EXPECT_EQ(Packed.Err,
+              u"vorrel-floors: floors: 2 of 128 pictures were matched by colour rather than kept "
+              u"exactly: 2 are not the size unpack writes\n"_s);
+}
+
+} // namespace
