@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
@@ -28,6 +29,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Milliseconds the reason for a refused drop stays in the status bar.
+constexpr int RefusalShown = 8000;
 
 // Each filter is its caption followed by the patterns in parentheses; the
 // dialogs show the caption alone, so a caption may carry parentheses of its own.
@@ -125,6 +129,21 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     // follows the history: undoing back to the saved point is unmodified again.
     FileNameChanged(FDocument->fileName());
     connect(FDocument, &TFloorDocument::modifiedChanged, this, &QWidget::setWindowModified);
+
+    // Before a logout the session manager asks first: the same question, and
+    // Cancel cancels the logout. Edits let go then are not asked about again
+    // as the session closes the window, unless more follow.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &Session) {
+        if (!Session.allowsInteraction())
+            return;
+        const bool Go = FManager->maybeSave();
+        Session.release();
+        if (Go)
+            FLetGo = true;
+        else
+            Session.cancel();
+    });
+    connect(FDocument->undoStack(), &QUndoStack::indexChanged, this, [this] { FLetGo = false; });
 
     setAcceptDrops(true);
 
@@ -422,7 +441,7 @@ void TMain::LoadFloors(const QString &Path)
 
 void TMain::closeEvent(QCloseEvent *Event)
 {
-    if (!FManager->maybeSave()) {
+    if (!FLetGo && !FManager->maybeSave()) {
         Event->ignore();
         return;
     }
@@ -609,13 +628,18 @@ void TMain::DragOver(QDragMoveEvent *Event)
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
     // A picture lands only on a tile; the rest anywhere on the window. A file
-    // that is no FLOORS file is taken too, only to say why it is not opened:
-    // Qt delivers no drop after a refused drag, and the pointer alone tells
-    // the user nothing.
+    // that is no FLOORS file is taken too, only to say why it is not opened.
+    // What is refused says why in the status bar while the pointer shows the
+    // refusal: Qt delivers no drop after a refused drag.
     if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
+        const QString Reason = FDrag.Kind == TDropKind::None ? FDrag.Reason
+                                                             : tr("A picture goes onto a floor: drop it on a tile");
+        if (!Reason.isEmpty())
+            FStatus->showMessage(Reason, RefusalShown);
         Event->ignore();
         return;
     }
+    FStatus->clearMessage();
     // Copy, never move: the dropped file stays where the user keeps it.
     Event->setDropAction(Qt::CopyAction);
     Event->accept();

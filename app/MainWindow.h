@@ -166,6 +166,8 @@ private:
     QPoint FPointerPixel;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
+    // The edits were let go when the session ended; closing asks no more.
+    bool FLetGo = false;
 
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;

@@ -152,7 +152,8 @@ void TDocumentManager::AskToReload()
          tr("%1 has been changed by another program. Reload it?").arg(displayName(Path)),
          FDocument->isModified() ? tr("Your unsaved changes will be lost.") : QString(),
          {TAnswer::Yes, TAnswer::No},
-         TAnswer::Yes});
+         // Return keeps the edits made here; only without any does it reload.
+         FDocument->isModified() ? TAnswer::No : TAnswer::Yes});
     // No keeps the document as it is here; the next Save asks before overwriting.
     if (Answer == TAnswer::Yes)
         open(Path);
