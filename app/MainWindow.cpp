@@ -104,7 +104,8 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
     connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
-    // The views follow the document; no command redraws anything itself.
+    // The views follow the document's signals; the commands draw nothing
+    // themselves, only the views below do.
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::DocumentReplaced);
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::CurrentChanged);
     connect(FDocument, &TFloorDocument::slotPixelsChanged, this, &TMain::SlotPixelsChanged);
@@ -152,7 +153,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
 
 TMain::~TMain() = default;
 
-// The commands beyond the specified window: the user's own paint program,
+// The commands beyond the window's first layout: the user's own paint program,
 // the folder form, the picture options and the status bar. Each handler is a
 // short call into the document.
 void TMain::AddModderCommands()

@@ -458,7 +458,7 @@ private slots:
         QVERIFY(Editor.ShowActive());
         auto *Status = Editor.Main.findChild<TStatusBar *>();
         QVERIFY(Status);
-        // Under the specified layout: the atlas keeps its place.
+        // Under the window's fixed layout: the atlas keeps its place.
         QVERIFY(Status->geometry().top() >= Editor.Main.centralWidget()->geometry().bottom());
 
         Editor.pbAtlas->setFocus(Qt::TabFocusReason);

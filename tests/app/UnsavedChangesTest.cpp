@@ -223,7 +223,7 @@ private slots:
 
         QCOMPARE(Editor.Script->Messages.size(), 2);
         CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Nowhere);
-        // The core's reason goes below the specified text.
+        // The core's reason goes below the box's own text.
         QVERIFY(!Editor.Script->Messages.last().InformativeText.isEmpty());
         QVERIFY(Editor.Main.isVisible());
         QCOMPARE(Editor.Main.undoStack().count(), 1);
