@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -89,6 +90,11 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox
         if (auto *Informative = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
             Informative->setTextFormat(Qt::PlainText);
     }
+    // Discarding edits is one key away, as Yes and No are in the other boxes.
+    if (QAbstractButton *Save = Box.button(QMessageBox::Save))
+        Save->setText(QCoreApplication::translate("TQtDialogs", "&Save"));
+    if (QAbstractButton *Discard = Box.button(QMessageBox::Discard))
+        Discard->setText(QCoreApplication::translate("TQtDialogs", "&Don't Save"));
     Box.setDefaultButton(DefaultButton);
     Box.exec();
     // Escape and the close button count as the box's escape button, or as none.

@@ -7,6 +7,7 @@
 #include "PaletteWindow.h"
 #include "StatusBar.h"
 #include "TiledPreviewWindow.h"
+#include "WindowPrompts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,12 +15,11 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
-#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
@@ -29,6 +29,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Milliseconds the reason for a refused drop stays in the status bar.
+constexpr int RefusalShown = 8000;
 
 // Each filter is its caption followed by the patterns in parentheses; the
 // dialogs show the caption alone, so a caption may carry parentheses of its own.
@@ -52,7 +55,9 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
     , ui(std::make_unique<Ui::TMain>())
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
-    , FDocument(new TFloorDocument(this))
+    , FPrompts(std::make_unique<TWindowPrompts>(*this, *FDialogs, sdSaveFloors))
+    , FManager(new TDocumentManager(*FPrompts, this))
+    , FDocument(FManager->document())
 {
     ui->setupUi(this);
     // The window is as large as its controls need, no more and no less.
@@ -99,14 +104,14 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
     connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
 
-    // The views follow the document; no command redraws anything itself.
+    // The views follow the document's signals; the commands draw nothing
+    // themselves, only the views below do.
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::DocumentReplaced);
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::CurrentChanged);
     connect(FDocument, &TFloorDocument::slotPixelsChanged, this, &TMain::SlotPixelsChanged);
     connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::SlotFlagChanged);
     connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::PaletteChanged);
     connect(FDocument, &TFloorDocument::fileNameChanged, this, &TMain::FileNameChanged);
-    connect(FDocument, &TFloorDocument::refreshRequested, this, &TMain::RefreshRequested);
 
     // With a prefix of our own the items read "Undo Mirror (slot 12)", and
     // plain "Undo" when there is nothing to undo.
@@ -125,7 +130,21 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     // follows the history: undoing back to the saved point is unmodified again.
     FileNameChanged(FDocument->fileName());
     connect(FDocument, &TFloorDocument::modifiedChanged, this, &QWidget::setWindowModified);
-    connect(&FWatcher, &TFileWatcher::changed, this, &TMain::DocumentFileChanged);
+
+    // Before a logout the session manager asks first: the same question, and
+    // Cancel cancels the logout. Edits let go then are not asked about again
+    // as the session closes the window, unless more follow.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &Session) {
+        if (!Session.allowsInteraction())
+            return;
+        const bool Go = FManager->maybeSave();
+        Session.release();
+        if (Go)
+            FLetGo = true;
+        else
+            Session.cancel();
+    });
+    connect(FDocument->undoStack(), &QUndoStack::indexChanged, this, [this] { FLetGo = false; });
 
     setAcceptDrops(true);
 
@@ -134,7 +153,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
 
 TMain::~TMain() = default;
 
-// The commands beyond the specified window: the user's own paint program,
+// The commands beyond the window's first layout: the user's own paint program,
 // the folder form, the picture options and the status bar. Each handler is a
 // short call into the document.
 void TMain::AddModderCommands()
@@ -177,17 +196,15 @@ void TMain::AddModderCommands()
     connect(mFileExportFolder, &QAction::triggered, this, &TMain::mFileExportFolderClick);
     connect(mFileImportFolder, &QAction::triggered, this, &TMain::mFileImportFolderClick);
 
-    FExternal = new TExternalEdits(this);
-    connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
-    connect(FExternal, &TExternalEdits::slotsOutChanged, this, [this] {
-        ui->pbAtlas->setMarked(FExternal->slotsOut());
-        mEditStopExternal->setEnabled(!FExternal->slotsOut().isEmpty());
+    const TExternalEdits *External = FManager->externalEdits();
+    connect(External, &TExternalEdits::slotsOutChanged, this, [this, External] {
+        ui->pbAtlas->setMarked(External->slotsOut());
+        mEditStopExternal->setEnabled(!External->slotsOut().isEmpty());
     });
-    // The files belong to the document they came from.
-    connect(FDocument, &TFloorDocument::documentReplaced, FExternal, &TExternalEdits::stopAll);
 
     FStatus = new TStatusBar;
     setStatusBar(FStatus);
+    connect(FManager, &TDocumentManager::paletteFileChanged, FStatus, &TStatusBar::setPaletteFile);
     connect(ui->pbAtlas, &TAtlasView::pointerMoved, this, &TMain::ShowPointer);
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
     connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
@@ -226,16 +243,12 @@ TImportOptions TMain::PictureOptions() const
 
 void TMain::mEditExternalClick()
 {
-    QString Reason;
-    const int Slot = FDocument->current();
-    if (FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason)
-        == TExternalEdits::TStart::Failed)
-        ShowError(tr("Failed to edit slot %1 in another program: %2").arg(Slot).arg(Reason));
+    FManager->editExternally();
 }
 
 void TMain::mEditStopExternalClick()
 {
-    FExternal->stopAll();
+    FManager->stopExternalEdits();
 }
 
 void TMain::mFileExportFolderClick()
@@ -278,6 +291,7 @@ const QImage &TMain::atlas() const
 
 void TMain::DocumentReplaced()
 {
+    ui->pbAtlas->setCurrent(FDocument->current());
     UpdateAtlas();
     UpdateTextureImage();
     UpdateFlagEditor();
@@ -299,14 +313,6 @@ void TMain::SlotPixelsChanged(int Slot, bool Level0)
         UpdateTextureImage();
 }
 
-// The atlas is white until something first draws it; a command that changed
-// nothing still draws it, as it would have drawn its change.
-void TMain::RefreshRequested()
-{
-    UpdateAtlas();
-    UpdateTextureImage();
-}
-
 void TMain::SlotFlagChanged(int Slot)
 {
     if (Slot == FDocument->current())
@@ -326,14 +332,7 @@ void TMain::FileNameChanged(const QString &Path)
         setWindowTitle(tr("Vorrel Floor Editor") + u"[*]"_s);
         return;
     }
-    setWindowTitle(tr("Vorrel Floor Editor - %1").arg(DisplayName(Path)) + u"[*]"_s);
-}
-
-QString TMain::DisplayName(const QString &Path)
-{
-    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
-    const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
-    return Path.mid(Cut + 1);
+    setWindowTitle(tr("Vorrel Floor Editor - %1").arg(TDocumentManager::displayName(Path)) + u"[*]"_s);
 }
 
 void TMain::UpdateAtlas()
@@ -441,142 +440,28 @@ void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 
 void TMain::LoadFloors(const QString &Path)
 {
-    QString Reason;
-    if (FDocument->open(Path, &Reason))
-        WatchDocumentFile(Path);
-    else
-        ShowError(tr("Error loading data from %1").arg(Path), Reason);
-    // Via slot 1: selecting the current slot does nothing, yet slot 0 must
-    // be selected afresh whether the read succeeded or not.
-    FDocument->setCurrent(1);
-    FDocument->setCurrent(0);
-}
-
-bool TMain::SaveFloors(const QString &Path)
-{
-    // What another program wrote since the file was read or saved here is not
-    // overwritten without a word.
-    const QString &Own = FDocument->fileName();
-    if (!Own.isEmpty() && TFileWatcher::normalPath(Path) == TFileWatcher::normalPath(Own)
-        && FWatcher.hasChangedOnDisk(Path)) {
-        const auto Answer = FDialogs->ShowMessage(
-            this, QMessageBox::Question, tr("File Changed"),
-            tr("%1 has been changed by another program since it was opened. Overwrite it?").arg(DisplayName(Path)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (Answer != QMessageBox::Yes)
-            return false;
-    }
-    QString Reason;
-    if (!FDocument->save(Path, &Reason)) {
-        ShowError(tr("Error saving data to %1").arg(Path), Reason);
-        return false;
-    }
-    WatchDocumentFile(Path);
-    return true;
-}
-
-bool TMain::SaveDocument()
-{
-    if (FDocument->fileName().isEmpty())
-        return SaveDocumentAs();
-    return SaveFloors(FDocument->fileName());
-}
-
-bool TMain::SaveDocumentAs()
-{
-    sdSaveFloors.FileName = FDocument->fileName();
-    if (!FDialogs->RunFileDialog(this, sdSaveFloors))
-        return false;
-    return SaveFloors(sdSaveFloors.FileName);
-}
-
-// --- never losing work ---
-
-bool TMain::MaybeSave()
-{
-    if (!FDocument->isModified())
-        return true;
-    const QString Text = FDocument->fileName().isEmpty()
-        ? tr("Save your changes?")
-        : tr("Save changes to %1?").arg(DisplayName(FDocument->fileName()));
-    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Unsaved Changes"), Text,
-                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                              QMessageBox::Save);
-    switch (Answer) {
-    case QMessageBox::Save:
-        // A cancelled or failed save keeps the document, and what asked goes no further.
-        return SaveDocument();
-    case QMessageBox::Discard:
-        return true;
-    default:
-        return false;
-    }
+    FManager->open(Path);
 }
 
 void TMain::closeEvent(QCloseEvent *Event)
 {
-    if (!MaybeSave()) {
+    if (!FLetGo && !FManager->maybeSave()) {
         Event->ignore();
         return;
     }
     QMainWindow::closeEvent(Event);
 }
 
-void TMain::WatchDocumentFile(const QString &Path)
-{
-    // Read or written here just now: what the file holds is the document's own.
-    const QString Watched = TFileWatcher::normalPath(Path);
-    if (FWatcher.paths() == QStringList{Watched}) {
-        FWatcher.ignoreChangesUntilNow(Watched);
-    } else {
-        FWatcher.clear();
-        FWatcher.addPath(Watched);
-    }
-    FReloadPending = false;
-}
-
-void TMain::DocumentFileChanged(const QString &Path)
-{
-    const QString &Own = FDocument->fileName();
-    if (Own.isEmpty() || TFileWatcher::normalPath(Own) != Path)
-        return;
-    FReloadPending = true;
-    AskToReload();
-}
-
 void TMain::changeEvent(QEvent *Event)
 {
     QMainWindow::changeEvent(Event);
-    // Asked once the activation is over, not from inside it.
-    if (Event->type() == QEvent::ActivationChange && isActiveWindow() && FReloadPending)
-        QTimer::singleShot(0, this, &TMain::AskToReload);
-}
-
-void TMain::AskToReload()
-{
-    // A user busy elsewhere, or in one of our boxes, is asked when back here.
-    if (!FReloadPending || FAskingToReload || !isActiveWindow() || QApplication::activeModalWidget())
-        return;
-    FReloadPending = false;
-    const QString Path = FDocument->fileName();
-    // Gone for now, or back as it was read: nothing to reload. A file that
-    // comes back is reported again.
-    if (!QFileInfo::exists(Path) || !FWatcher.hasChangedOnDisk(Path))
-        return;
-    const QScopedValueRollback Guard(FAskingToReload, true);
-    const auto Answer = FDialogs->ShowMessage(
-        this, QMessageBox::Question, tr("File Changed"),
-        tr("%1 has been changed by another program. Reload it?").arg(DisplayName(Path)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-        FDocument->isModified() ? tr("Your unsaved changes will be lost.") : QString());
-    // No keeps the document as it is here; the next Save asks before overwriting.
-    if (Answer == QMessageBox::Yes)
-        LoadFloors(Path);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        FManager->windowActivated();
 }
 
 void TMain::mFileOpenClick()
 {
-    if (!MaybeSave())
+    if (!FManager->maybeSave())
         return;
     odOpenFloors.FileName = FDocument->fileName();
     if (!FDialogs->RunFileDialog(this, odOpenFloors))
@@ -586,12 +471,12 @@ void TMain::mFileOpenClick()
 
 void TMain::mFileSaveClick()
 {
-    SaveDocument();
+    FManager->save();
 }
 
 void TMain::mFileSaveAsClick()
 {
-    SaveDocumentAs();
+    FManager->saveAs();
 }
 
 // --- palette, quit, about ---
@@ -605,11 +490,7 @@ void TMain::mFileOpenPALFileClick()
 
 void TMain::OpenPalette(const QString &Path)
 {
-    // The box comes first; the default palette is shown once it is answered.
-    const bool Loaded = FDocument->loadPalette(
-        Path, nullptr, [this](const QString &Reason) { ShowError(tr("Failed to load palette data"), Reason); });
-    FPaletteFile = Loaded ? Path : QString();
-    FStatus->setPaletteFile(FPaletteFile);
+    FManager->loadPalette(Path);
 }
 
 void TMain::mFileQuitClick()
@@ -751,13 +632,18 @@ void TMain::DragOver(QDragMoveEvent *Event)
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
     // A picture lands only on a tile; the rest anywhere on the window. A file
-    // that is no FLOORS file is taken too, only to say why it is not opened:
-    // Qt delivers no drop after a refused drag, and the pointer alone tells
-    // the user nothing.
+    // that is no FLOORS file is taken too, only to say why it is not opened.
+    // What is refused says why in the status bar while the pointer shows the
+    // refusal: Qt delivers no drop after a refused drag.
     if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
+        const QString Reason = FDrag.Kind == TDropKind::None ? FDrag.Reason
+                                                             : tr("A picture goes onto a floor: drop it on a tile");
+        if (!Reason.isEmpty())
+            FStatus->showMessage(Reason, RefusalShown);
         Event->ignore();
         return;
     }
+    FStatus->clearMessage();
     // Copy, never move: the dropped file stays where the user keeps it.
     Event->setDropAction(Qt::CopyAction);
     Event->accept();
@@ -803,7 +689,7 @@ void TMain::dropEvent(QDropEvent *Event)
         break;
     case TDropKind::Floors:
         Command = [this, Path = Drop.Path] {
-            if (MaybeSave())
+            if (FManager->maybeSave())
                 LoadFloors(Path);
         };
         break;

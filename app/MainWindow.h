@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "DocumentManager.h"
 #include "Drops.h"
-#include "FileWatcher.h"
 #include "FloorDocument.h"
 #include "FloorSet.h"
 #include "Palette.h"
@@ -19,16 +19,16 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
-class TExternalEdits;
 class TPaletteWindow;
 class TStatusBar;
 class TTiledPreviewWindow;
 
 // The editor's one window. The document (TFloorDocument) holds the slots,
-// the palette and the history; the window asks the user what a command
-// needs, calls the document, and its views (the atlas, the preview, the flag
-// editor, the caption, the tool windows) follow the document's signals. Its
-// controls are its own: others read its state through the const accessors.
+// the palette and the history, and its manager (TDocumentManager) the life of
+// its file; the window asks the user what a command needs, calls one of the
+// two, and its views (the atlas, the preview, the flag editor, the caption,
+// the tool windows) follow the document's signals. Its controls are its own:
+// others read its state through the const accessors.
 class TMain final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TMain)
@@ -109,21 +109,7 @@ private:
     void DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason);
     void ImportPicture(const QImage &Picture, TSlotEdit Kind);
     QImage TextureToBitmap() const;
-    bool SaveFloors(const QString &Path);
     void ShowError(const QString &Text, const QString &Reason = QString());
-    // Before the document is closed or replaced: true when nothing unsaved
-    // would be lost, because there is none, it was saved, or the user let it go.
-    bool MaybeSave();
-    // File ▸ Save: to the document's file, or through Save As… without one.
-    bool SaveDocument();
-    bool SaveDocumentAs();
-    // Watches Path as the document's file, as it is now: read or written by us.
-    void WatchDocumentFile(const QString &Path);
-    void DocumentFileChanged(const QString &Path);
-    // Asks whether to reload the document's file that another program changed.
-    void AskToReload();
-    // The file's name as the caption shows it.
-    static QString DisplayName(const QString &Path);
     void ShowPlain(const QString &Text);
     void PlaceToolWindow(QWidget *Window, int Below);
 
@@ -131,7 +117,6 @@ private:
     void DocumentReplaced();
     void CurrentChanged(int Slot);
     void SlotPixelsChanged(int Slot, bool Level0);
-    void RefreshRequested();
     void SlotFlagChanged(int Slot);
     void PaletteChanged();
     void FileNameChanged(const QString &Path);
@@ -149,7 +134,9 @@ private:
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;
-
+    // The document manager's questions, as this window's boxes.
+    std::unique_ptr<TDocumentPrompts> FPrompts;
+    TDocumentManager *FManager;
     TFloorDocument *FDocument;
     // All 64 level-0 textures as the view shows them, never with the frame;
     // null while the atlas is still blank, which the first paint shows without it.
@@ -173,23 +160,14 @@ private:
     QAction *mEditDitherPictures = nullptr;
     QAction *mFileExportFolder = nullptr;
     QAction *mFileImportFolder = nullptr;
-    // Slots out in the user's paint program; their files go with the window.
-    TExternalEdits *FExternal = nullptr;
     TStatusBar *FStatus = nullptr;
     // Where the pointer was last over the atlas; slot -1 off it.
     int FPointerSlot = -1;
     QPoint FPointerPixel;
-    // The .pal file in use; empty for the built-in palette.
-    QString FPaletteFile;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
-
-    // The document's file, for changes by other programs.
-    TFileWatcher FWatcher;
-    // Another program changed the document's file and the user was not asked yet.
-    bool FReloadPending = false;
-    // A question about reloading is on the screen.
-    bool FAskingToReload = false;
+    // The edits were let go when the session ended; closing asks no more.
+    bool FLetGo = false;
 
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,8 @@ TStatusBar::TStatusBar(QWidget *Parent)
     addWidget(FPointer, 1);
     addPermanentWidget(FSlot);
     addPermanentWidget(FPalette);
+    // Without a size grip the last text would touch the window's edge.
+    FPalette->setContentsMargins(0, 0, style()->pixelMetric(QStyle::PM_LayoutRightMargin), 0);
     setSlot(0, 0);
     setPaletteFile({});
 }

@@ -8,7 +8,7 @@
 
 class QLabel;
 
-// The line under the window's specified layout: on the left the pixel under
+// The line under the window's fixed layout: on the left the pixel under
 // the pointer while it is over the atlas, on the right the current slot with
 // its flag and the palette in use. The window feeds it; it reads nothing.
 class TStatusBar final : public QStatusBar {

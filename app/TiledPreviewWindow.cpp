@@ -106,11 +106,6 @@ int TTiledPreviewWindow::zoom() const
     return FZoom->value();
 }
 
-void TTiledPreviewWindow::setZoom(int Zoom)
-{
-    FZoom->setValue(Zoom);
-}
-
 int TTiledPreviewWindow::level() const
 {
     return FLevel->currentIndex();

@@ -27,7 +27,6 @@ public:
     void setSlot(const TSlotPixels &Pixels, const TPalette &Palette);
 
     int zoom() const;
-    void setZoom(int Zoom);
     int level() const;
     void setLevel(int Level);
 

@@ -1,3 +1,4 @@
+#include "EndRequests.h"
 #include "MainWindow.h"
 #include "PictureLimits.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     // The clipboard's pictures are decoded by Qt's readers, under their limit.
     AllowLargestPictures();
     TMain Main;
+    EndOnRequest(&Main);
     // Six pictures to decode, and nothing the first paint shows.
     new TAfterFirstPaint(&Main, [] { InstallApplicationIcon(); });
     Main.show();

@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -312,3 +313,51 @@ TErrorOutputCapture::~TErrorOutputCapture()
 {
     Release();
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// The write end of the pipe, for the handler: one byte per request.
+int EndRequestWriter = -1;
+
+extern "C" void NoteEndRequest(int)
+{
+    const int Saved = errno;
+    const char Byte = 1;
+    // A full pipe already holds a request: nothing is lost by dropping this one.
+    [[maybe_unused]] const ssize_t Written = ::write(EndRequestWriter, &Byte, 1);
+    errno = Saved;
+}
+
+int InstallEndRequestHandlers()
+{
+    int Ends[2];
+    if (::pipe(Ends) != 0)
+        return -1;
+    for (const int End : Ends) {
+        ::fcntl(End, F_SETFD, FD_CLOEXEC);
+        ::fcntl(End, F_SETFL, ::fcntl(End, F_GETFL) | O_NONBLOCK);
+    }
+    EndRequestWriter = Ends[1];
+    struct sigaction Action {};
+    Action.sa_handler = NoteEndRequest;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (const int Signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(Signal, &Action, nullptr);
+    return Ends[0];
+}
+
+} // namespace
+
+int EndRequestDescriptor()
+{
+    static const int Reader = InstallEndRequestHandlers();
+    return Reader;
+}
+#else
+int EndRequestDescriptor()
+{
+    return -1;
+}
+#endif

@@ -45,13 +45,16 @@ TDrop ClassifyDrop(const QMimeData &Data)
     if (!AnyLocal)
         return HasPictureData(Data) ? TDrop{TDropKind::PictureData, {}, {}} : TDrop{};
     if (Urls.size() != 1)
-        return {};
+        return {TDropKind::None, {}, u"%1 files at once: drop one file at a time"_s.arg(Urls.size())};
 
     const QString Path = Urls.first().toLocalFile();
     // Folders, devices and pipes are refused here already: the readers take
     // regular files only, and a refused drag shows so under the pointer.
-    if (!QFileInfo(Path).isFile())
-        return {};
+    const QFileInfo Info(Path);
+    if (Info.isDir())
+        return {TDropKind::None, Path, u"%1 is a folder: drop a FLOORS file, a .pal file or a picture"_s.arg(Path)};
+    if (!Info.isFile())
+        return {TDropKind::None, Path, u"%1 is not a regular file"_s.arg(Path)};
     if (Path.endsWith(u".pal"_s, Qt::CaseInsensitive))
         return {TDropKind::Palette, Path, {}};
     if (IsPictureFileName(Path))

@@ -19,7 +19,7 @@ enum class TDropKind {
 struct TDrop {
     TDropKind Kind = TDropKind::None;
     QString Path;   // the local file, for the file kinds
-    QString Reason; // why a NotFloors file is not taken
+    QString Reason; // why a NotFloors file, or a drop of None, is not taken, where it can be told
 };
 
 // One local regular file decides by its name, and a file that is neither a

@@ -43,12 +43,21 @@ bool IsCompletePng(const QByteArray &Bytes)
 
 } // namespace
 
-bool OpenInImageEditor(const QString &Path)
+bool OpenInImageEditor(const QString &Path, QString *ErrorString)
 {
     const QString Program = qEnvironmentVariable(ImageEditorVariable);
-    if (!Program.isEmpty())
-        return QProcess::startDetached(Program, {Path});
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+    if (!Program.isEmpty()) {
+        if (QProcess::startDetached(Program, {Path}))
+            return true;
+        return FailWith(
+            ErrorString,
+            u"%1 names '%2', which could not be started"_s.arg(QString::fromLatin1(ImageEditorVariable), Program));
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))
+        return true;
+    return FailWith(
+        ErrorString,
+        u"the desktop has no program for PNG files; name one in %1"_s.arg(QString::fromLatin1(ImageEditorVariable)));
 }
 
 QImage ReadCompletePicture(const QByteArray &Bytes)
@@ -154,12 +163,12 @@ TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels,
     // must not save unseen.
     FOut.insert(Slot, {Path, ReadWhole(Path)});
     FWatcher->addPath(Path);
-    if (!FOpener(Path)) {
+    QString Reason;
+    if (!FOpener(Path, &Reason)) {
         FWatcher->removePath(Path);
         FOut.remove(Slot);
         QFile::remove(Path);
-        if (ErrorString)
-            *ErrorString = u"no program could be started for "_s + Path;
+        FailWith(ErrorString, Reason.isEmpty() ? u"no program could be started for "_s + Path : Reason);
         return TStart::Failed;
     }
     emit slotsOutChanged();

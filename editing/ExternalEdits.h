@@ -25,8 +25,9 @@ class TFileWatcher;
 class TExternalEdits final : public QObject {
     Q_OBJECT
 public:
-    // Opens a file in the user's program; false when nothing could be started.
-    using TOpener = std::function<bool(const QString &Path)>;
+    // Opens a file in the user's program; false when nothing could be
+    // started, with the reason in *ErrorString when it knows one.
+    using TOpener = std::function<bool(const QString &Path, QString *ErrorString)>;
 
     explicit TExternalEdits(QObject *Parent = nullptr);
     ~TExternalEdits() override;
@@ -41,7 +42,6 @@ public:
     // keeps its own copy, which the editor no longer reads.
     void stopAll();
 
-    bool isOut(int Slot) const { return FOut.contains(Slot); }
     // The slots out, in ascending order.
     QList<int> slotsOut() const;
     QString filePath(int Slot) const;
@@ -82,8 +82,9 @@ private:
 inline constexpr char ImageEditorVariable[] = "VORREL_IMAGE_EDITOR";
 
 // Opens Path in the program that VORREL_IMAGE_EDITOR names, or else in the
-// desktop's program for PNG files.
-bool OpenInImageEditor(const QString &Path);
+// desktop's program for PNG files. On failure *ErrorString names the program
+// that could not be started, or says that the desktop has none.
+bool OpenInImageEditor(const QString &Path, QString *ErrorString = nullptr);
 
 // The picture in Bytes when it is complete and no larger than the largest
 // picture, else a null image. A PNG counts as complete only once its closing

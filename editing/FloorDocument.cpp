@@ -1,7 +1,6 @@
 #include "FloorDocument.h"
 
 #include "ExternalEdits.h"
-
 #include "TextureEdits.h"
 
 #include <QUndoStack>
@@ -51,16 +50,17 @@ void TFloorDocument::setCurrent(int Slot)
 bool TFloorDocument::open(const QString &Path, QString *ErrorString)
 {
     // A failed read leaves the whole document as it was, so a following Save
-    // still belongs to the previous file.
-    if (!FSet->ReadFloors(Path, ErrorString)) {
-        emit refreshRequested();
-        return false;
+    // still belongs to the previous file; either way the user sees slot 0
+    // of the document as it now stands.
+    const bool Read = FSet->ReadFloors(Path, ErrorString);
+    if (Read) {
+        // Steps of the previous document would restore its slots into this one.
+        FHistory->clear();
+        setFileName(Path);
     }
-    // Steps of the previous document would restore its slots into this one.
-    FHistory->clear();
-    setFileName(Path);
+    FCurrent = 0;
     emit documentReplaced();
-    return true;
+    return Read;
 }
 
 bool TFloorDocument::save(const QString &Path, QString *ErrorString)
@@ -90,10 +90,11 @@ bool TFloorDocument::EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After)
 {
     const bool Changed = RecordSlotEdit(*FHistory, *FSet, FCurrent, Kind, After,
                                         [this](const TSlotChange &Change) { Applied(Change, true); });
-    // The commands that show their result show it even when it is what was
-    // there; Re-Mip and the flag show nothing beyond the slot itself.
+    // The commands that rewrite level 0 say so even when it is what was
+    // there, so that a view drawn from nothing yet draws it; Re-Mip and the
+    // flag leave level 0 alone.
     if (!Changed && Kind != TSlotEdit::ReMip && Kind != TSlotEdit::Flag)
-        emit refreshRequested();
+        emit slotPixelsChanged(FCurrent, true);
     return Changed;
 }
 
@@ -107,7 +108,7 @@ bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options
         *FHistory, *FSet, FCurrent, Kind, After, [this](const TSlotChange &Change) { Applied(Change, true); },
         SlotEditText(Kind, FCurrent, Options.Fit, Options.Dither));
     if (!Changed)
-        emit refreshRequested();
+        emit slotPixelsChanged(FCurrent, true);
     return Changed;
 }
 

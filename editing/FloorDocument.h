@@ -46,7 +46,8 @@ public:
     void setUndoLimit(int Steps);
 
     // Reads a FLOORS file as a new document with a new history. On failure
-    // nothing changes and the reason goes to *ErrorString.
+    // nothing changes and the reason goes to *ErrorString. Either way slot 0
+    // becomes current and documentReplaced() tells the views.
     bool open(const QString &Path, QString *ErrorString = nullptr);
     // Writes the document to Path, which becomes its file name and the
     // history's clean point. On failure nothing changes.
@@ -88,7 +89,9 @@ public:
 
 signals:
     // The four levels of Slot changed; Level0 says whether level 0 was
-    // rewritten too (always by Mirror, picture imports and Revert, never by Re-Mip).
+    // rewritten too (always by Mirror, picture imports and Revert, never by
+    // Re-Mip). Mirror, Revert and a picture import say so even when the slot
+    // came out as it was.
     void slotPixelsChanged(int Slot, bool Level0);
     void slotFlagChanged(int Slot);
     // Every slot is to be drawn again in the new palette.
@@ -96,12 +99,8 @@ signals:
     void currentChanged(int Slot);
     void fileNameChanged(const QString &FileName);
     void modifiedChanged(bool Modified);
-    // Every slot may differ: a file was opened.
+    // Open ran, read or not: every slot may differ and slot 0 is current.
     void documentReplaced();
-    // A command that shows its result ran and changed nothing: Mirror, Revert
-    // or a picture import that left the slot as it was, or a failed Open.
-    // Views that have shown nothing of the document yet show it now.
-    void refreshRequested();
 
 private:
     bool EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After);

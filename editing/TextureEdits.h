@@ -16,7 +16,8 @@
 // are then rebuilt from it.
 void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette);
 
-// The same with the batch tool's options: level 0 made from Picture as they
+// The same with the picture options (fit, dither), which the window's Edit
+// menu and the batch tool's --fit and --dither set: level 0 made from Picture as they
 // say (ImportPictureIntoLevel0), then levels 1-3 rebuilt from it.
 void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options);
 

@@ -74,9 +74,6 @@ public:
     int id() const override;
     bool mergeWith(const QUndoCommand *Other) override;
 
-    int Slot() const { return FSlot; }
-    TSlotEdit Kind() const { return FKind; }
-
 private:
     void Swap();
 

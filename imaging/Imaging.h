@@ -8,8 +8,9 @@
 #include <QPoint>
 #include <QString>
 
-// Texture processing and drawing. Pure functions of slot pixels and a palette:
-// nothing here touches a widget.
+// Texture processing and drawing: functions of slot pixels and a palette,
+// and the picture files they are read from and written to; nothing here
+// touches a widget.
 
 inline constexpr int AtlasSide = 512;
 inline constexpr int TileSide = 64;

@@ -213,7 +213,7 @@ void FileCommandsTest::failedOpenKeepsThePreviousDocument()
     QCOMPARE(Editor.Script->Messages.size(), 2);
     QCOMPARE(Editor.Script->Messages[0].Caption, u"Unsaved Changes"_s);
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + Bad);
-    // The core's reason below the specified text.
+    // The core's reason below the box's own text.
     QVERIFY(!Editor.Script->Messages.last().InformativeText.isEmpty());
 
     QCOMPARE(Main.document().fileName(), Good);

@@ -265,6 +265,17 @@ private slots:
         QCOMPARE(FloorsImage(Set(Editor)), Opened);
     }
 
+    void aProgramThatCannotStartIsNamed()
+    {
+        TEditor Editor;
+        qputenv(ImageEditorVariable, "vorrel-no-such-gimpp");
+        Action(Editor, "mEditExternal")->trigger();
+        VerifyOneErrorBox(*Editor.Script,
+                          u"Failed to edit slot 0 in another program: VORREL_IMAGE_EDITOR names "
+                          u"'vorrel-no-such-gimpp', which could not be started"_s);
+        QVERIFY(External(Editor)->slotsOut().isEmpty());
+    }
+
     void noTemporaryFileOutlivesTheWindow()
     {
         QString Out;
@@ -469,7 +480,7 @@ private slots:
         QVERIFY(Editor.ShowActive());
         auto *Status = Editor.Main.findChild<TStatusBar *>();
         QVERIFY(Status);
-        // Under the specified layout: the atlas keeps its place.
+        // Under the window's fixed layout: the atlas keeps its place.
         QVERIFY(Status->geometry().top() >= Editor.Main.centralWidget()->geometry().bottom());
 
         Editor.pbAtlas->setFocus(Qt::TabFocusReason);

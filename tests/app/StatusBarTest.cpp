@@ -62,6 +62,18 @@ private slots:
         Bar.setPaletteFile({});
         QCOMPARE(Bar.paletteText(), u"default palette"_s);
     }
+
+    // The right-hand text ends short of the window's edge, not against it.
+    void theLastTextKeepsAMarginFromTheEdge()
+    {
+        TStatusBar Bar;
+        Bar.resize(600, 30);
+        Bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Bar));
+        const auto *Palette = Bar.findChild<QLabel *>(u"lbPalette"_s);
+        const int TextEnd = Palette->mapTo(&Bar, Palette->contentsRect().topRight()).x();
+        QVERIFY2(Bar.width() - 1 - TextEnd >= 4, qPrintable(QString::number(Bar.width() - 1 - TextEnd)));
+    }
 };
 
 QTEST_MAIN(StatusBarTest)

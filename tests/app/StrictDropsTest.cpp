@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 
+#include <QStatusBar>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +83,50 @@ private slots:
         QCOMPARE(Editor.Script->Messages.size(), 1);
         QCOMPARE(ReadBytes(Opened), Edited);
         QCOMPARE(ReadBytes(Dropped), DroppedBytes);
+    }
+
+    // Refused while dragging, so no drop ever comes: the status bar says why, no box.
+    void refusedDragsSayWhyInTheStatusBar_data()
+    {
+        QTest::addColumn<QString>("What");
+        QTest::newRow("a folder") << u"folder"_s;
+        QTest::newRow("two files") << u"two"_s;
+        QTest::newRow("a picture beside the atlas") << u"picture"_s;
+    }
+
+    void refusedDragsSayWhyInTheStatusBar()
+    {
+        QFETCH(QString, What);
+        QTemporaryDir Folder;
+        QVERIFY(Folder.isValid());
+        const QString Pal = Folder.filePath(u"game.pal"_s);
+        const QString Png = Folder.filePath(u"grass.png"_s);
+        QVERIFY(WriteBytes(Pal, QByteArray(768, '\x11')));
+        QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(Png));
+
+        TEditor Editor;
+        QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(4)));
+        const QByteArray Before = FloorsImage(Editor.Main.document().floorSet());
+        bool Taken = true;
+        QString Reason;
+        if (What == u"folder"_s) {
+            Taken = Editor.DropFiles(Editor.pbAtlas, TEditor::TileCentre(5), {Folder.path()});
+            Reason = Folder.path() + u" is a folder: drop a FLOORS file, a .pal file or a picture"_s;
+        } else if (What == u"two"_s) {
+            Taken = Editor.DropFiles(Editor.pbAtlas, TEditor::TileCentre(5), {Pal, Png});
+            Reason = u"2 files at once: drop one file at a time"_s;
+        } else {
+            Taken = Editor.DropFiles(Editor.btRevert, QPoint(3, 3), {Png});
+            Reason = u"A picture goes onto a floor: drop it on a tile"_s;
+        }
+        QVERIFY(!Taken);
+        QCOMPARE(Editor.Main.statusBar()->currentMessage(), Reason);
+        QVERIFY(Editor.Script->Messages.isEmpty());
+        QCOMPARE(FloorsImage(Editor.Main.document().floorSet()), Before);
+
+        // A drag that will be taken puts the bar back as it was.
+        QVERIFY(Editor.DropFiles(Editor.pbAtlas, TEditor::TileCentre(5), {Pal}));
+        QVERIFY(Editor.Main.statusBar()->currentMessage().isEmpty());
     }
 
     void aFloorsFileOfTheRightSizeOpensWhateverItsName()

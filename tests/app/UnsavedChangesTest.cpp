@@ -223,7 +223,7 @@ private slots:
 
         QCOMPARE(Editor.Script->Messages.size(), 2);
         CheckLastErrorBox(*Editor.Script, u"Error saving data to "_s + Nowhere);
-        // The core's reason goes below the specified text.
+        // The core's reason goes below the box's own text.
         QVERIFY(!Editor.Script->Messages.last().InformativeText.isEmpty());
         QVERIFY(Editor.Main.isVisible());
         QCOMPARE(Editor.Main.undoStack().count(), 1);
@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(Box.Text, u"FLOORS.1 has been changed by another program. Reload it?"_s);
         QCOMPARE(Box.InformativeText, Modified ? u"Your unsaved changes will be lost."_s : QString());
         QCOMPARE(Box.Buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(Box.DefaultButton, QMessageBox::Yes);
+        // Return keeps edits made here; without any it reloads.
+        QCOMPARE(Box.DefaultButton, Modified ? QMessageBox::No : QMessageBox::Yes);
 
         if (Answer == QMessageBox::Yes) {
             // Reloaded as an Open: a new history.
@@ -355,6 +356,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Editor.Script->Messages.size(), 1, 30000);
         QCOMPARE(Editor.Script->Messages[0].Caption, u"File Changed"_s);
         QVERIFY(DocumentEquals(Editor.Main.document().floorSet(), MakeFloorsBytes(8)));
+    }
+
+    // The real box: Save and Don't Save carry mnemonics, Return saves,
+    // Escape cancels, and D lets the edits go.
+    void theUnsavedQuestionAnswersFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<bool>("Closed");
+        QTest::addColumn<bool>("Saved");
+        QTest::newRow("Return saves") << int(Qt::Key_Return) << true << true;
+        QTest::newRow("D discards") << int(Qt::Key_D) << true << false;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << false << false;
+    }
+
+    void theUnsavedQuestionAnswersFromTheKeyboard()
+    {
+        QFETCH(int, Key);
+        QFETCH(bool, Closed);
+        QFETCH(bool, Saved);
+        const QString Path = PathOf(u"FLOORS.keys"_s);
+        QVERIFY(WriteBytes(Path, MakeFloorsBytes(5)));
+        TMain Main; // the real boxes
+        Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Main));
+        Main.LoadFloors(Path);
+        Main.SelectTexture(3);
+        Main.findChild<QPushButton *>(u"btMirror"_s)->click();
+        QVERIFY(Main.isWindowModified());
+        const QByteArray Edited = FloorsImage(Main.document().floorSet());
+
+        QStringList Texts;
+        QMessageBox::StandardButton Default = QMessageBox::NoButton;
+        WhenModalShown([&](QWidget *Modal) {
+            auto *Box = qobject_cast<QMessageBox *>(Modal);
+            if (!Box)
+                return;
+            for (const QMessageBox::StandardButton Button :
+                 {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel})
+                Texts << (Box->button(Button) ? Box->button(Button)->text() : QString());
+            Default = Box->standardButton(Box->defaultButton());
+            QTest::keyClick(Modal, static_cast<Qt::Key>(Key));
+        });
+        QCOMPARE(Main.close(), Closed);
+        QCOMPARE(Texts, (QStringList{u"&Save"_s, u"&Don't Save"_s, u"Cancel"_s}));
+        QCOMPARE(Default, QMessageBox::Save);
+        QCOMPARE(ReadBytes(Path), Saved ? Edited : MakeFloorsBytes(5));
     }
 
     void ownSavesAreNeverQuestioned()

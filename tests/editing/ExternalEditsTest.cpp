@@ -102,7 +102,7 @@ struct TSession {
     TSession()
     {
         Edits.setQuietDelay(20);
-        Edits.setOpener([this](const QString &Path) {
+        Edits.setOpener([this](const QString &Path, QString *) {
             Opened << Path;
             return true;
         });
@@ -164,7 +164,7 @@ private slots:
     void aProgramThatCannotStartLeavesNothingOut()
     {
         TExternalEdits Edits;
-        Edits.setOpener([](const QString &) { return false; });
+        Edits.setOpener([](const QString &, QString *) { return false; });
         QString Error;
         QCOMPARE(Edits.edit(3, SeededPixels(1), DistinctPalette(), &Error), TExternalEdits::TStart::Failed);
         QVERIFY(Error.contains(u"Tex3.png"_s));
@@ -176,7 +176,10 @@ private slots:
     {
         // A program that cannot exist fails to start; nothing falls back to the desktop.
         qputenv(ImageEditorVariable, "/nonexistent/vorrel-no-such-editor");
-        QVERIFY(!OpenInImageEditor(u"/tmp/Tex0.png"_s));
+        QString Error;
+        QVERIFY(!OpenInImageEditor(u"/tmp/Tex0.png"_s, &Error));
+        QCOMPARE(Error,
+                 u"VORREL_IMAGE_EDITOR names '/nonexistent/vorrel-no-such-editor', which could not be started"_s);
         qunsetenv(ImageEditorVariable);
     }
 

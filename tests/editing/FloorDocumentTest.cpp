@@ -228,10 +228,10 @@ TEST_F(FloorDocumentTest, EditsThatChangeNothingEmitNothingAndRecordNothing)
     EXPECT_TRUE(View.TakeEvents().empty());
     EXPECT_FALSE(Document.setFlag(Document.currentFlag()));
     EXPECT_TRUE(View.TakeEvents().empty());
-    // Revert shows its result even when it is what was there, as Open does
-    // when it fails: views that have drawn nothing yet draw the document.
+    // Revert rewrites level 0 even when it is what was there, and says so:
+    // views that have drawn nothing yet draw the slot.
     EXPECT_FALSE(Document.revert());
-    EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Refresh, -1}}));
+    EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Pixels, 6}, {TWhat::Level0, 6}}));
     EXPECT_EQ(Document.undoStack()->count(), 2);
     EXPECT_TRUE(Document.undoStack()->canRedo()) << "a change of nothing keeps what could be redone";
 }
@@ -299,7 +299,9 @@ TEST_F(FloorDocumentTest, FailuresGiveTheReasonAndChangeNothing)
     EXPECT_FALSE(Outcome);
     EXPECT_FALSE(Outcome.reason().isEmpty());
 
-    EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Refresh, -1}})) << "from the failed Open alone";
+    // The failed Open alone speaks: slot 0 of the document as it stands is shown afresh.
+    EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Replaced, -1}})) << "from the failed Open alone";
+    EXPECT_EQ(Document.current(), 0);
     EXPECT_TRUE(Document.floorSet() == *Before);
     EXPECT_EQ(Document.fileName(), Name);
     EXPECT_EQ(Document.undoStack()->count(), 1);

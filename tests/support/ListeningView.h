@@ -16,7 +16,7 @@
 
 class TListeningView final : public QObject {
 public:
-    enum class TWhat { Pixels, Level0, Flag, Palette, Current, FileName, Modified, Replaced, Refresh };
+    enum class TWhat { Pixels, Level0, Flag, Palette, Current, FileName, Modified, Replaced };
     struct TEvent {
         TWhat What;
         int Slot; // the slot, for Pixels, Flag and Current; else -1
@@ -71,7 +71,6 @@ public:
             Events.push_back({TWhat::Replaced, -1});
             CatchUp();
         });
-        connect(&Document, &TFloorDocument::refreshRequested, this, [this] { Events.push_back({TWhat::Refresh, -1}); });
     }
 
     // Everything a view shows agrees with the document: every slot's pixels

@@ -1,0 +1,186 @@
+#include "DocumentManager.h"
+
+#include "ExternalEdits.h"
+#include "FloorDocument.h"
+
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <algorithm>
+
+using TAnswer = TDocumentPrompts::TAnswer;
+
+TDocumentManager::TDocumentManager(TDocumentPrompts &Prompts, QObject *Parent)
+    : QObject(Parent)
+    , FPrompts(Prompts)
+    , FDocument(new TFloorDocument(this))
+    , FExternal(new TExternalEdits(this))
+{
+    connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
+    connect(&FWatcher, &TFileWatcher::changed, this, &TDocumentManager::DocumentFileChanged);
+}
+
+TDocumentManager::~TDocumentManager() = default;
+
+QString TDocumentManager::displayName(const QString &Path)
+{
+    // By hand, not QFileInfo: "D:\x\FLOORS" and "C:FLOORS" must show FLOORS on every system.
+    const qsizetype Cut = std::max({Path.lastIndexOf(u'\\'), Path.lastIndexOf(u'/'), Path.lastIndexOf(u':')});
+    return Path.mid(Cut + 1);
+}
+
+// --- the FLOORS file ---
+
+void TDocumentManager::open(const QString &Path)
+{
+    QString Reason;
+    if (FDocument->open(Path, &Reason)) {
+        // The files out belong to the document they came from.
+        FExternal->stopAll();
+        WatchDocumentFile(Path);
+    } else {
+        FPrompts.showError(tr("Error loading data from %1").arg(Path), Reason);
+    }
+}
+
+bool TDocumentManager::saveTo(const QString &Path)
+{
+    // What another program wrote since the file was read or saved here is not
+    // overwritten without a word.
+    const QString &Own = FDocument->fileName();
+    if (!Own.isEmpty() && TFileWatcher::normalPath(Path) == TFileWatcher::normalPath(Own)
+        && FWatcher.hasChangedOnDisk(Path)) {
+        const TAnswer Answer = FPrompts.ask(
+            {tr("File Changed"),
+             tr("%1 has been changed by another program since it was opened. Overwrite it?").arg(displayName(Path)),
+             QString(),
+             {TAnswer::Yes, TAnswer::No},
+             TAnswer::No});
+        if (Answer != TAnswer::Yes)
+            return false;
+    }
+    QString Reason;
+    if (!FDocument->save(Path, &Reason)) {
+        FPrompts.showError(tr("Error saving data to %1").arg(Path), Reason);
+        return false;
+    }
+    WatchDocumentFile(Path);
+    return true;
+}
+
+bool TDocumentManager::save()
+{
+    if (FDocument->fileName().isEmpty())
+        return saveAs();
+    return saveTo(FDocument->fileName());
+}
+
+bool TDocumentManager::saveAs()
+{
+    QString Path = FDocument->fileName();
+    if (!FPrompts.chooseSavePath(Path))
+        return false;
+    return saveTo(Path);
+}
+
+bool TDocumentManager::maybeSave()
+{
+    if (!FDocument->isModified())
+        return true;
+    const QString Text = FDocument->fileName().isEmpty()
+        ? tr("Save your changes?")
+        : tr("Save changes to %1?").arg(displayName(FDocument->fileName()));
+    const TAnswer Answer = FPrompts.ask(
+        {tr("Unsaved Changes"), Text, QString(), {TAnswer::Save, TAnswer::Discard, TAnswer::Cancel}, TAnswer::Save});
+    switch (Answer) {
+    case TAnswer::Save:
+        // A cancelled or failed save keeps the document, and what asked goes no further.
+        return save();
+    case TAnswer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- watching the file ---
+
+void TDocumentManager::WatchDocumentFile(const QString &Path)
+{
+    // Read or written here just now: what the file holds is the document's own.
+    const QString Watched = TFileWatcher::normalPath(Path);
+    if (FWatcher.paths() == QStringList{Watched}) {
+        FWatcher.ignoreChangesUntilNow(Watched);
+    } else {
+        FWatcher.clear();
+        FWatcher.addPath(Watched);
+    }
+    FReloadPending = false;
+}
+
+void TDocumentManager::DocumentFileChanged(const QString &Path)
+{
+    const QString &Own = FDocument->fileName();
+    if (Own.isEmpty() || TFileWatcher::normalPath(Own) != Path)
+        return;
+    FReloadPending = true;
+    AskToReload();
+}
+
+void TDocumentManager::windowActivated()
+{
+    // Asked once the activation is over, not from inside it.
+    if (FReloadPending)
+        QTimer::singleShot(0, this, &TDocumentManager::AskToReload);
+}
+
+void TDocumentManager::AskToReload()
+{
+    // A user busy elsewhere, or in one of our boxes, is asked when back.
+    if (!FReloadPending || FAskingToReload || !FPrompts.canAskNow())
+        return;
+    FReloadPending = false;
+    const QString Path = FDocument->fileName();
+    // Gone for now, or back as it was read: nothing to reload. A file that
+    // comes back is reported again.
+    if (!QFileInfo::exists(Path) || !FWatcher.hasChangedOnDisk(Path))
+        return;
+    const QScopedValueRollback Guard(FAskingToReload, true);
+    const TAnswer Answer = FPrompts.ask(
+        {tr("File Changed"),
+         tr("%1 has been changed by another program. Reload it?").arg(displayName(Path)),
+         FDocument->isModified() ? tr("Your unsaved changes will be lost.") : QString(),
+         {TAnswer::Yes, TAnswer::No},
+         // Return keeps the edits made here; only without any does it reload.
+         FDocument->isModified() ? TAnswer::No : TAnswer::Yes});
+    // No keeps the document as it is here; the next Save asks before overwriting.
+    if (Answer == TAnswer::Yes)
+        open(Path);
+}
+
+// --- palette and external editing ---
+
+void TDocumentManager::loadPalette(const QString &Path)
+{
+    // The box comes first; the default palette is shown once it is answered.
+    const bool Loaded = FDocument->loadPalette(Path, nullptr, [this](const QString &Reason) {
+        FPrompts.showError(tr("Failed to load palette data"), Reason);
+    });
+    FPaletteFile = Loaded ? Path : QString();
+    emit paletteFileChanged(FPaletteFile);
+}
+
+void TDocumentManager::editExternally()
+{
+    QString Reason;
+    const int Slot = FDocument->current();
+    if (FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason)
+        == TExternalEdits::TStart::Failed)
+        FPrompts.showError(tr("Failed to edit slot %1 in another program: %2").arg(Slot).arg(Reason), QString());
+}
+
+void TDocumentManager::stopExternalEdits()
+{
+    FExternal->stopAll();
+}

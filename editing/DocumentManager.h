@@ -1,0 +1,107 @@
+#pragma once
+
+#include "FileWatcher.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class TExternalEdits;
+class TFloorDocument;
+
+// The questions the document's file life puts to the user. The window
+// answers them with its boxes and dialogs; tests answer them from a script.
+class TDocumentPrompts {
+public:
+    enum class TAnswer { Yes, No, Save, Discard, Cancel };
+
+    struct TQuestion {
+        QString Caption;
+        QString Text;
+        // Below Text: what the answer costs, when it costs something.
+        QString InformativeText;
+        QList<TAnswer> Answers;
+        // What Return gives.
+        TAnswer Default = TAnswer::Yes;
+    };
+
+    virtual ~TDocumentPrompts() = default;
+
+    // The answer chosen; a box closed with Escape or its close button gives
+    // Cancel where it is offered, else No.
+    virtual TAnswer ask(const TQuestion &Question) = 0;
+    // An error box with Text, and Reason beneath it.
+    virtual void showError(const QString &Text, const QString &Reason) = 0;
+    // The Save As dialog, offering Path; on acceptance the chosen path is in Path.
+    virtual bool chooseSavePath(QString &Path) = 0;
+    // The user is at the document's window and in none of its boxes, so a
+    // question that can wait may come now.
+    virtual bool canAskNow() const = 0;
+};
+
+// The life of the document's file around the document itself: opening and
+// saving with their error boxes, the question before unsaved edits are lost,
+// the watch on the file with its reload and overwrite questions, the palette
+// file in use, and the slots out in the user's own paint program. The window
+// gathers what the user chose and calls one method; the views follow the
+// document's signals.
+class TDocumentManager final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDocumentManager)
+public:
+    TDocumentManager(TDocumentPrompts &Prompts, QObject *Parent = nullptr);
+    ~TDocumentManager() override;
+
+    TFloorDocument *document() const { return FDocument; }
+    TExternalEdits *externalEdits() const { return FExternal; }
+    // The .pal file in use; empty for the built-in palette.
+    const QString &paletteFile() const { return FPaletteFile; }
+
+    // Reads Path as the document, with slot 0 current; a failure is shown
+    // and keeps the document. The file is watched from then on.
+    void open(const QString &Path);
+    // Writes the document to Path, asking first when another program changed
+    // that file since it was read or saved here. False when cancelled or failed.
+    bool saveTo(const QString &Path);
+    // To the document's file, or through Save As without one.
+    bool save();
+    bool saveAs();
+    // Before the document is closed or replaced: true when nothing unsaved
+    // would be lost, because there is none, it was saved, or the user let it go.
+    bool maybeSave();
+
+    // The palette from Path; a failure is shown before the default palette is.
+    void loadPalette(const QString &Path);
+
+    // Hands the current slot to the user's paint program; a failure is shown.
+    void editExternally();
+    void stopExternalEdits();
+
+    // The window became active again: a change of the file that waited for
+    // the user is asked about now.
+    void windowActivated();
+
+    // The display form of a file name: the part after the last separator.
+    static QString displayName(const QString &Path);
+
+signals:
+    void paletteFileChanged(const QString &Path);
+
+private:
+    // Watches Path as the document's file, as it is now: read or written here.
+    void WatchDocumentFile(const QString &Path);
+    void DocumentFileChanged(const QString &Path);
+    void AskToReload();
+
+    TDocumentPrompts &FPrompts;
+    TFloorDocument *FDocument;
+    // Slots out in the user's paint program; their files go with the document.
+    TExternalEdits *FExternal;
+    QString FPaletteFile;
+    // The document's file, for changes by other programs.
+    TFileWatcher FWatcher;
+    // Another program changed the document's file and the user was not asked yet.
+    bool FReloadPending = false;
+    // A question about reloading is on the screen.
+    bool FAskingToReload = false;
+};
