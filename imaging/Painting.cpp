@@ -1,0 +1,156 @@
+#include "Painting.h"
+
+#include "Palette.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+int Wrap(int Value, int Side)
+{
+    const int Rest = Value % Side;
+    return Rest < 0 ? Rest + Side : Rest;
+}
+
+// Division that rounds towards minus infinity, so that pixel -1 is the one
+// left of 0 and not a second pixel 0.
+int FloorDiv(int Value, int Divisor)
+{
+    const int Quotient = Value / Divisor;
+    return (Value % Divisor != 0 && (Value < 0) != (Divisor < 0)) ? Quotient - 1 : Quotient;
+}
+
+void FrameCell(QImage &Grid, int Cell, int Entry, QRgb Colour)
+{
+    if (Entry < 0 || Entry >= PaletteSize)
+        return;
+    // The cell's grid lines and one pixel inside them: the used-entry frame
+    // lies further in, so both show together.
+    const int Left = (Entry % 16) * Cell;
+    const int Top = (Entry / 16) * Cell;
+    for (int Ring = 0; Ring < 2; ++Ring) {
+        const int X0 = Left + Ring;
+        const int Y0 = Top + Ring;
+        const int X1 = Left + Cell - Ring;
+        const int Y1 = Top + Cell - Ring;
+        for (int X = X0; X <= X1; ++X) {
+            if (X < Grid.width()) {
+                if (Y0 < Grid.height())
+                    Grid.setPixel(X, Y0, Colour);
+                if (Y1 < Grid.height())
+                    Grid.setPixel(X, Y1, Colour);
+            }
+        }
+        for (int Y = Y0; Y <= Y1; ++Y) {
+            if (Y < Grid.height()) {
+                if (X0 < Grid.width())
+                    Grid.setPixel(X0, Y, Colour);
+                if (X1 < Grid.width())
+                    Grid.setPixel(X1, Y, Colour);
+            }
+        }
+    }
+}
+
+} // namespace
+
+QPoint WrapLevelPoint(int Level, QPoint Point)
+{
+    const int Side = MipLevels[Level].Side;
+    return {Wrap(Point.x(), Side), Wrap(Point.y(), Side)};
+}
+
+std::uint8_t LevelEntryAt(const TSlotPixels &Pixels, int Level, QPoint Point)
+{
+    const QPoint At = WrapLevelPoint(Level, Point);
+    return Pixels[static_cast<std::size_t>(PixelAddress(Level, At.x(), At.y()))];
+}
+
+std::vector<QPoint> LinePoints(QPoint From, QPoint To)
+{
+    // Bresenham's line: every step moves to one of the eight neighbours.
+    std::vector<QPoint> Points;
+    const int Dx = std::abs(To.x() - From.x());
+    const int Dy = -std::abs(To.y() - From.y());
+    const int Sx = From.x() < To.x() ? 1 : -1;
+    const int Sy = From.y() < To.y() ? 1 : -1;
+    Points.reserve(static_cast<std::size_t>(std::max(Dx, -Dy) + 1));
+    int X = From.x();
+    int Y = From.y();
+    int Error = Dx + Dy;
+    for (;;) {
+        Points.emplace_back(X, Y);
+        if (X == To.x() && Y == To.y())
+            break;
+        const int Twice = 2 * Error;
+        if (Twice >= Dy) {
+            Error += Dy;
+            X += Sx;
+        }
+        if (Twice <= Dx) {
+            Error += Dx;
+            Y += Sy;
+        }
+    }
+    return Points;
+}
+
+bool PaintLevelLine(TSlotPixels &Pixels, int Level, QPoint From, QPoint To, std::uint8_t Entry)
+{
+    bool Changed = false;
+    for (const QPoint &Point : LinePoints(From, To)) {
+        const QPoint At = WrapLevelPoint(Level, Point);
+        std::uint8_t &Pixel = Pixels[static_cast<std::size_t>(PixelAddress(Level, At.x(), At.y()))];
+        Changed = Changed || Pixel != Entry;
+        Pixel = Entry;
+    }
+    return Changed;
+}
+
+bool FillLevelRegion(TSlotPixels &Pixels, int Level, QPoint At, std::uint8_t Entry)
+{
+    const int Side = MipLevels[Level].Side;
+    const int First = MipLevels[Level].FirstByte;
+    const QPoint Start = WrapLevelPoint(Level, At);
+    const std::uint8_t Old = Pixels[static_cast<std::size_t>(PixelAddress(Level, Start.x(), Start.y()))];
+    if (Old == Entry)
+        return false;
+    // Every pixel is queued at most once: it takes the new entry as it is
+    // queued, and only pixels still holding the old one are queued.
+    std::array<std::uint16_t, 64 * 64> Queue{};
+    std::size_t Head = 0;
+    std::size_t Tail = 0;
+    const auto Visit = [&](int X, int Y) {
+        std::uint8_t &Pixel = Pixels[static_cast<std::size_t>(First + Y * Side + X)];
+        if (Pixel != Old)
+            return;
+        Pixel = Entry;
+        Queue[Tail++] = static_cast<std::uint16_t>(Y * Side + X);
+    };
+    Visit(Start.x(), Start.y());
+    while (Head < Tail) {
+        const int Index = Queue[Head++];
+        const int X = Index % Side;
+        const int Y = Index / Side;
+        Visit(X == 0 ? Side - 1 : X - 1, Y);
+        Visit(X == Side - 1 ? 0 : X + 1, Y);
+        Visit(X, Y == 0 ? Side - 1 : Y - 1);
+        Visit(X, Y == Side - 1 ? 0 : Y + 1);
+    }
+    return true;
+}
+
+QPoint TiledLevelPoint(int Level, int Zoom, QPoint Point)
+{
+    const int Block = Zoom << Level;
+    return {FloorDiv(Point.x(), Block), FloorDiv(Point.y(), Block)};
+}
+
+void FrameBrushEntries(QImage &Grid, int Cell, int Primary, int Secondary)
+{
+    // The primary entry's ring is drawn last, so it shows whole when both are the same entry.
+    FrameCell(Grid, Cell, Secondary, SecondaryFrameColour);
+    FrameCell(Grid, Cell, Primary, PrimaryFrameColour);
+}
