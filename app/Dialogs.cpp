@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "RemapDialog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -93,4 +95,9 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox
     Box.exec();
     // Escape and the close button count as the box's escape button, or as none.
     return Box.clickedButton() ? Box.standardButton(Box.clickedButton()) : QMessageBox::NoButton;
+}
+
+bool TQtDialogs::RunRemapDialog(TRemapDialog &Dialog)
+{
+    return Dialog.exec() == QDialog::Accepted;
 }

@@ -46,11 +46,28 @@ void TPixelPicture::paintEvent(QPaintEvent *)
     Painter.drawImage(QPointF(0, 0), FPicture);
 }
 
-void TPixelPicture::mouseMoveEvent(QMouseEvent *Event)
+QPoint TPixelPicture::PicturePoint(const QMouseEvent *Event) const
 {
     const qreal Ratio = deviceRatio();
-    const QPoint Point(static_cast<int>(std::floor(Event->position().x() * Ratio)),
-                       static_cast<int>(std::floor(Event->position().y() * Ratio)));
+    return {static_cast<int>(std::floor(Event->position().x() * Ratio)),
+            static_cast<int>(std::floor(Event->position().y() * Ratio))};
+}
+
+void TPixelPicture::mousePressEvent(QMouseEvent *Event)
+{
+    emit pressed(PicturePoint(Event), Event->button(), Event->modifiers());
+}
+
+void TPixelPicture::mouseReleaseEvent(QMouseEvent *Event)
+{
+    emit released(Event->button());
+}
+
+void TPixelPicture::mouseMoveEvent(QMouseEvent *Event)
+{
+    const QPoint Point = PicturePoint(Event);
+    if (Event->buttons() != Qt::NoButton)
+        emit dragged(Point);
     if (Point.x() < 0 || Point.y() < 0 || Point.x() >= FPicture.width() || Point.y() >= FPicture.height())
         SetPointer(std::nullopt);
     else

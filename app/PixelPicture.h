@@ -29,14 +29,22 @@ public:
 
 signals:
     void pointerMoved();
+    // The buttons, in picture pixels; while a button is held the pointer may
+    // leave the picture, and the points go on past its edges.
+    void pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+    void dragged(QPoint Point);
+    void released(Qt::MouseButton Button);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
 
 private:
     void SetPointer(std::optional<QPoint> Point);
+    QPoint PicturePoint(const QMouseEvent *Event) const;
 
     QImage FPicture;
     std::optional<QPoint> FPointer;

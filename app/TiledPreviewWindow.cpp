@@ -1,5 +1,7 @@
 #include "TiledPreviewWindow.h"
 
+#include "PaintTools.h"
+#include "Painting.h"
 #include "PixelPicture.h"
 #include "ToolViews.h"
 
@@ -96,6 +98,8 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
         && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
     FPixels = Pixels;
     FPalette = Palette;
+    if (FToolRow)
+        FToolRow->setGamePalette(Palette);
     if (Unchanged)
         return;
     MarkStale();
@@ -149,6 +153,71 @@ void TTiledPreviewWindow::ShowStatus()
         : QString();
     if (Text != FStatus->text())
         FStatus->setText(Text);
+    // Told only of the pointer over this picture, so that a redraw while it
+    // is elsewhere leaves the atlas's readout alone.
+    if (Pointer || FPointerReported) {
+        FPointerReported = Pointer.has_value();
+        emit pointerOverPixel(level(), Pointer ? TiledPixelAt(level(), DeviceZoom(), *Pointer) : QPoint(-1, -1));
+    }
+}
+
+void TTiledPreviewWindow::setBrush(TPaintBrush *Brush)
+{
+    if (FBrush || !Brush)
+        return;
+    FBrush = Brush;
+    FToolRow = new TPaintToolRow(Brush);
+    FToolRow->setGamePalette(FPalette);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, FToolRow);
+    FView->setCursor(Qt::CrossCursor);
+    // The keys of the tools are plain letters, which the zoom field would
+    // take as typing: the picture's scroll area has the keyboard instead.
+    FScroll->setFocus();
+    connect(FView, &TPixelPicture::pressed, this, &TTiledPreviewWindow::Pressed);
+    connect(FView, &TPixelPicture::dragged, this, &TTiledPreviewWindow::Dragged);
+    connect(FView, &TPixelPicture::released, this, &TTiledPreviewWindow::Released);
+}
+
+void TTiledPreviewWindow::Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers)
+{
+    // One stroke at a time: a second button during a stroke does nothing.
+    if (!FBrush || FStrokeButton != Qt::NoButton)
+        return;
+    const int Entry = FBrush->entryFor(Button);
+    if (Entry < 0)
+        return;
+    FScroll->setFocus(Qt::MouseFocusReason);
+    const QPoint At = TiledLevelPoint(level(), DeviceZoom(), Point);
+    if ((Modifiers & Qt::ControlModifier) || FBrush->tool() == TPaintTool::Pick) {
+        FBrush->setEntryFor(Button, LevelEntryAt(FPixels, level(), At));
+        return;
+    }
+    if (FBrush->tool() == TPaintTool::Fill) {
+        emit fillRequested(level(), At, Entry);
+        return;
+    }
+    FStrokeButton = Button;
+    FStrokeLast = At;
+    emit strokeStarted(level(), At, Entry);
+}
+
+void TTiledPreviewWindow::Dragged(QPoint Point)
+{
+    if (FStrokeButton == Qt::NoButton)
+        return;
+    const QPoint At = TiledLevelPoint(level(), DeviceZoom(), Point);
+    if (At == FStrokeLast)
+        return;
+    FStrokeLast = At;
+    emit strokeMoved(At);
+}
+
+void TTiledPreviewWindow::Released(Qt::MouseButton Button)
+{
+    if (Button != FStrokeButton)
+        return;
+    FStrokeButton = Qt::NoButton;
+    emit strokeEnded();
 }
 
 // A new zoom asks for a new size, larger or smaller, even after the user's

@@ -41,6 +41,8 @@ class TScriptedDialogs final : public TDialogs {
 public:
     std::map<QString, QString> PathByTitle;
 
+    bool RunRemapDialog(TRemapDialog &) override { return false; }
+
     bool RunFileDialog(QWidget *, TFileDialog &Dialog) override
     {
         const auto Found = PathByTitle.find(Dialog.Title);

@@ -2,8 +2,8 @@
 
 #include "FloorSet.h"
 #include "FolderForm.h"
-#include "Remap.h"
 #include "Palette.h"
+#include "Remap.h"
 #include "ScaleAndDither.h"
 #include "UndoSteps.h"
 

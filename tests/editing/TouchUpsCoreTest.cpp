@@ -95,7 +95,7 @@ TEST(PaintingTest, FillTakesTheFourConnectedRegionAcrossEdges)
     // Everything of entry 1 but (6, 6) is reached: across the left edge to columns 5-7.
     for (int Y = 0; Y < 8; ++Y)
         for (int X = 0; X < 8; ++X) {
-            const std::uint8_t Want = X == 4 ? 2
+            const std::uint8_t Want = X == 4                                       ? 2
                 : (X == 6 && (Y == 5 || Y == 7)) || (Y == 6 && (X == 5 || X == 7)) ? 3
                 : X == 6 && Y == 6                                                 ? 1
                                                                                    : 9;
@@ -278,8 +278,8 @@ TEST_F(TouchUpsDocumentTest, RemapSwapAndCopyAreOneStepEach)
 {
     const QByteArray Original = [this] {
         QByteArray Image(FloorsFileBytes, '\0');
-        Document.floorSet().SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(
-            reinterpret_cast<std::uint8_t *>(Image.data()), FloorsFileBytes));
+        Document.floorSet().SerializeTo(
+            std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Image.data()), FloorsFileBytes));
         return Image;
     }();
     const TFloorTexture Three = Document.floorSet().Textures[3];
