@@ -28,6 +28,29 @@ void TPixelPicture::setPicture(const QImage &Picture)
     update();
 }
 
+void TPixelPicture::setPicture(const QImage &Picture, const std::vector<QRect> &Changed)
+{
+    FPicture = Picture;
+    FPicture.setDevicePixelRatio(deviceRatio());
+    const QSize Size = sizeHint();
+    if (size() != Size) {
+        setFixedSize(Size);
+        update();
+        return;
+    }
+    const qreal Ratio = deviceRatio();
+    QRegion Region;
+    for (const QRect &Rect : Changed) {
+        // Logical pixels, rounded outwards.
+        const int Left = static_cast<int>(std::floor(Rect.left() / Ratio));
+        const int Top = static_cast<int>(std::floor(Rect.top() / Ratio));
+        const int Right = static_cast<int>(std::ceil((Rect.right() + 1) / Ratio));
+        const int Bottom = static_cast<int>(std::ceil((Rect.bottom() + 1) / Ratio));
+        Region += QRect(Left, Top, Right - Left, Bottom - Top);
+    }
+    update(Region);
+}
+
 QSize TPixelPicture::sizeHint() const
 {
     const qreal Ratio = deviceRatio();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // Shows a picture that was drawn for the screen's device pixels, one picture
 // pixel to one device pixel, so that magnified texture pixels stay sharp
@@ -18,6 +19,12 @@ public:
     // Picture must have been drawn for deviceRatio(); the widget takes its size.
     void setPicture(const QImage &Picture);
     const QImage &picture() const { return FPicture; }
+    // Lets go of the picture without a repaint or a new size, so that its
+    // owner can change its own copy in place without Qt copying it first;
+    // setPicture with the changed part follows.
+    void releasePicture() { FPicture = QImage(); }
+    // As setPicture, repainting only Changed, in picture pixels.
+    void setPicture(const QImage &Picture, const std::vector<QRect> &Changed);
 
     // Device pixels per logical pixel of the screen the widget is on.
     qreal deviceRatio() const;

@@ -31,6 +31,9 @@ public:
     }
 };
 
+// Beyond this many changed pixels the whole picture is drawn again.
+constexpr std::size_t MaxPatchedPixels = 256;
+
 } // namespace
 
 TTiledPreviewWindow::TTiledPreviewWindow(QWidget *Parent)
@@ -96,12 +99,28 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
     const auto First = Pixels.begin() + Shown.FirstByte;
     const bool Unchanged = !IsStale() && Palette == FPalette
         && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
+    // A stroke changes a few pixels at a time: those are drawn alone.
+    std::vector<QPoint> Changed;
+    if (!Unchanged && FBrush && isVisible() && !IsStale() && Palette == FPalette) {
+        const int Side = Shown.Side;
+        for (int Y = 0; Y < Side && Changed.size() <= MaxPatchedPixels; ++Y)
+            for (int X = 0; X < Side; ++X)
+                if (Pixels[static_cast<std::size_t>(Shown.FirstByte + Y * Side + X)]
+                    != FPixels[static_cast<std::size_t>(Shown.FirstByte + Y * Side + X)])
+                    Changed.emplace_back(X, Y);
+    }
     FPixels = Pixels;
     FPalette = Palette;
     if (FToolRow)
         FToolRow->setGamePalette(Palette);
     if (Unchanged)
         return;
+    if (!Changed.empty() && Changed.size() <= MaxPatchedPixels) {
+        FView->releasePicture();
+        FView->setPicture(FPicture, PatchTiledLevel(FPicture, FPixels, FPalette, level(), DeviceZoom(), Changed));
+        ShowStatus();
+        return;
+    }
     MarkStale();
 }
 

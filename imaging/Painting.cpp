@@ -154,3 +154,26 @@ void FrameBrushEntries(QImage &Grid, int Cell, int Primary, int Secondary)
     FrameCell(Grid, Cell, Secondary, SecondaryFrameColour);
     FrameCell(Grid, Cell, Primary, PrimaryFrameColour);
 }
+
+std::vector<QRect> PatchTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &Palette, int Level,
+                                   int Zoom, const std::vector<QPoint> &Changed)
+{
+    std::vector<QRect> Rects;
+    const int Block = Zoom << Level;
+    const int Span = MipLevels[Level].Side * Block;
+    if (Picture.isNull() || Picture.format() != QImage::Format_RGB32 || Picture.width() < Span)
+        return Rects;
+    for (const QPoint &Pixel : Changed) {
+        const std::uint8_t Entry = LevelEntryAt(Pixels, Level, Pixel);
+        const QRgb Colour = qRgb(Palette.Red[Entry], Palette.Green[Entry], Palette.Blue[Entry]);
+        for (int Top = Pixel.y() * Block; Top < Picture.height(); Top += Span)
+            for (int Left = Pixel.x() * Block; Left < Picture.width(); Left += Span) {
+                for (int Y = Top; Y < Top + Block && Y < Picture.height(); ++Y) {
+                    auto *Row = reinterpret_cast<QRgb *>(Picture.scanLine(Y));
+                    std::fill(Row + Left, Row + std::min(Left + Block, Picture.width()), Colour);
+                }
+                Rects.emplace_back(Left, Top, Block, Block);
+            }
+    }
+    return Rects;
+}

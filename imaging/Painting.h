@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FloorSet.h"
+#include "Palette.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
@@ -44,3 +46,10 @@ QPoint TiledLevelPoint(int Level, int Zoom, QPoint Point);
 inline constexpr QRgb PrimaryFrameColour = 0xffe00000;
 inline constexpr QRgb SecondaryFrameColour = 0xff0050ff;
 void FrameBrushEntries(QImage &Grid, int Cell, int Primary, int Secondary);
+
+// Redraws only the level pixels at Changed in a picture that DrawTiledLevel
+// drew with the same level, zoom and palette, in all their copies; returns
+// the rectangles of the picture that changed. A stroke changes a handful of
+// pixels at a time, and at 8x a whole redraw is millions.
+std::vector<QRect> PatchTiledLevel(QImage &Picture, const TSlotPixels &Pixels, const TPalette &Palette, int Level,
+                                   int Zoom, const std::vector<QPoint> &Changed);
