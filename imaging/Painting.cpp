@@ -26,30 +26,25 @@ void FrameCell(QImage &Grid, int Cell, int Entry, QRgb Colour)
 {
     if (Entry < 0 || Entry >= PaletteSize)
         return;
-    // The cell's grid lines and one pixel inside them: the used-entry frame
-    // lies further in, so both show together.
-    const int Left = (Entry % 16) * Cell;
-    const int Top = (Entry / 16) * Cell;
-    for (int Ring = 0; Ring < 2; ++Ring) {
-        const int X0 = Left + Ring;
-        const int Y0 = Top + Ring;
-        const int X1 = Left + Cell - Ring;
-        const int Y1 = Top + Cell - Ring;
-        for (int X = X0; X <= X1; ++X) {
-            if (X < Grid.width()) {
-                if (Y0 < Grid.height())
-                    Grid.setPixel(X, Y0, Colour);
-                if (Y1 < Grid.height())
-                    Grid.setPixel(X, Y1, Colour);
-            }
-        }
-        for (int Y = Y0; Y <= Y1; ++Y) {
-            if (Y < Grid.height()) {
-                if (X0 < Grid.width())
-                    Grid.setPixel(X0, Y, Colour);
-                if (X1 < Grid.width())
-                    Grid.setPixel(X1, Y, Colour);
-            }
+    // A ring just inside the black and white frame of a used entry, as
+    // thick as each of its two rings: both frames show together, and the
+    // grid lines stay grey.
+    const int Ring = std::max(1, Cell / 10);
+    const int Swatch = Cell - 1;
+    const int Left = (Entry % 16) * Cell + 1;
+    const int Top = (Entry / 16) * Cell + 1;
+    for (int r = 2 * Ring; r < 3 * Ring; ++r) {
+        const int Length = Swatch - 2 * r;
+        if (Length <= 0)
+            break;
+        for (int i = 0; i < Length; ++i) {
+            const int Points[4][2] = {{Left + r + i, Top + r},
+                                      {Left + r + i, Top + Swatch - 1 - r},
+                                      {Left + r, Top + r + i},
+                                      {Left + Swatch - 1 - r, Top + r + i}};
+            for (const auto &Point : Points)
+                if (Point[0] < Grid.width() && Point[1] < Grid.height())
+                    Grid.setPixel(Point[0], Point[1], Colour);
         }
     }
 }

@@ -41,8 +41,8 @@ bool FillLevelRegion(TSlotPixels &Pixels, int Level, QPoint At, std::uint8_t Ent
 QPoint TiledLevelPoint(int Level, int Zoom, QPoint Point);
 
 // Frames the brush's two entries in a palette grid drawn by DrawPaletteGrid:
-// a ring on the grid lines around each swatch, red for the primary entry and
-// blue for the secondary, clear of the black and white frame of used entries.
+// a ring inside each swatch, red for the primary entry and blue for the
+// secondary, within the black and white frame of used entries.
 inline constexpr QRgb PrimaryFrameColour = 0xffe00000;
 inline constexpr QRgb SecondaryFrameColour = 0xff0050ff;
 void FrameBrushEntries(QImage &Grid, int Cell, int Primary, int Secondary);

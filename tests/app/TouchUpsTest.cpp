@@ -278,10 +278,15 @@ private slots:
         QCOMPARE(E.Row()->primaryText(), Primary);
         QCOMPARE(E.Row()->secondaryText(), Secondary);
         QCOMPARE(Palette->brushText(), u"primary %1, secondary %2"_s.arg(Primary, Secondary));
-        // Framed on the grid lines around each swatch, each in its own colour.
-        QCOMPARE(Palette->picture().pixel((120 % 16) * Cell, (120 / 16) * Cell + 3), PrimaryFrameColour);
-        QCOMPARE(Palette->picture().pixel((7 % 16) * Cell + 3, (7 / 16) * Cell), SecondaryFrameColour);
-        QCOMPARE(Palette->picture().pixel((8 % 16) * Cell + 3, (8 / 16) * Cell), GridLineColour);
+        // Framed inside the swatch, within where a used entry's frame lies, each in its own colour.
+        const int Ring = std::max(1, Cell / 10);
+        const auto Inside = [&](int Entry) {
+            return Palette->picture().pixel((Entry % 16) * Cell + 1 + 2 * Ring, (Entry / 16) * Cell + Cell / 2);
+        };
+        QCOMPARE(Inside(120), PrimaryFrameColour);
+        QCOMPARE(Inside(7), SecondaryFrameColour);
+        QCOMPARE(QColor(Inside(0)), DefaultColor(0));
+        QCOMPARE(Palette->picture().pixel((120 % 16) * Cell, (120 / 16) * Cell + 3), GridLineColour);
 
         // The left button now paints 120.
         E.Stroke({{1, 1}, {2, 1}});
