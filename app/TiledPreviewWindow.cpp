@@ -104,10 +104,12 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
     if (!Unchanged && FBrush && isVisible() && !IsStale() && Palette == FPalette) {
         const int Side = Shown.Side;
         for (int Y = 0; Y < Side && Changed.size() <= MaxPatchedPixels; ++Y)
-            for (int X = 0; X < Side; ++X)
-                if (Pixels[static_cast<std::size_t>(Shown.FirstByte + Y * Side + X)]
-                    != FPixels[static_cast<std::size_t>(Shown.FirstByte + Y * Side + X)])
+            for (int X = 0; X < Side; ++X) {
+                const int Offset = Shown.FirstByte + Y * Side + X;
+                const auto At = static_cast<std::size_t>(Offset);
+                if (Pixels[At] != FPixels[At])
                     Changed.emplace_back(X, Y);
+            }
     }
     FPixels = Pixels;
     FPalette = Palette;

@@ -71,7 +71,8 @@ std::vector<QPoint> LinePoints(QPoint From, QPoint To)
     const int Dy = -std::abs(To.y() - From.y());
     const int Sx = From.x() < To.x() ? 1 : -1;
     const int Sy = From.y() < To.y() ? 1 : -1;
-    Points.reserve(static_cast<std::size_t>(std::max(Dx, -Dy) + 1));
+    const int Count = std::max(Dx, -Dy) + 1;
+    Points.reserve(static_cast<std::size_t>(Count));
     int X = From.x();
     int Y = From.y();
     int Error = Dx + Dy;
@@ -118,7 +119,8 @@ bool FillLevelRegion(TSlotPixels &Pixels, int Level, QPoint At, std::uint8_t Ent
     std::size_t Head = 0;
     std::size_t Tail = 0;
     const auto Visit = [&](int X, int Y) {
-        std::uint8_t &Pixel = Pixels[static_cast<std::size_t>(First + Y * Side + X)];
+        const int Offset = First + Y * Side + X;
+        std::uint8_t &Pixel = Pixels[static_cast<std::size_t>(Offset)];
         if (Pixel != Old)
             return;
         Pixel = Entry;
