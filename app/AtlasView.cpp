@@ -2,7 +2,13 @@
 
 #include "Imaging.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -34,6 +40,8 @@ int SlotAfterKey(int Slot, int Key)
     }
 }
 
+const QString TileMimeType = QStringLiteral("application/x-vorrel-floor-tile");
+
 // Whole pixels towards the top left, so a point on the last pixel row or
 // column never rounds onto the next tile.
 QPoint AtlasPixel(QPointF Position)
@@ -52,6 +60,8 @@ TAtlasView::TAtlasView(QWidget *Parent)
     // Tab and a click both bring the keyboard here.
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // Tiles dragged within the atlas; everything else passes to the window.
+    setAcceptDrops(true);
 }
 
 void TAtlasView::setAtlas(const QImage &Atlas)
@@ -158,6 +168,8 @@ void TAtlasView::mousePressEvent(QMouseEvent *Event)
     const int Slot = SlotAtPoint(Point.x(), Point.y());
     if (Slot < 0)
         return;
+    FPressSlot = Slot;
+    FPressPoint = Point;
     emit slotClicked(Slot);
 }
 
@@ -166,6 +178,96 @@ void TAtlasView::mouseMoveEvent(QMouseEvent *Event)
     const QPoint Point = AtlasPixel(Event->position());
     const int Slot = SlotAtPoint(Point.x(), Point.y());
     SetPointer(Slot, Slot < 0 ? QPoint() : Point - TileOrigin(Slot));
+    if (FPressSlot >= 0 && (Event->buttons() & Qt::LeftButton)
+        && (Point - FPressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        const int Dragged = FPressSlot;
+        FPressSlot = -1;
+        StartTileDrag(Dragged);
+    }
+}
+
+void TAtlasView::mouseReleaseEvent(QMouseEvent *)
+{
+    FPressSlot = -1;
+}
+
+QMimeData *TAtlasView::TileDragData(int Slot)
+{
+    auto *Data = new QMimeData;
+    Data->setData(TileMimeType,
+                  QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(Slot));
+    return Data;
+}
+
+int TAtlasView::DraggedSlot(const QMimeData *Data)
+{
+    if (!Data || !Data->hasFormat(TileMimeType))
+        return -1;
+    const QList<QByteArray> Parts = Data->data(TileMimeType).split(':');
+    if (Parts.size() != 2 || Parts[0].toLongLong() != QCoreApplication::applicationPid())
+        return -1;
+    bool Number = false;
+    const int Slot = Parts[1].toInt(&Number);
+    return Number && Slot >= 0 && Slot < SlotCount ? Slot : -1;
+}
+
+void TAtlasView::StartTileDrag(int Slot)
+{
+    auto *Drag = new QDrag(this);
+    Drag->setMimeData(TileDragData(Slot));
+    if (!FAtlas.isNull()) {
+        const QPoint Origin = TileOrigin(Slot);
+        Drag->setPixmap(QPixmap::fromImage(FAtlas.copy(Origin.x(), Origin.y(), TileSide, TileSide)));
+        Drag->setHotSpot(FPressPoint - Origin);
+    }
+    // The cursor shows the action the drop would take: move for a swap, copy with Ctrl.
+    Drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void TAtlasView::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (DraggedSlot(Event->mimeData()) < 0) {
+        // Pictures and files are the window's business.
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+}
+
+void TAtlasView::dragMoveEvent(QDragMoveEvent *Event)
+{
+    const QPoint Point = AtlasPixel(Event->position());
+    const int Target = SlotAtPoint(Point.x(), Point.y());
+    if (DraggedSlot(Event->mimeData()) < 0 || Target < 0) {
+        setDropTarget(-1);
+        Event->ignore();
+        return;
+    }
+    Event->setDropAction(Event->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+    Event->accept();
+    setDropTarget(Target);
+}
+
+void TAtlasView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropTarget(-1);
+}
+
+void TAtlasView::dropEvent(QDropEvent *Event)
+{
+    setDropTarget(-1);
+    const int From = DraggedSlot(Event->mimeData());
+    const QPoint Point = AtlasPixel(Event->position());
+    const int To = SlotAtPoint(Point.x(), Point.y());
+    if (From < 0 || To < 0) {
+        Event->ignore();
+        return;
+    }
+    const bool Copy = Event->modifiers() & Qt::ControlModifier;
+    Event->setDropAction(Copy ? Qt::CopyAction : Qt::MoveAction);
+    Event->accept();
+    if (From != To)
+        emit tileDropped(From, To, Copy);
 }
 
 void TAtlasView::leaveEvent(QEvent *)
@@ -184,6 +286,18 @@ void TAtlasView::SetPointer(int Slot, QPoint Pixel)
 
 void TAtlasView::keyPressEvent(QKeyEvent *Event)
 {
+    // Ctrl+Shift+arrow walks the current floor to its neighbour's place.
+    const Qt::KeyboardModifiers Modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+    const int Key = Event->key();
+    if (Modifiers == (Qt::ControlModifier | Qt::ShiftModifier)
+        && (Key == Qt::Key_Left || Key == Qt::Key_Right || Key == Qt::Key_Up || Key == Qt::Key_Down)) {
+        Event->accept();
+        SetShowFocus(true);
+        const int Neighbour = SlotAfterKey(FCurrent, Key);
+        if (Neighbour >= 0)
+            emit swapRequested(FCurrent, Neighbour);
+        return;
+    }
     // With a modifier the key belongs to a shortcut, not to the selection.
     const int Slot = Event->modifiers() & ~Qt::KeypadModifier ? -1 : SlotAfterKey(FCurrent, Event->key());
     if (Slot < 0) {

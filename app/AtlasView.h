@@ -6,6 +6,8 @@
 
 #include <bitset>
 
+class QMimeData;
+
 // The 512x512 view of the atlas: it paints the atlas it was given, unscaled,
 // with the red frame around the current slot, and names the slot under a
 // left press. It takes the keyboard focus (Tab or a click): the arrow keys
@@ -33,6 +35,12 @@ public:
     void setMarked(const QList<int> &Slots);
     bool isMarked(int Slot) const;
 
+    // What a tile dragged out of the atlas carries: its slot, for this
+    // process only, so a tile from another editor's window is not taken.
+    static QMimeData *TileDragData(int Slot);
+    // The slot such data carries, or -1 for anything else.
+    static int DraggedSlot(const QMimeData *Data);
+
 signals:
     // A left press on the atlas, or a key that moves to another tile; never
     // sent for a press beyond it.
@@ -40,11 +48,21 @@ signals:
     // The pointer over the atlas: the slot and the pixel of its largest size
     // under it. Slot is -1 once the pointer has left the atlas.
     void pointerMoved(int Slot, QPoint Pixel);
+    // A tile dragged onto another: Copy (Ctrl held) asks to copy From onto
+    // To, else to swap the two. Never sent for a tile dropped on itself.
+    void tileDropped(int From, int To, bool Copy);
+    // Ctrl+Shift+arrow: the current slot is to change places with its neighbour.
+    void swapRequested(int From, int To);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void focusInEvent(QFocusEvent *Event) override;
@@ -53,6 +71,7 @@ protected:
 private:
     void SetPointer(int Slot, QPoint Pixel);
     void SetShowFocus(bool Show);
+    void StartTileDrag(int Slot);
 
     QImage FAtlas;
     int FCurrent = 0;
@@ -63,4 +82,8 @@ private:
     bool FShowFocus = false;
     int FPointerSlot = -1;
     QPoint FPointerPixel;
+    // Where the left button went down on a tile, until it is released or a
+    // drag of that tile begins; slot -1 for none.
+    int FPressSlot = -1;
+    QPoint FPressPoint;
 };

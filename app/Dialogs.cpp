@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "RemapDialog.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -99,4 +101,9 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox
     Box.exec();
     // Escape and the close button count as the box's escape button, or as none.
     return Box.clickedButton() ? Box.standardButton(Box.clickedButton()) : QMessageBox::NoButton;
+}
+
+bool TQtDialogs::RunRemapDialog(TRemapDialog &Dialog)
+{
+    return Dialog.exec() == QDialog::Accepted;
 }

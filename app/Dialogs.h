@@ -4,6 +4,7 @@
 #include <QString>
 
 class QWidget;
+class TRemapDialog;
 
 // What a file dialog of the window asks for. The window keeps one of these
 // per dialog, so each dialog remembers the file name chosen in it last.
@@ -43,6 +44,10 @@ public:
                                                     const QString &Text, QMessageBox::StandardButtons Buttons,
                                                     QMessageBox::StandardButton DefaultButton,
                                                     const QString &InformativeText = QString()) = 0;
+
+    // Shows a dialog the window made and filled, modal to its parent;
+    // returns whether the user accepted it.
+    virtual bool RunRemapDialog(TRemapDialog &Dialog) = 0;
 };
 
 // Qt's file dialog stores its history, last folder and view state in the
@@ -60,4 +65,5 @@ public:
                                             const QString &Text, QMessageBox::StandardButtons Buttons,
                                             QMessageBox::StandardButton DefaultButton,
                                             const QString &InformativeText = QString()) override;
+    bool RunRemapDialog(TRemapDialog &Dialog) override;
 };

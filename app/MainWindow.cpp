@@ -125,6 +125,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     ui->mEdit->addAction(mEditUndo);
     ui->mEdit->addAction(mEditRedo);
     AddModderCommands();
+    AddTouchUpCommands();
 
     // Qt puts the marker of unsaved changes where the caption has "[*]". It
     // follows the history: undoing back to the saved point is unmodified again.
@@ -518,6 +519,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
         connect(FTiledPreview, &TTiledPreviewWindow::closed, this,
                 [this] { ui->mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
+        AttachTouchUps(FTiledPreview);
     }
     FTiledPreview->setSlot(FDocument->currentPixels(), FDocument->palette());
     FTiledPreview->show();
@@ -535,6 +537,7 @@ void TMain::mViewPaletteClick(bool Checked)
         connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
+        AttachTouchUps(FPaletteWindow);
     }
     FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
     FPaletteWindow->show();

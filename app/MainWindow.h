@@ -19,6 +19,7 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
+class TPaintBrush;
 class TPaletteWindow;
 class TStatusBar;
 class TTiledPreviewWindow;
@@ -131,6 +132,19 @@ private:
     void AddModderCommands();
     // Open..., Paste and drops import as the Edit menu's two options say.
     TImportOptions PictureOptions() const;
+
+    // Touch-ups in the window (TouchUps.cpp): painting in the Tiled Preview
+    // with entries chosen there or in the Palette window, Remap Colours, and
+    // arranging floors in the atlas.
+    void AddTouchUpCommands();
+    void AttachTouchUps(TTiledPreviewWindow *Window);
+    void AttachTouchUps(TPaletteWindow *Window);
+    void mEditRemapColoursClick();
+    void ShowTiledPointer(int Level, QPoint Pixel);
+    TPaintBrush *FBrush = nullptr;
+    QAction *mEditRemapColours = nullptr;
+    // The level under the pointer over the Tiled Preview; -1 off it.
+    int FTiledPointerLevel = -1;
 
     std::unique_ptr<Ui::TMain> ui;
     std::unique_ptr<TDialogs> FDialogs;

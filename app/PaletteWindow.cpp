@@ -1,5 +1,7 @@
 #include "PaletteWindow.h"
 
+#include "PaintTools.h"
+#include "Painting.h"
 #include "PixelPicture.h"
 
 #include <QLabel>
@@ -69,6 +71,12 @@ QString TPaletteWindow::usedText() const
 void TPaletteWindow::Draw()
 {
     DrawPaletteGrid(FPicture, FPalette, FUsed, cell());
+    if (FBrush) {
+        FrameBrushEntries(FPicture, cell(), FBrush->primary(), FBrush->secondary());
+        FBrushText->setText(tr("primary %1, secondary %2")
+                                .arg(TPaintBrush::EntryText(FPalette, FBrush->primary()),
+                                     TPaintBrush::EntryText(FPalette, FBrush->secondary())));
+    }
     FView->setPicture(FPicture);
     FUsedText->setText(UsedEntriesText(static_cast<int>(FUsed.count())));
     ShowEntry();
@@ -81,4 +89,26 @@ void TPaletteWindow::ShowEntry()
     const QString Text = Entry < 0 ? QString() : EntryText(FPalette, Entry, FSameAs[Entry]);
     if (Text != FEntry->text())
         FEntry->setText(Text);
+}
+
+void TPaletteWindow::setBrush(TPaintBrush *Brush)
+{
+    if (FBrush || !Brush)
+        return;
+    FBrush = Brush;
+    FBrushText = new QLabel;
+    FBrushText->setObjectName(u"lbBrush"_s);
+    layout()->addWidget(FBrushText);
+    connect(FView, &TPixelPicture::pressed, this, [this](QPoint Point, Qt::MouseButton Button) {
+        const int Entry = PaletteEntryAt(cell(), Point);
+        if (Entry >= 0)
+            FBrush->setEntryFor(Button, Entry);
+    });
+    connect(FBrush, &TPaintBrush::changed, this, &TPaletteWindow::MarkStale);
+    MarkStale();
+}
+
+QString TPaletteWindow::brushText() const
+{
+    return FBrushText ? FBrushText->text() : QString();
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLabel;
+class TPaintBrush;
 class TPixelPicture;
 
 // The tool window that shows the 256 palette entries as a 16 x 16 grid, with
@@ -28,6 +29,11 @@ public:
     const QImage &picture() const { return FPicture; }
     int cell() const;
 
+    // Lets a click choose the brush's entries: left the primary, right the
+    // secondary. Both are framed in the grid and named under it.
+    void setBrush(TPaintBrush *Brush);
+    QString brushText() const;
+
     const TEntrySet &usedEntries() const { return FUsed; }
     QString entryText() const;
     QString usedText() const;
@@ -46,4 +52,6 @@ private:
     TPixelPicture *FView;
     QLabel *FEntry;
     QLabel *FUsedText;
+    TPaintBrush *FBrush = nullptr;
+    QLabel *FBrushText = nullptr;
 };

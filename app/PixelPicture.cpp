@@ -28,6 +28,29 @@ void TPixelPicture::setPicture(const QImage &Picture)
     update();
 }
 
+void TPixelPicture::setPicture(const QImage &Picture, const std::vector<QRect> &Changed)
+{
+    FPicture = Picture;
+    FPicture.setDevicePixelRatio(deviceRatio());
+    const QSize Size = sizeHint();
+    if (size() != Size) {
+        setFixedSize(Size);
+        update();
+        return;
+    }
+    const qreal Ratio = deviceRatio();
+    QRegion Region;
+    for (const QRect &Rect : Changed) {
+        // Logical pixels, rounded outwards.
+        const int Left = static_cast<int>(std::floor(Rect.left() / Ratio));
+        const int Top = static_cast<int>(std::floor(Rect.top() / Ratio));
+        const int Right = static_cast<int>(std::ceil((Rect.right() + 1) / Ratio));
+        const int Bottom = static_cast<int>(std::ceil((Rect.bottom() + 1) / Ratio));
+        Region += QRect(Left, Top, Right - Left, Bottom - Top);
+    }
+    update(Region);
+}
+
 QSize TPixelPicture::sizeHint() const
 {
     const qreal Ratio = deviceRatio();
@@ -46,11 +69,28 @@ void TPixelPicture::paintEvent(QPaintEvent *)
     Painter.drawImage(QPointF(0, 0), FPicture);
 }
 
-void TPixelPicture::mouseMoveEvent(QMouseEvent *Event)
+QPoint TPixelPicture::PicturePoint(const QMouseEvent *Event) const
 {
     const qreal Ratio = deviceRatio();
-    const QPoint Point(static_cast<int>(std::floor(Event->position().x() * Ratio)),
-                       static_cast<int>(std::floor(Event->position().y() * Ratio)));
+    return {static_cast<int>(std::floor(Event->position().x() * Ratio)),
+            static_cast<int>(std::floor(Event->position().y() * Ratio))};
+}
+
+void TPixelPicture::mousePressEvent(QMouseEvent *Event)
+{
+    emit pressed(PicturePoint(Event), Event->button(), Event->modifiers());
+}
+
+void TPixelPicture::mouseReleaseEvent(QMouseEvent *Event)
+{
+    emit released(Event->button());
+}
+
+void TPixelPicture::mouseMoveEvent(QMouseEvent *Event)
+{
+    const QPoint Point = PicturePoint(Event);
+    if (Event->buttons() != Qt::NoButton)
+        emit dragged(Point);
     if (Point.x() < 0 || Point.y() < 0 || Point.x() >= FPicture.width() || Point.y() >= FPicture.height())
         SetPointer(std::nullopt);
     else

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // Shows a picture that was drawn for the screen's device pixels, one picture
 // pixel to one device pixel, so that magnified texture pixels stay sharp
@@ -18,6 +19,12 @@ public:
     // Picture must have been drawn for deviceRatio(); the widget takes its size.
     void setPicture(const QImage &Picture);
     const QImage &picture() const { return FPicture; }
+    // Lets go of the picture without a repaint or a new size, so that its
+    // owner can change its own copy in place without Qt copying it first;
+    // setPicture with the changed part follows.
+    void releasePicture() { FPicture = QImage(); }
+    // As setPicture, repainting only Changed, in picture pixels.
+    void setPicture(const QImage &Picture, const std::vector<QRect> &Changed);
 
     // Device pixels per logical pixel of the screen the widget is on.
     qreal deviceRatio() const;
@@ -29,14 +36,22 @@ public:
 
 signals:
     void pointerMoved();
+    // The buttons, in picture pixels; while a button is held the pointer may
+    // leave the picture, and the points go on past its edges.
+    void pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+    void dragged(QPoint Point);
+    void released(Qt::MouseButton Button);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
 
 private:
     void SetPointer(std::optional<QPoint> Point);
+    QPoint PicturePoint(const QMouseEvent *Event) const;
 
     QImage FPicture;
     std::optional<QPoint> FPointer;

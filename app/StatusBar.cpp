@@ -78,6 +78,29 @@ void TStatusBar::setPointer(int Slot, QPoint Pixel, int Index, const TPalette &P
     SetText(FPointer, PointerText(Slot, Pixel, Index, Palette));
 }
 
+void TStatusBar::setPointer(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette)
+{
+    SetText(FPointer, PointerText(Slot, Level, Pixel, Index, Palette));
+}
+
+QString TStatusBar::PointerText(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette)
+{
+    if (Level <= 0)
+        return PointerText(Slot, Pixel, Index, Palette);
+    if (Slot < 0 || Index < 0 || Index >= PaletteSize)
+        return {};
+    const auto Entry = static_cast<std::size_t>(Index);
+    return tr("slot %1, level %2, x %3, y %4: index %5 (%6, %7, %8)")
+        .arg(Slot)
+        .arg(Level)
+        .arg(Pixel.x())
+        .arg(Pixel.y())
+        .arg(Index)
+        .arg(Palette.Red[Entry])
+        .arg(Palette.Green[Entry])
+        .arg(Palette.Blue[Entry]);
+}
+
 QString TStatusBar::slotText() const
 {
     return FSlot->text();

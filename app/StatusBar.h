@@ -21,6 +21,8 @@ public:
     void setPaletteFile(const QString &Path);
     // Slot -1: the pointer is not over the atlas.
     void setPointer(int Slot, QPoint Pixel, int Index, const TPalette &Palette);
+    // The pointer over the Tiled Preview, at Pixel of Level; level 0 reads as over the atlas.
+    void setPointer(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette);
 
     QString slotText() const;
     QString paletteText() const;
@@ -32,6 +34,8 @@ public:
     static QString PaletteText(const QString &Path);
     // "slot 12, x 33, y 19: index 120 (128, 116, 96)"
     static QString PointerText(int Slot, QPoint Pixel, int Index, const TPalette &Palette);
+    // "slot 12, level 2, x 3, y 4: index 120 (128, 116, 96)"
+    static QString PointerText(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette);
 
 private:
     QLabel *FPointer;

@@ -1,5 +1,7 @@
 #include "TiledPreviewWindow.h"
 
+#include "PaintTools.h"
+#include "Painting.h"
 #include "PixelPicture.h"
 #include "ToolViews.h"
 
@@ -28,6 +30,9 @@ public:
         return widget() ? widget()->sizeHint() + QSize(Frame, Frame) : QScrollArea::sizeHint();
     }
 };
+
+// Beyond this many changed pixels the whole picture is drawn again.
+constexpr std::size_t MaxPatchedPixels = 256;
 
 } // namespace
 
@@ -94,10 +99,30 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
     const auto First = Pixels.begin() + Shown.FirstByte;
     const bool Unchanged = !IsStale() && Palette == FPalette
         && std::equal(First, First + Shown.Side * Shown.Side, FPixels.begin() + Shown.FirstByte);
+    // A stroke changes a few pixels at a time: those are drawn alone.
+    std::vector<QPoint> Changed;
+    if (!Unchanged && FBrush && isVisible() && !IsStale() && Palette == FPalette) {
+        const int Side = Shown.Side;
+        for (int Y = 0; Y < Side && Changed.size() <= MaxPatchedPixels; ++Y)
+            for (int X = 0; X < Side; ++X) {
+                const int Offset = Shown.FirstByte + Y * Side + X;
+                const auto At = static_cast<std::size_t>(Offset);
+                if (Pixels[At] != FPixels[At])
+                    Changed.emplace_back(X, Y);
+            }
+    }
     FPixels = Pixels;
     FPalette = Palette;
+    if (FToolRow)
+        FToolRow->setGamePalette(Palette);
     if (Unchanged)
         return;
+    if (!Changed.empty() && Changed.size() <= MaxPatchedPixels) {
+        FView->releasePicture();
+        FView->setPicture(FPicture, PatchTiledLevel(FPicture, FPixels, FPalette, level(), DeviceZoom(), Changed));
+        ShowStatus();
+        return;
+    }
     MarkStale();
 }
 
@@ -144,6 +169,71 @@ void TTiledPreviewWindow::ShowStatus()
         : QString();
     if (Text != FStatus->text())
         FStatus->setText(Text);
+    // Told only of the pointer over this picture, so that a redraw while it
+    // is elsewhere leaves the atlas's readout alone.
+    if (Pointer || FPointerReported) {
+        FPointerReported = Pointer.has_value();
+        emit pointerOverPixel(level(), Pointer ? TiledPixelAt(level(), DeviceZoom(), *Pointer) : QPoint(-1, -1));
+    }
+}
+
+void TTiledPreviewWindow::setBrush(TPaintBrush *Brush)
+{
+    if (FBrush || !Brush)
+        return;
+    FBrush = Brush;
+    FToolRow = new TPaintToolRow(Brush);
+    FToolRow->setGamePalette(FPalette);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, FToolRow);
+    FView->setCursor(Qt::CrossCursor);
+    // The keys of the tools are plain letters, which the zoom field would
+    // take as typing: the picture's scroll area has the keyboard instead.
+    FScroll->setFocus();
+    connect(FView, &TPixelPicture::pressed, this, &TTiledPreviewWindow::Pressed);
+    connect(FView, &TPixelPicture::dragged, this, &TTiledPreviewWindow::Dragged);
+    connect(FView, &TPixelPicture::released, this, &TTiledPreviewWindow::Released);
+}
+
+void TTiledPreviewWindow::Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers)
+{
+    // One stroke at a time: a second button during a stroke does nothing.
+    if (!FBrush || FStrokeButton != Qt::NoButton)
+        return;
+    const int Entry = FBrush->entryFor(Button);
+    if (Entry < 0)
+        return;
+    FScroll->setFocus(Qt::MouseFocusReason);
+    const QPoint At = TiledLevelPoint(level(), DeviceZoom(), Point);
+    if ((Modifiers & Qt::ControlModifier) || FBrush->tool() == TPaintTool::Pick) {
+        FBrush->setEntryFor(Button, LevelEntryAt(FPixels, level(), At));
+        return;
+    }
+    if (FBrush->tool() == TPaintTool::Fill) {
+        emit fillRequested(level(), At, Entry);
+        return;
+    }
+    FStrokeButton = Button;
+    FStrokeLast = At;
+    emit strokeStarted(level(), At, Entry);
+}
+
+void TTiledPreviewWindow::Dragged(QPoint Point)
+{
+    if (FStrokeButton == Qt::NoButton)
+        return;
+    const QPoint At = TiledLevelPoint(level(), DeviceZoom(), Point);
+    if (At == FStrokeLast)
+        return;
+    FStrokeLast = At;
+    emit strokeMoved(At);
+}
+
+void TTiledPreviewWindow::Released(Qt::MouseButton Button)
+{
+    if (Button != FStrokeButton)
+        return;
+    FStrokeButton = Qt::NoButton;
+    emit strokeEnded();
 }
 
 // A new zoom asks for a new size, larger or smaller, even after the user's

@@ -11,6 +11,8 @@ class QComboBox;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
+class TPaintBrush;
+class TPaintToolRow;
 class TPixelPicture;
 
 // The tool window that shows one slot as the game lays it on the ground: a
@@ -30,9 +32,24 @@ public:
     int level() const;
     void setLevel(int Level);
 
+    // Adds the painting tools, which paint with Brush. Painting is asked for
+    // through the signals below; the window changes no pixel itself.
+    void setBrush(TPaintBrush *Brush);
+    TPaintToolRow *toolRow() const { return FToolRow; }
+
     // The picture as shown, in the screen's device pixels.
     const QImage &picture() const { return FPicture; }
     QString statusText() const;
+
+signals:
+    // Points are level pixels counted across the whole tiled area, so a
+    // stroke crossing a seam runs on without a jump; they wrap when painted.
+    void strokeStarted(int Level, QPoint At, int Entry);
+    void strokeMoved(QPoint To);
+    void strokeEnded();
+    void fillRequested(int Level, QPoint At, int Entry);
+    // The level pixel under the pointer, (-1, -1) once it has left the picture.
+    void pointerOverPixel(int Level, QPoint Pixel);
 
 protected:
     void Draw() override;
@@ -41,6 +58,9 @@ private:
     int DeviceZoom() const;
     void FitToPicture();
     void ShowStatus();
+    void Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+    void Dragged(QPoint Point);
+    void Released(Qt::MouseButton Button);
 
     TSlotPixels FPixels{};
     TPalette FPalette{};
@@ -51,4 +71,12 @@ private:
     QScrollArea *FScroll;
     TPixelPicture *FView;
     QLabel *FStatus;
+
+    TPaintBrush *FBrush = nullptr;
+    TPaintToolRow *FToolRow = nullptr;
+    // The button of the Pencil stroke under way, and where it last was.
+    Qt::MouseButton FStrokeButton = Qt::NoButton;
+    QPoint FStrokeLast;
+    // Whether the status bar was last told of a pixel.
+    bool FPointerReported = false;
 };

@@ -7,15 +7,20 @@
 #include "Fixtures.h"
 #include "Imaging.h"
 #include "MainWindow.h"
+#include "Remap.h"
+#include "TiledPreviewWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +45,8 @@ namespace {
 class TScriptedDialogs final : public TDialogs {
 public:
     std::map<QString, QString> PathByTitle;
+
+    bool RunRemapDialog(TRemapDialog &) override { return false; }
 
     bool RunFileDialog(QWidget *, TFileDialog &Dialog) override
     {
@@ -208,8 +215,107 @@ void SetToolWindows(bool Open)
 
 // CPU time of the whole process: Qt converts and paints large images partly on
 // worker threads, which a per-thread clock would miss.
+// The slot whose level 0 is one entry throughout, for the whole-level fill.
+constexpr int UniformSlot = 63;
+
+void SendToPicture(QWidget *Picture, QEvent::Type Type, QPoint Point, Qt::MouseButton Button, Qt::MouseButtons Held)
+{
+    QMouseEvent Event(Type, QPointF(Point), Picture->mapToGlobal(QPointF(Point)), Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(Picture, &Event);
+}
+
+// The Tiled Preview at Zoom on level 0 with Tool chosen; returns its picture.
+QWidget *PaintingPicture(int Zoom, const char *Tool)
+{
+    SetToolWindows(true);
+    auto *Tiled = Main->findChild<TTiledPreviewWindow *>();
+    if (!Tiled)
+        Fail(u"no Tiled Preview"_s);
+    Tiled->findChild<QSpinBox *>(u"seZoom"_s)->setValue(Zoom);
+    Tiled->findChild<QToolButton *>(QString::fromLatin1(Tool))->click();
+    FinishCommand();
+    return Tiled->findChild<QWidget *>(u"pbTiled"_s);
+}
+
+// One pointer move of a Pencil stroke at 8x: a new pixel each time, with
+// the atlas, the preview, the Tiled Preview and the Palette window following.
+// Every 4096 moves the stroke ends (untimed) and the next paints with the
+// other button, so that each move really changes a pixel.
+void BM_CommandPencilMove8x(benchmark::State &State)
+{
+    constexpr int Zoom = 8;
+    QWidget *const Picture = PaintingPicture(Zoom, "btPencil");
+    Main->SelectTexture(0);
+    FinishCommand();
+    int Step = 0;
+    Qt::MouseButton Button = Qt::LeftButton;
+    const auto Centre = [](int Pixel) {
+        return QPoint((Pixel % 64) * Zoom + Zoom / 2, (Pixel / 64) * Zoom + Zoom / 2);
+    };
+    SendToPicture(Picture, QEvent::MouseButtonPress, Centre(0), Button, Button);
+    for (auto _ : State) {
+        if (++Step == 4096) {
+            State.PauseTiming();
+            SendToPicture(Picture, QEvent::MouseButtonRelease, Centre(4095), Button, Qt::NoButton);
+            Button = Button == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+            Step = 0;
+            SendToPicture(Picture, QEvent::MouseButtonPress, Centre(0), Button, Button);
+            FinishCommand();
+            State.ResumeTiming();
+            continue;
+        }
+        SendToPicture(Picture, QEvent::MouseMove, Centre(Step), Qt::NoButton, Button);
+        FinishCommand();
+    }
+    SendToPicture(Picture, QEvent::MouseButtonRelease, Centre(Step), Button, Qt::NoButton);
+    FinishCommand();
+}
+
+// A Fill that covers a whole 64 x 64 level, alternating the two entries, as
+// one step with the mips rebuilt and every view following.
+void BM_CommandFillWholeLevel(benchmark::State &State)
+{
+    QWidget *const Picture = PaintingPicture(1, "btFill");
+    Main->SelectTexture(UniformSlot);
+    FinishCommand();
+    bool Right = false;
+    for (auto _ : State) {
+        Right = !Right;
+        const Qt::MouseButton Button = Right ? Qt::RightButton : Qt::LeftButton;
+        SendToPicture(Picture, QEvent::MouseButtonPress, QPoint(10, 10), Button, Button);
+        SendToPicture(Picture, QEvent::MouseButtonRelease, QPoint(10, 10), Button, Qt::NoButton);
+        FinishCommand();
+    }
+    if (Main->document().floorSet().Textures[UniformSlot].Pixels[4095]
+        != Main->document().floorSet().Textures[UniformSlot].Pixels[0])
+        Fail(u"the fill did not cover the whole level"_s);
+    Main->SelectTexture(0);
+    PaintingPicture(2, "btPencil");
+    FinishCommand();
+}
+
+// The remap of every pixel of all 64 slots, all four levels, through a table
+// that changes every entry.
+void BM_RemapAllSlots(benchmark::State &State)
+{
+    static TFloorSet Set;
+    FillFloorSet(Set);
+    const std::optional<TRemapTable> Table = ParseRemap(u"0:255=255:0"_s);
+    if (!Table)
+        Fail(u"remap text"_s);
+    for (auto _ : State) {
+        for (TFloorTexture &Texture : Set.Textures)
+            RemapPixels(Texture.Pixels, *Table);
+        benchmark::DoNotOptimize(Set.Textures[0].Pixels[0]);
+    }
+}
+
 void RegisterCommands()
 {
+    benchmark::RegisterBenchmark("BM_CommandPencilMove8x", BM_CommandPencilMove8x)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_CommandFillWholeLevel", BM_CommandFillWholeLevel)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_RemapAllSlots", BM_RemapAllSlots)->MeasureProcessCPUTime();
+
     using TCommand = void (*)(benchmark::State &);
     const std::pair<const char *, TCommand> Commands[] = {
         {"Open", BM_CommandOpen},
@@ -241,6 +347,8 @@ void PrepareWindow()
 
     auto Set = std::make_unique<TFloorSet>();
     FillFloorSet(*Set);
+    for (std::uint8_t &Pixel : LevelBytes(Set->Textures[UniformSlot].Pixels, 0))
+        Pixel = 7;
     std::vector<std::uint8_t> Image(FloorsFileBytes);
     Set->SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(Image));
     const QString FloorsPath = Dir.filePath(u"FLOORS.bench"_s);

@@ -159,9 +159,14 @@ def main():
                 "PIL writing the same pictures", goal=False)
         pil_row("pack of a whole folder", "BM_Pack", "read_cpu_median_ns", "PIL reading the same pictures")
 
+    limit_row("remap of all 64 slots, four levels each", "BM_RemapAllSlots", 1e-3, CPU)
+
+    painting = {"BM_CommandPencilMove8x": "Pencil move at 8×, atlas, preview and both tool windows following",
+                "BM_CommandFillWholeLevel": "Fill of a whole 64×64 level, both tool windows open"}
     commands = sorted(n for n in medians if n.startswith("BM_Command"))
     for name in commands:
-        label = name.removeprefix("BM_Command").replace("WithToolWindows", ", both tool windows open")
+        label = painting.get(name) or name.removeprefix("BM_Command").replace("WithToolWindows",
+                                                                           ", both tool windows open")
         limit_row("window: " + label, name, 2e-3, CPU)
     if not commands:
         rows.append(("window commands", "—", "—", "—", "< 2 ms each", "not measured", CPU))

@@ -193,6 +193,32 @@ const TCommandInfo Commands[] = {
      .Slot = TSlotUse::OneOrAll,
      .Run = [](const TInvocation &Call) { return RunRemip(Call.Document(), Call.Slot); },
      .Files = [](const TInvocation &Call) { return EditRoles(Call, {Call.PalettePath}); }},
+    {.Name = "remap",
+     .Summary = "Remaps palette entries in all four levels of SLOT, or of every slot, entry for entry; nothing is "
+                "rebuilt and flags stay. MAP is pairs separated by commas: 112:127=176:191 maps a range onto a "
+                "range, 5=9 one entry onto another; ranges may run either way (176:191=127:112 reverses), "
+                "ranges of different lengths stretch evenly, ends onto ends, and a later pair wins.",
+     .Arguments = {FloorsArgument,
+                   {"MAP", "The remap, such as 112:127=176:191,5=9."},
+                   {"SLOT|all", "A slot number from 0 to 63, or all."}},
+     .Required = 3,
+     .Options = TakesOutput,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) -> TToolResult {
+         QString Error;
+         const std::optional<TRemapTable> Table = ParseRemap(Call.Arguments[1], &Error);
+         if (!Table)
+             return UsageError(Call.Command, u"MAP: "_s + Error);
+         std::optional<int> Slot;
+         if (Call.Arguments[2] != u"all"_s) {
+             Slot = ParseNumber(Call.Arguments[2], SlotCount - 1);
+             if (!Slot)
+                 return UsageError(Call.Command,
+                                   u"slot '"_s + Call.Arguments[2] + u"' is not a number from 0 to 63, nor all"_s);
+         }
+         return RunRemap(Call.Document(), *Table, Slot);
+     },
+     .Files = [](const TInvocation &Call) { return EditRoles(Call, {}); }},
     {.Name = "flag",
      .Summary = "Prints the flag of SLOT, or sets it to VALUE.",
      .Arguments = {FloorsArgument, SlotArgument, {"VALUE", "The new flag, a number from 0 to 255."}},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Remap.h"
 #include "ScaleAndDither.h"
 
 #include <QString>
@@ -43,6 +44,8 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, 
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot);
 // No slot means every slot.
 TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);
+// Remaps all four levels of SLOT, or of every slot, entry for entry (Remap.h).
+TToolResult RunRemap(const TDocumentArgs &Args, const TRemapTable &Table, std::optional<int> Slot);
 // No value prints the flag; a value sets it.
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
 

@@ -1,6 +1,8 @@
 #include "FloorDocument.h"
 
 #include "ExternalEdits.h"
+
+#include "Painting.h"
 #include "TextureEdits.h"
 
 #include <QUndoStack>
@@ -13,6 +15,8 @@ TFloorDocument::TFloorDocument(QObject *Parent)
     ResetPalette(FPalette);
     FHistory->setUndoLimit(UndoHistoryLimit);
     connect(FHistory, &QUndoStack::cleanChanged, this, [this](bool Clean) { emit modifiedChanged(!Clean); });
+    // A stroke belongs to the slots it began on.
+    connect(this, &TFloorDocument::documentReplaced, this, [this] { FStroke.reset(); });
 }
 
 TFloorDocument::~TFloorDocument() = default;
@@ -189,4 +193,106 @@ TOutcome TFloorDocument::importFolder(const QString &Folder, bool *Changed)
     if (Changed)
         *Changed = Replaced;
     return Outcome;
+}
+
+// --- touch-ups ---
+
+void TFloorDocument::beginStroke(int Level, QPoint At, std::uint8_t Entry)
+{
+    if (FStroke)
+        endStroke();
+    if (Level < 0 || Level >= MipLevelCount)
+        return;
+    FStroke = TStroke{FCurrent, Level, Entry, At, false, TakeSnapshot(*FSet, FCurrent)};
+    continueStroke(At);
+}
+
+void TFloorDocument::continueStroke(QPoint To)
+{
+    if (!FStroke)
+        return;
+    TSlotPixels &Pixels = FSet->Textures[FStroke->Slot].Pixels;
+    const bool Changed = PaintLevelLine(Pixels, FStroke->Level, FStroke->Last, To, FStroke->Entry);
+    FStroke->Last = To;
+    if (!Changed)
+        return;
+    FStroke->Changed = true;
+    // Shown as it goes; the history learns of it when the stroke ends.
+    emit slotPixelsChanged(FStroke->Slot, FStroke->Level == 0);
+}
+
+bool TFloorDocument::endStroke()
+{
+    if (!FStroke)
+        return false;
+    const TStroke Stroke = *FStroke;
+    FStroke.reset();
+    if (!Stroke.Changed)
+        return false;
+    TSlotSnapshot After = TakeSnapshot(*FSet, Stroke.Slot);
+    if (Stroke.Level == 0)
+        ReMipPixels(After.Pixels, FPalette);
+    // The step itself makes the change, so that redo is the same change again.
+    RestoreSnapshot(*FSet, Stroke.Slot, Stroke.Before);
+    const bool Changed = RecordSlotEdit(*FHistory, *FSet, Stroke.Slot, TSlotEdit::Paint, After,
+                                        [this](const TSlotChange &Change) { Applied(Change, true); });
+    if (!Changed)
+        emit slotPixelsChanged(Stroke.Slot, Stroke.Level == 0);
+    return Changed;
+}
+
+bool TFloorDocument::fill(int Level, QPoint At, std::uint8_t Entry)
+{
+    if (Level < 0 || Level >= MipLevelCount)
+        return false;
+    TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+    if (!FillLevelRegion(After.Pixels, Level, At, Entry))
+        return false;
+    if (Level == 0)
+        ReMipPixels(After.Pixels, FPalette);
+    return RecordSlotEdit(*FHistory, *FSet, FCurrent, TSlotEdit::Fill, After,
+                          [this](const TSlotChange &Change) { Applied(Change, true); });
+}
+
+bool TFloorDocument::ReplaceSlots(const TFloorSet &Target, const QString &Text)
+{
+    return RecordSlotsReplace(*FHistory, *FSet, Target, Text,
+                              [this](const TSlotChange &Change) { Applied(Change, false); });
+}
+
+bool TFloorDocument::remapColours(const TRemapTable &Table, bool AllSlots)
+{
+    if (!AllSlots) {
+        TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
+        if (!RemapPixels(After.Pixels, Table))
+            return false;
+        return RecordSlotEdit(*FHistory, *FSet, FCurrent, TSlotEdit::RemapColours, After,
+                              [this](const TSlotChange &Change) { Applied(Change, true); });
+    }
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    for (TFloorTexture &Texture : Target->Textures)
+        RemapPixels(Texture.Pixels, Table);
+    return ReplaceSlots(*Target, RemapAllText());
+}
+
+bool TFloorDocument::swapSlots(int First, int Second)
+{
+    if (First == Second || First < 0 || Second < 0 || First >= SlotCount || Second >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    std::swap(Target->Textures[First].Pixels, Target->Textures[Second].Pixels);
+    std::swap(Target->Textures[First].Trailer, Target->Textures[Second].Trailer);
+    std::swap(Target->Flags[First], Target->Flags[Second]);
+    return ReplaceSlots(*Target, SwapFloorsText(First, Second));
+}
+
+bool TFloorDocument::copySlot(int From, int To)
+{
+    if (From == To || From < 0 || To < 0 || From >= SlotCount || To >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    Target->Textures[To].Pixels = Target->Textures[From].Pixels;
+    Target->Textures[To].Trailer = Target->Textures[From].Trailer;
+    Target->Flags[To] = Target->Flags[From];
+    return ReplaceSlots(*Target, CopyFloorText(From, To));
 }

@@ -3,16 +3,19 @@
 #include "FloorSet.h"
 #include "FolderForm.h"
 #include "Palette.h"
+#include "Remap.h"
 #include "ScaleAndDither.h"
 #include "UndoSteps.h"
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QUndoStack;
 
@@ -83,6 +86,30 @@ public:
     // hear of a folder that was read (pictures matched by colour).
     TOutcome importFolder(const QString &Folder, bool *Changed = nullptr);
 
+    // --- touch-ups: painting by palette index, remapping, arranging ---
+
+    // A Pencil stroke on Level of the current slot. Points are in the level's
+    // own pixels and wrap around its edges (Painting.h). Each change shows at
+    // once through slotPixelsChanged; the stroke becomes one step "Paint
+    // (slot N)" when it ends, and a stroke that changed nothing records
+    // nothing. Painting level 0 rebuilds levels 1-3 as the stroke ends; a
+    // smaller level changes alone.
+    void beginStroke(int Level, QPoint At, std::uint8_t Entry);
+    // Paints the line from the stroke's last point to To.
+    void continueStroke(QPoint To);
+    // Returns whether the document changed.
+    bool endStroke();
+    bool isStroking() const { return FStroke.has_value(); }
+    // The wrapping fill of the region under At, as one step "Fill (slot N)".
+    bool fill(int Level, QPoint At, std::uint8_t Entry);
+    // All four levels of the current slot or of every slot, entry for entry,
+    // as one step; nothing is rebuilt, flags and trailers stay.
+    bool remapColours(const TRemapTable &Table, bool AllSlots);
+    // Exchanges two slots (levels, flag and trailer) as one step.
+    bool swapSlots(int First, int Second);
+    // Makes To an exact copy of From (levels, flag and trailer) as one step.
+    bool copySlot(int From, int To);
+
     void setCurrent(int Slot);
     // Names the file the document belongs to without reading or writing it.
     void setFileName(const QString &Path);
@@ -104,6 +131,18 @@ signals:
 
 private:
     bool EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After);
+    bool ReplaceSlots(const TFloorSet &Target, const QString &Text);
+
+    // The stroke under way: the slot as it began, where it last painted.
+    struct TStroke {
+        int Slot = 0;
+        int Level = 0;
+        std::uint8_t Entry = 0;
+        QPoint Last;
+        bool Changed = false;
+        TSlotSnapshot Before;
+    };
+    std::optional<TStroke> FStroke;
     void Applied(const TSlotChange &Change, bool SelectSlot);
 
     // On the heap: a set is 700 KB, too much for a stack frame holding a copy.

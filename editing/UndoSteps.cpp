@@ -53,6 +53,15 @@ QString SlotEditText(TSlotEdit Kind, int Slot)
     case TSlotEdit::ExternalEdit:
         Name = QT_TRANSLATE_NOOP("TSlotEdit", "External Edit");
         break;
+    case TSlotEdit::Paint:
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Paint");
+        break;
+    case TSlotEdit::Fill:
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Fill");
+        break;
+    case TSlotEdit::RemapColours:
+        Name = QT_TRANSLATE_NOOP("TSlotEdit", "Remap Colours");
+        break;
     }
     return QCoreApplication::translate("TSlotEdit", "%1 (slot %2)")
         .arg(QCoreApplication::translate("TSlotEdit", Name))
@@ -75,6 +84,21 @@ QString SlotEditText(TSlotEdit Kind, int Slot, bool Fitted, bool Dithered)
 QString ImportFolderText()
 {
     return QCoreApplication::translate("TSlotEdit", "Import Folder");
+}
+
+QString RemapAllText()
+{
+    return QCoreApplication::translate("TSlotEdit", "Remap Colours (all slots)");
+}
+
+QString SwapFloorsText(int First, int Second)
+{
+    return QCoreApplication::translate("TSlotEdit", "Swap Floors (slots %1 and %2)").arg(First).arg(Second);
+}
+
+QString CopyFloorText(int From, int To)
+{
+    return QCoreApplication::translate("TSlotEdit", "Copy Floor (slot %1 to %2)").arg(From).arg(To);
 }
 
 bool ChangesLevel0(TSlotEdit Kind)

@@ -33,7 +33,19 @@ TSlotSnapshot TakeSnapshot(const TFloorSet &Set, int Slot);
 void RestoreSnapshot(TFloorSet &Set, int Slot, const TSlotSnapshot &Snapshot);
 
 // The commands that change a slot, for the step's name.
-enum class TSlotEdit { OpenPicture, DropPicture, Paste, Mirror, ReMip, Revert, Flag, ExternalEdit };
+enum class TSlotEdit {
+    OpenPicture,
+    DropPicture,
+    Paste,
+    Mirror,
+    ReMip,
+    Revert,
+    Flag,
+    ExternalEdit,
+    Paint,
+    Fill,
+    RemapColours,
+};
 
 // "Mirror (slot 12)": what the Undo and Redo items name.
 QString SlotEditText(TSlotEdit Kind, int Slot);
@@ -43,6 +55,12 @@ QString SlotEditText(TSlotEdit Kind, int Slot, bool Fitted, bool Dithered);
 
 // The name of the step that reads a folder form back in.
 QString ImportFolderText();
+
+// The names of the steps that change several slots at once: "Remap Colours
+// (all slots)", "Swap Floors (slots 3 and 12)", "Copy Floor (slot 3 to 12)".
+QString RemapAllText();
+QString SwapFloorsText(int First, int Second);
+QString CopyFloorText(int From, int To);
 
 // Whether the edit can change level 0, the only level the atlas shows.
 bool ChangesLevel0(TSlotEdit Kind);

@@ -29,6 +29,7 @@ public:
     {
         return QMessageBox::Cancel;
     }
+    bool RunRemapDialog(TRemapDialog &) override { return false; }
 };
 
 } // namespace

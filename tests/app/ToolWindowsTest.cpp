@@ -1,6 +1,7 @@
 // View ▸ Tiled Preview and View ▸ Palette: the menu items, the tool windows
 // they open, how the windows follow the document, and their status lines.
 
+#include "Painting.h"
 #include "WindowFixture.h"
 
 #include "PaletteWindow.h"
@@ -62,8 +63,10 @@ QImage ExpectedTiled(const TMain &Main, int Level, int Zoom)
 QImage ExpectedGrid(const TMain &Main)
 {
     QImage Picture;
-    DrawPaletteGrid(Picture, GamePalette(Main), UsedEntries(CurrentPixels(Main)),
-                    std::max(DefaultPaletteCell, qRound(DefaultPaletteCell * qApp->devicePixelRatio())));
+    const int Cell = std::max(DefaultPaletteCell, qRound(DefaultPaletteCell * qApp->devicePixelRatio()));
+    DrawPaletteGrid(Picture, GamePalette(Main), UsedEntries(CurrentPixels(Main)), Cell);
+    // The painting entries as every start has them: primary 0, secondary 255.
+    FrameBrushEntries(Picture, Cell, 0, 255);
     return Picture;
 }
 

@@ -59,6 +59,12 @@ void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, 
     case TSlotEdit::Flag:
         SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(FlagValue));
         break;
+    case TSlotEdit::Paint:
+    case TSlotEdit::Fill:
+    case TSlotEdit::RemapColours:
+        // A smaller level changed alone, as painting it leaves it.
+        Set.Textures[Slot].Pixels[static_cast<std::size_t>(PixelAddress(2, 3, 3))] ^= 0x55;
+        break;
     }
 }
 
@@ -123,7 +129,8 @@ TEST_P(UndoStepKinds, UndoAndRedoGiveBackTheWholeDocumentByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, UndoStepKinds,
                          testing::Values(TSlotEdit::OpenPicture, TSlotEdit::DropPicture, TSlotEdit::Paste,
-                                         TSlotEdit::Mirror, TSlotEdit::ReMip, TSlotEdit::Revert, TSlotEdit::Flag),
+                                         TSlotEdit::Mirror, TSlotEdit::ReMip, TSlotEdit::Revert, TSlotEdit::Flag,
+                                         TSlotEdit::Paint, TSlotEdit::Fill, TSlotEdit::RemapColours),
                          [](const testing::TestParamInfo<TSlotEdit> &Info) {
                              QString Name = SlotEditText(Info.param, 0);
                              return Name.left(Name.indexOf(u'(')).remove(u' ').remove(u'-').toStdString();

@@ -7,6 +7,7 @@
 #include "AtlasView.h"
 #include "MainWindow.h"
 #include "PictureLimits.h"
+#include "RemapDialog.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -59,6 +60,11 @@ public:
     QList<std::optional<QString>> FileAnswers;
     QList<QMessageBox::StandardButton> MessageAnswers;
 
+    // Each answers one Remap Colours dialog: it may fill in the dialog as the
+    // user would and returns whether OK is pressed. None left cancels.
+    QList<std::function<bool(TRemapDialog &)>> RemapAnswers;
+    int RemapDialogsShown = 0;
+
     // Each file dialog as it was when shown, its FileName the preset name.
     QList<TFileDialog> FileDialogs;
     QList<TMessage> Messages;
@@ -80,6 +86,12 @@ public:
     {
         Messages.append({Icon, Caption, Text, Buttons, DefaultButton, InformativeText});
         return MessageAnswers.isEmpty() ? DefaultButton : MessageAnswers.takeFirst();
+    }
+
+    bool RunRemapDialog(TRemapDialog &Dialog) override
+    {
+        ++RemapDialogsShown;
+        return !RemapAnswers.isEmpty() && RemapAnswers.takeFirst()(Dialog);
     }
 };
 
