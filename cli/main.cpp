@@ -37,9 +37,11 @@ bool AsksForVerbose(int argc, char *argv[])
     return false;
 }
 
-void PrintLine(const QString &Line)
+// A message of several lines (a merge's conflicts) gives each its own prefix.
+void PrintLine(const QString &Message)
 {
-    std::fprintf(stderr, "vorrel-floors: %s\n", Line.toLocal8Bit().constData());
+    for (const QString &Line : Message.split(u'\n'))
+        std::fprintf(stderr, "vorrel-floors: %s\n", Line.toLocal8Bit().constData());
 }
 
 } // namespace
