@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -25,6 +27,9 @@ public:
     // Takes a copy; the picture is drawn at once when the window is shown,
     // else when it is next shown.
     void setSlot(const TSlotPixels &Pixels, const TPalette &Palette);
+    // The same slot in a file compared with (File ▸ Compare With…), whose
+    // entry the pixel line adds where it differs ("was 37"); null for none.
+    void setComparedSlot(const TSlotPixels *Was);
 
     int zoom() const;
     void setZoom(int Zoom);
@@ -44,6 +49,7 @@ private:
     void ShowStatus();
 
     TSlotPixels FPixels{};
+    std::optional<TSlotPixels> FWas;
     TPalette FPalette{};
     QImage FPicture;
 
