@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses with clang into build-fuzz/ and runs each one
 # for a bounded time, starting from the seed corpus in fuzz/corpus/.
 #   bash scripts/fuzz.sh [SECONDS_PER_HARNESS] [HARNESS...]
-# Harnesses: floors palette picture manifest folder_slot (all when none is
+# Harnesses: floors palette picture manifest folder_slot merge (all when none is
 # named). Default 600 s.
 # New inputs go to build-fuzz/corpus/<harness>/ (the committed seeds are only
 # read); a crash leaves its input in build-fuzz/artifacts/<harness>/ and makes
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture manifest folder_slot)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture manifest folder_slot merge)
 
 bash scripts/install-deps.sh
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
@@ -30,6 +30,7 @@ for h in "${harnesses[@]}"; do
     picture) max_len=16384 ;;
     manifest) max_len=65536 ;;  # a whole floors.json and then some
     folder_slot) max_len=16384 ;;
+    merge) max_len=4096 ;;       # three patches of up to a few hundred bytes each
     *) echo "unknown harness: $h" >&2; exit 2 ;;
   esac
   work="$build_dir/corpus/$h"
