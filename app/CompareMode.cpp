@@ -140,8 +140,7 @@ bool TCompareMode::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == FAtlasView) {
         if (Event->type() == QEvent::Resize)
             FMarks->setGeometry(FAtlasView->rect());
-        if (Event->type() == QEvent::KeyPress && FOther
-            && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
+        if (Event->type() == QEvent::KeyPress && FOther && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
             stop();
             return true;
         }

@@ -24,11 +24,11 @@ struct TArgumentInfo {
 
 // The options a command may take, as bits of TCommandInfo::Options.
 enum TOptionBits : int {
-    TakesPalette = 1, // --palette FILE.pal
-    TakesOutput = 2,  // --output FILE
-    TakesMips = 4,    // --mips
-    TakesFit = 8,     // --fit
-    TakesDither = 16, // --dither
+    TakesPalette = 1,  // --palette FILE.pal
+    TakesOutput = 2,   // --output FILE
+    TakesMips = 4,     // --mips
+    TakesFit = 8,      // --fit
+    TakesDither = 16,  // --dither
     TakesPicture = 32, // --picture OUT.png
 };
 
@@ -230,8 +230,8 @@ const TCommandInfo Commands[] = {
      .Slot = TSlotUse::None,
      .Run =
          [](const TInvocation &Call) {
-             return RunMerge(Call.Arguments[0], Call.Arguments[1], Call.Arguments[2], Call.OutputPath,
-                             Call.PalettePath, Call.PicturePath);
+             return RunMerge(Call.Arguments[0], Call.Arguments[1], Call.Arguments[2], Call.OutputPath, Call.PalettePath,
+                             Call.PicturePath);
          }},
 };
 

@@ -121,7 +121,8 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
     const auto OursSet = NewSet();
     const auto TheirsSet = NewSet();
     TPalette Palette;
-    for (const auto &[Path, Set] : {std::pair{&Base, BaseSet.get()}, {&Ours, OursSet.get()}, {&Theirs, TheirsSet.get()}})
+    for (const auto &[Path, Set] :
+         {std::pair{&Base, BaseSet.get()}, {&Ours, OursSet.get()}, {&Theirs, TheirsSet.get()}})
         if (auto Error = ReadSet(*Path, *Set))
             return Trouble(*Error);
     if (auto Error = ReadPalette(PalettePath, Palette))

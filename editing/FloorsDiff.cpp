@@ -41,8 +41,8 @@ TSlotDifference CompareSlot(const TFloorSet &A, const TFloorSet &B, int Slot)
     TSlotDifference D;
     D.Slot = Slot;
     D.Level0Pixels = CountDifferent(TA.Pixels.data(), TB.Pixels.data(), Level0Bytes);
-    D.MipPixels =
-        CountDifferent(TA.Pixels.data() + Level0Bytes, TB.Pixels.data() + Level0Bytes, SlotPixelBytes - Level0Bytes);
+    D.MipPixels = CountDifferent(TA.Pixels.data() + Level0Bytes, TB.Pixels.data() + Level0Bytes,
+                                 SlotPixelBytes - Level0Bytes);
     D.TrailerBytes = CountDifferent(TA.Trailer.data(), TB.Trailer.data(), TrailerBytes);
     D.FlagBefore = A.Flags[Slot];
     D.FlagAfter = B.Flags[Slot];
@@ -85,8 +85,8 @@ QString DifferenceReport(const std::vector<TSlotDifference> &Differences)
 
 QString ShortHash(const std::uint8_t *Bytes, int Size)
 {
-    const QByteArray Digest = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char *>(Bytes), Size), QCryptographicHash::Sha256);
+    const QByteArray Digest = QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(Bytes), Size),
+                                                       QCryptographicHash::Sha256);
     return QString::fromLatin1(Digest.toHex().left(16));
 }
 
@@ -97,9 +97,8 @@ QString SlotTextLine(const TFloorSet &Set, int Slot, const TPalette &Palette)
     TSlotPixels Rebuilt = Texture.Pixels;
     RebuildMipLevels(Rebuilt, Palette);
     const bool IsRebuild = Rebuilt == Texture.Pixels;
-    const bool ZeroTrailer = std::all_of(Texture.Trailer.begin(), Texture.Trailer.end(), [](std::uint8_t Byte) {
-        return Byte == 0;
-    });
+    const bool ZeroTrailer = std::all_of(Texture.Trailer.begin(), Texture.Trailer.end(),
+                                         [](std::uint8_t Byte) { return Byte == 0; });
     return u"slot %1 flag %2 level0 %3 levels1-3 %4 %5 trailer %6"_s.arg(Slot, 2)
         .arg(Set.Flags[Slot], 3)
         .arg(ShortHash(Texture.Pixels.data(), Level0Bytes))

@@ -66,8 +66,8 @@ std::vector<std::pair<std::size_t, std::size_t>> Split(const std::uint8_t *Data,
 void ThroughFile(TFloorSet &Set, const QString &Path)
 {
     QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
-    Set.SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Bytes.data()),
-                                                             FloorsFileBytes));
+    Set.SerializeTo(
+        std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Bytes.data()), FloorsFileBytes));
     WriteFuzzFile(Path, reinterpret_cast<const std::uint8_t *>(Bytes.constData()), std::size_t(Bytes.size()));
     Set = TFloorSet();
     FuzzRequire(Set.ReadFloors(Path), "a FLOORS file just written could not be read");

@@ -40,8 +40,8 @@ TSetPtr CopyOf(const TFloorSet &Set)
 QByteArray ImageOf(const TFloorSet &Set)
 {
     QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
-    Set.SerializeTo(std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Bytes.data()),
-                                                             FloorsFileBytes));
+    Set.SerializeTo(
+        std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Bytes.data()), FloorsFileBytes));
     return Bytes;
 }
 
@@ -68,10 +68,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
 
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
-    void Write(const QString &Name, const TFloorSet &Set) const
-    {
-        ASSERT_TRUE(WriteBytes(Path(Name), ImageOf(Set)));
-    }
+    void Write(const QString &Name, const TFloorSet &Set) const { ASSERT_TRUE(WriteBytes(Path(Name), ImageOf(Set))); }
     TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 
     QTemporaryDir Dir;
@@ -112,12 +109,13 @@ TEST_F(VersionControl, DiffNamesWhatDiffersInEachSlot)
     Write(u"B"_s, *Pair.B);
     const TRun Result = Run({u"diff"_s, u"A"_s, u"B"_s});
     EXPECT_EQ(Result.Exit, 1);
-    EXPECT_EQ(Result.Out, u"slot 3: flag 3 -> 40\n"
-                          u"slot 12: level 0 412 pixels, levels 1-3 97 pixels, flag 36 -> 40, trailer 3 bytes\n"
-                          u"slot 20: level 0 1 pixel\n"
-                          u"slot 33: levels 1-3 1 pixel\n"
-                          u"slot 63: trailer 1 byte\n"
-                          u"5 of 64 floors differ\n"_s);
+    EXPECT_EQ(Result.Out,
+              u"slot 3: flag 3 -> 40\n"
+              u"slot 12: level 0 412 pixels, levels 1-3 97 pixels, flag 36 -> 40, trailer 3 bytes\n"
+              u"slot 20: level 0 1 pixel\n"
+              u"slot 33: levels 1-3 1 pixel\n"
+              u"slot 63: trailer 1 byte\n"
+              u"5 of 64 floors differ\n"_s);
     EXPECT_EQ(Result.Err, QString());
 
     // The other way round, flags read the other way.
@@ -169,8 +167,8 @@ TEST_F(VersionControl, DiffPictureDimsTheSameAndFramesTheDifferent)
     Write(u"A"_s, *Pair.A);
     Write(u"B"_s, *Pair.B);
     ASSERT_TRUE(WriteBytes(Path(u"grey.pal"_s), MergePaletteFile()));
-    const TRun Result = Run({u"diff"_s, u"A"_s, u"B"_s, u"--picture"_s, u"review.png"_s, u"--palette"_s,
-                             u"grey.pal"_s});
+    const TRun Result = Run(
+        {u"diff"_s, u"A"_s, u"B"_s, u"--picture"_s, u"review.png"_s, u"--palette"_s, u"grey.pal"_s});
     EXPECT_EQ(Result.Exit, 1);
     QImage Picture(Path(u"review.png"_s));
     ASSERT_EQ(Picture.size(), QSize(2 * 512 + 8, 512));
@@ -217,10 +215,12 @@ TEST_F(VersionControl, TextconvIsOneLinePerSlotAndOneSlotChangesOneLine)
     ASSERT_EQ(Lines.size(), SlotCount + 1);
     EXPECT_EQ(Lines.last(), QString());
     // Entry 0 throughout: its rebuild is entry 0 again.
-    EXPECT_EQ(Lines[0], u"slot  0 flag   0 level0 "_s + HashOfRepeated(0, 4096) + u" levels1-3 "_s
-                            + HashOfRepeated(0, 1344) + u" rebuilt trailer zero"_s);
-    EXPECT_EQ(Lines[63], u"slot 63 flag   0 level0 "_s + HashOfRepeated(0, 4096) + u" levels1-3 "_s
-                             + HashOfRepeated(0, 1344) + u" rebuilt trailer zero"_s);
+    EXPECT_EQ(Lines[0],
+              u"slot  0 flag   0 level0 "_s + HashOfRepeated(0, 4096) + u" levels1-3 "_s + HashOfRepeated(0, 1344)
+                  + u" rebuilt trailer zero"_s);
+    EXPECT_EQ(Lines[63],
+              u"slot 63 flag   0 level0 "_s + HashOfRepeated(0, 4096) + u" levels1-3 "_s + HashOfRepeated(0, 1344)
+                  + u" rebuilt trailer zero"_s);
 
     // Slot 12: a new flag, a level 0 of red with its mips left black (hand-made)
     // and a trailer of 7s; nothing else may change in the text.
@@ -238,8 +238,9 @@ TEST_F(VersionControl, TextconvIsOneLinePerSlotAndOneSlotChangesOneLine)
             EXPECT_EQ(After[i], Lines[i]) << i;
         }
     }
-    EXPECT_EQ(After[12], u"slot 12 flag 200 level0 "_s + HashOfRepeated(2, 4096) + u" levels1-3 "_s
-                             + HashOfRepeated(0, 1344) + u" hand-made trailer "_s + HashOfRepeated(7, 64));
+    EXPECT_EQ(After[12],
+              u"slot 12 flag 200 level0 "_s + HashOfRepeated(2, 4096) + u" levels1-3 "_s + HashOfRepeated(0, 1344)
+                  + u" hand-made trailer "_s + HashOfRepeated(7, 64));
 
     // Its mips made red too: now a rebuild in that palette.
     std::fill(Set->Textures[12].Pixels.begin(), Set->Textures[12].Pixels.end(), std::uint8_t(2));
@@ -284,25 +285,43 @@ const TSlotEdit Unchanged = [](std::uint8_t &, TFloorTexture &) {};
 // The rules, worked out by hand. Level 0 pixel (x, y) is byte y * 64 + x;
 // level 1 starts at 4096, level 3 at 5376.
 const TMergeRow MergeRows[] = {
-    {"OursOnly", [](auto &F, auto &T) { F = 11, T.Pixels[5] = 3; }, Unchanged,
-     [](auto &F, auto &T) { F = 11, T.Pixels[5] = 3; }, 0, {}},
-    {"TheirsOnly", Unchanged, [](auto &, auto &T) { T.Pixels[4096] = 4, T.Trailer[9] = 1; },
-     [](auto &, auto &T) { T.Pixels[4096] = 4, T.Trailer[9] = 1; }, 0, {}},
-    {"BothTheSame", [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; },
-     [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; }, [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; }, 0,
+    {"OursOnly",
+     [](auto &F, auto &T) { F = 11, T.Pixels[5] = 3; },
+     Unchanged,
+     [](auto &F, auto &T) { F = 11, T.Pixels[5] = 3; },
+     0,
      {}},
-    {"DisjointPixels", [](auto &, auto &T) { T.Pixels[65] = 3; }, [](auto &, auto &T) { T.Pixels[3900] = 4; },
-     [](auto &, auto &T) { T.Pixels[65] = 3, T.Pixels[3900] = 4; }, 0, {}},
-    {"FlagOnOneSidePixelOnTheOther", [](auto &F, auto &) { F = 99; }, [](auto &, auto &T) { T.Pixels[5400] = 0; },
-     [](auto &F, auto &T) { F = 99, T.Pixels[5400] = 0; }, 0, {}},
+    {"TheirsOnly",
+     Unchanged,
+     [](auto &, auto &T) { T.Pixels[4096] = 4, T.Trailer[9] = 1; },
+     [](auto &, auto &T) { T.Pixels[4096] = 4, T.Trailer[9] = 1; },
+     0,
+     {}},
+    {"BothTheSame",
+     [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; },
+     [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; },
+     [](auto &F, auto &T) { F = 12, T.Pixels[100] = 0; },
+     0,
+     {}},
+    {"DisjointPixels",
+     [](auto &, auto &T) { T.Pixels[65] = 3; },
+     [](auto &, auto &T) { T.Pixels[3900] = 4; },
+     [](auto &, auto &T) { T.Pixels[65] = 3, T.Pixels[3900] = 4; },
+     0,
+     {}},
+    {"FlagOnOneSidePixelOnTheOther",
+     [](auto &F, auto &) { F = 99; },
+     [](auto &, auto &T) { T.Pixels[5400] = 0; },
+     [](auto &F, auto &T) { F = 99, T.Pixels[5400] = 0; },
+     0,
+     {}},
     {"SamePixelBothWays", [](auto &, auto &T) { T.Pixels[7 * 64 + 7] = 3, T.Pixels[1] = 0; },
      [](auto &, auto &T) { T.Pixels[7 * 64 + 7] = 4, T.Pixels[2] = 0; },
      [](auto &, auto &T) { T.Pixels[7 * 64 + 7] = 3, T.Pixels[1] = 0, T.Pixels[2] = 0; }, 1,
      u"1 pixel changed on both sides; kept ours"_s},
-    {"FlagBothWays", [](auto &F, auto &) { F = 11; }, [](auto &F, auto &) { F = 12; },
-     [](auto &F, auto &) { F = 11; }, 1, u"the flag changed on both sides; kept ours"_s},
-    {"PixelsAndFlagBothWays",
-     [](auto &F, auto &T) { F = 11, T.Pixels[0] = 3, T.Pixels[4096 + 33] = 3; },
+    {"FlagBothWays", [](auto &F, auto &) { F = 11; }, [](auto &F, auto &) { F = 12; }, [](auto &F, auto &) { F = 11; },
+     1, u"the flag changed on both sides; kept ours"_s},
+    {"PixelsAndFlagBothWays", [](auto &F, auto &T) { F = 11, T.Pixels[0] = 3, T.Pixels[4096 + 33] = 3; },
      [](auto &F, auto &T) { F = 12, T.Pixels[0] = 4, T.Pixels[4096 + 33] = 4; },
      [](auto &F, auto &T) { F = 11, T.Pixels[0] = 3, T.Pixels[4096 + 33] = 3; }, 1,
      u"2 pixels and the flag changed on both sides; kept ours"_s},
@@ -315,14 +334,20 @@ const TMergeRow MergeRows[] = {
     // nearest red). Merged, (0, 0) and (1, 0) are white: level 1 at (0, 0)
     // averages 252, 126, 126, nearest grey 124 (entry 5); level 2 at (0, 0),
     // 220, 31, 31, is red again. Pixel by pixel it would have stayed red.
-    {"BothRebuiltAreRebuiltFromTheMergedLevel0", [](auto &, auto &T) { T.Pixels[0] = 1; },
-     [](auto &, auto &T) { T.Pixels[1] = 1; }, [](auto &, auto &T) { T.Pixels[0] = T.Pixels[1] = 1, T.Pixels[4096] = 5; },
-     0, {}},
+    {"BothRebuiltAreRebuiltFromTheMergedLevel0",
+     [](auto &, auto &T) { T.Pixels[0] = 1; },
+     [](auto &, auto &T) { T.Pixels[1] = 1; },
+     [](auto &, auto &T) { T.Pixels[0] = T.Pixels[1] = 1, T.Pixels[4096] = 5; },
+     0,
+     {}},
     // The same, but ours also has a hand-made pixel in level 3: levels 1-3
     // then merge pixel by pixel.
-    {"HandMadeMergePixelByPixel", [](auto &, auto &T) { T.Pixels[0] = 1, T.Pixels[5439] = 0; },
-     [](auto &, auto &T) { T.Pixels[1] = 1; }, [](auto &, auto &T) { T.Pixels[0] = T.Pixels[1] = 1, T.Pixels[5439] = 0; },
-     0, {}},
+    {"HandMadeMergePixelByPixel",
+     [](auto &, auto &T) { T.Pixels[0] = 1, T.Pixels[5439] = 0; },
+     [](auto &, auto &T) { T.Pixels[1] = 1; },
+     [](auto &, auto &T) { T.Pixels[0] = T.Pixels[1] = 1, T.Pixels[5439] = 0; },
+     0,
+     {}},
 };
 
 class MergeRule : public VersionControl, public ::testing::WithParamInterface<TMergeRow> {};
@@ -350,8 +375,8 @@ TEST_P(MergeRule, GivesTheExpectedBytesAndStatus)
     ASSERT_TRUE(WriteBytes(Path(u"merge.pal"_s), MergePaletteFile()));
 
     // Into -o, then as git runs it: over OURS.
-    const TRun ToOutput = Run({u"merge"_s, u"-p"_s, u"merge.pal"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s,
-                               u"OUT"_s});
+    const TRun ToOutput = Run(
+        {u"merge"_s, u"-p"_s, u"merge.pal"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"OUT"_s});
     EXPECT_EQ(ToOutput.Exit, Row.Exit);
     EXPECT_EQ(ToOutput.Err, Row.Err.isEmpty() ? QString() : u"vorrel-floors: slot 21: "_s + Row.Err + u'\n');
     EXPECT_EQ(ReadBytes(Path(u"OUT"_s)), ImageOf(*Expected));
@@ -383,8 +408,9 @@ TEST_F(VersionControl, MergeConflictsAreOneLineEachInSlotOrder)
     EXPECT_EQ(Result.Exit, 1);
     // Both sides drew level 0 and kept their rebuilds: only level 0 clashes,
     // levels 1-3 are rebuilt from ours.
-    EXPECT_EQ(Result.Err, u"vorrel-floors: slot 3: 4096 pixels and the flag changed on both sides; kept ours\n"
-                          u"vorrel-floors: slot 40: the flag changed on both sides; kept ours\n"_s);
+    EXPECT_EQ(Result.Err,
+              u"vorrel-floors: slot 3: 4096 pixels and the flag changed on both sides; kept ours\n"
+              u"vorrel-floors: slot 40: the flag changed on both sides; kept ours\n"_s);
     EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), ImageOf(*Ours));
 }
 
@@ -399,8 +425,8 @@ TEST_F(VersionControl, MergePictureShowsFourAtlasesAndTheConflicts)
     Write(u"OURS"_s, *Ours);
     Write(u"THEIRS"_s, *Theirs);
     ASSERT_TRUE(WriteBytes(Path(u"merge.pal"_s), MergePaletteFile()));
-    const TRun Result = Run({u"merge"_s, u"-p"_s, u"merge.pal"_s, u"--picture"_s, u"merge.png"_s, u"BASE"_s,
-                             u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"OUT"_s});
+    const TRun Result = Run({u"merge"_s, u"-p"_s, u"merge.pal"_s, u"--picture"_s, u"merge.png"_s, u"BASE"_s, u"OURS"_s,
+                             u"THEIRS"_s, u"-o"_s, u"OUT"_s});
     EXPECT_EQ(Result.Exit, 1);
     QImage Picture(Path(u"merge.png"_s));
     ASSERT_EQ(Picture.size(), QSize(4 * 512 + 3 * 8, 512));
@@ -437,8 +463,7 @@ TEST_F(VersionControl, MergeTroubleWritesNothing)
         {{u"merge"_s, u"-p"_s, u"missing.pal"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s},
          u"vorrel-floors: missing.pal: does not exist\n"_s},
         // The result cannot be written: the picture must not appear alone.
-        {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"no/such/folder/OUT"_s, u"--picture"_s,
-          u"p.png"_s},
+        {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"no/such/folder/OUT"_s, u"--picture"_s, u"p.png"_s},
          {}},
         {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"THEIRS"_s},
          u"vorrel-floors: THEIRS: is also an input (THEIRS); give another file\n"_s},
@@ -480,8 +505,7 @@ TEST_F(VersionControl, MergeIntoAReadOnlyFolderWritesNothing)
         GTEST_SKIP() << "cannot act as an unprivileged user";
     const TRun Result = Run({u"merge"_s, u"ro/BASE"_s, u"ro/OURS"_s, u"ro/THEIRS"_s});
     EXPECT_EQ(Result.Exit, 2);
-    EXPECT_EQ(Result.Err,
-              u"vorrel-floors: ro/OURS: is in a read-only folder; OURS can't be replaced safely there\n"_s);
+    EXPECT_EQ(Result.Err, u"vorrel-floors: ro/OURS: is in a read-only folder; OURS can't be replaced safely there\n"_s);
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
 }
 
