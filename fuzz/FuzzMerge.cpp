@@ -32,11 +32,6 @@ std::uint8_t &ByteOf(TFloorSet &Set, int Slot, int Offset)
     return Set.Textures[Slot].Pixels[Offset];
 }
 
-std::uint8_t ByteOf(const TFloorSet &Set, int Slot, int Offset)
-{
-    return ByteOf(const_cast<TFloorSet &>(Set), Slot, Offset);
-}
-
 void Patch(TFloorSet &Set, const std::uint8_t *Data, std::size_t Size)
 {
     for (std::size_t i = 0; i + 4 <= Size; i += 4) {
@@ -126,8 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     auto Result = std::make_unique<TFloorSet>();
     const TMergeReport Report = MergeFloorSets(*Base, *Ours, *Theirs, Palette, *Result);
 
+    // Only the patched slots can differ; every other slot is ours as it was.
+    for (int Slot = PatchedSlots; Slot < SlotCount; ++Slot)
+        FuzzRequire(SameSlot(*Result, *Ours, Slot), "a slot no side changed differs from ours");
     std::size_t Next = 0; // the next conflict of the report
-    for (int Slot = 0; Slot < SlotCount; ++Slot) {
+    for (int Slot = 0; Slot < PatchedSlots; ++Slot) {
         const TSlotPixels &O = Ours->Textures[Slot].Pixels;
         const TSlotPixels &T = Theirs->Textures[Slot].Pixels;
         const TSlotPixels &B = Base->Textures[Slot].Pixels;
@@ -173,10 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     // Merging a side with itself changes nothing; with an unchanged other side, takes it.
     auto Again = std::make_unique<TFloorSet>();
     FuzzRequire(MergeFloorSets(*Base, *Ours, *Base, Palette, *Again).clean(), "an unchanged theirs clashed");
-    for (int Slot = 0; Slot < SlotCount; ++Slot)
+    for (int Slot = 0; Slot < PatchedSlots; ++Slot)
         FuzzRequire(SameSlot(*Again, *Ours, Slot), "merging an unchanged theirs changed ours");
     FuzzRequire(MergeFloorSets(*Base, *Base, *Theirs, Palette, *Again).clean(), "an unchanged ours clashed");
-    for (int Slot = 0; Slot < SlotCount; ++Slot)
+    for (int Slot = 0; Slot < PatchedSlots; ++Slot)
         FuzzRequire(SameSlot(*Again, *Theirs, Slot), "merging an unchanged ours did not take theirs");
     return 0;
 }
