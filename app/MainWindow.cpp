@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "CompareMode.h"
 #include "ExternalEdits.h"
 #include "Imaging.h"
 #include "PaletteWindow.h"
@@ -16,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
@@ -126,6 +128,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     ui->mEdit->addAction(mEditRedo);
     AddModderCommands();
     AddTouchUpCommands();
+    AddCompareCommands();
 
     // Qt puts the marker of unsaved changes where the caption has "[*]". It
     // follows the history: undoing back to the saved point is unmodified again.
@@ -216,6 +219,64 @@ void TMain::AddModderCommands()
     });
     connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::RefreshPointer);
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::RefreshPointer);
+}
+
+// File ▸ Compare With…, Compare With Saved and Stop Comparing; the status
+// bar names the file compared with and how many floors differ from it.
+void TMain::AddCompareCommands()
+{
+    mFileCompareWith = new QAction(tr("Compare &With..."), this);
+    mFileCompareWith->setObjectName(u"mFileCompareWith"_s);
+    mFileCompareWithSaved = new QAction(tr("Compare With Sa&ved"), this);
+    mFileCompareWithSaved->setObjectName(u"mFileCompareWithSaved"_s);
+    mFileCompareWithSaved->setEnabled(false);
+    mFileStopComparing = new QAction(tr("Stop Co&mparing"), this);
+    mFileStopComparing->setObjectName(u"mFileStopComparing"_s);
+    mFileStopComparing->setEnabled(false);
+    // After the palette's item, Quit staying last.
+    const QList<QAction *> FileItems = ui->mFile->actions();
+    const qsizetype Quit = FileItems.indexOf(ui->mFileQuit);
+    QAction *Before = Quit > 0 && FileItems[Quit - 1]->isSeparator() ? FileItems[Quit - 1] : ui->mFileQuit;
+    ui->mFile->insertSeparator(Before);
+    ui->mFile->insertActions(Before, {mFileCompareWith, mFileCompareWithSaved, mFileStopComparing});
+    odCompareWith = MakeDialog(tr("Compare With"), FloorsFilter(), TFileDialog::TKind::Open);
+    odCompareWith.FileMustExist = true;
+    connect(mFileCompareWith, &QAction::triggered, this, &TMain::mFileCompareWithClick);
+    connect(mFileCompareWithSaved, &QAction::triggered, this, &TMain::mFileCompareWithSavedClick);
+    connect(mFileStopComparing, &QAction::triggered, this, &TMain::mFileStopComparingClick);
+    connect(FDocument, &TFloorDocument::fileNameChanged, this,
+            [this](const QString &Path) { mFileCompareWithSaved->setEnabled(!Path.isEmpty()); });
+
+    auto *Label = new QLabel;
+    Label->setObjectName(u"lbCompare"_s);
+    FStatus->addPermanentWidget(Label);
+    FCompare = new TCompareMode(*FDocument, ui->pbAtlas, this);
+    connect(FCompare, &TCompareMode::changed, this, [this, Label] {
+        Label->setText(FCompare->statusText());
+        mFileStopComparing->setEnabled(FCompare->active());
+        UpdateToolWindows();
+    });
+}
+
+void TMain::mFileCompareWithClick()
+{
+    if (!FDialogs->RunFileDialog(this, odCompareWith))
+        return;
+    QString Reason;
+    if (!FCompare->start(odCompareWith.FileName, false, &Reason))
+        ShowError(tr("Error loading data from %1").arg(odCompareWith.FileName), Reason);
+}
+
+void TMain::mFileCompareWithSavedClick()
+{
+    QString Reason;
+    if (!FCompare->start(FDocument->fileName(), true, &Reason))
+        ShowError(tr("Error loading data from %1").arg(FDocument->fileName()), Reason);
+}
+
+void TMain::mFileStopComparingClick()
+{
+    FCompare->stop();
 }
 
 void TMain::RefreshPointer()
@@ -353,8 +414,10 @@ void TMain::UpdateTextureImage()
 // current palette, so whatever redraws the preview redraws them.
 void TMain::UpdateToolWindows()
 {
-    if (FTiledPreview && FTiledPreview->isVisible())
+    if (FTiledPreview && FTiledPreview->isVisible()) {
         FTiledPreview->setSlot(FDocument->currentPixels(), FDocument->palette());
+        FTiledPreview->setComparedSlot(FCompare->otherPixels(FDocument->current()));
+    }
     if (FPaletteWindow && FPaletteWindow->isVisible())
         FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
 }
@@ -522,6 +585,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
         AttachTouchUps(FTiledPreview);
     }
     FTiledPreview->setSlot(FDocument->currentPixels(), FDocument->palette());
+    FTiledPreview->setComparedSlot(FCompare->otherPixels(FDocument->current()));
     FTiledPreview->show();
 }
 

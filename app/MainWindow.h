@@ -19,6 +19,7 @@ class QUndoStack;
 namespace Ui {
 class TMain;
 }
+class TCompareMode;
 class TPaintBrush;
 class TPaletteWindow;
 class TStatusBar;
@@ -47,6 +48,8 @@ public:
     const QUndoStack &undoStack() const { return *FDocument->undoStack(); }
     // Empties the history and keeps at most Steps steps from now on.
     void setUndoLimit(int Steps);
+    // File ▸ Compare With…: the file compared with and the slots that differ from it.
+    const TCompareMode &compareMode() const { return *FCompare; }
 
     // The file dialogs' descriptions, each with the name chosen in it last.
     const TFileDialog &openFloorsDialog() const { return odOpenFloors; }
@@ -88,6 +91,9 @@ private slots:
     void mEditStopExternalClick();
     void mFileExportFolderClick();
     void mFileImportFolderClick();
+    void mFileCompareWithClick();
+    void mFileCompareWithSavedClick();
+    void mFileStopComparingClick();
 
 protected:
     // Unsaved edits are asked about before the window closes.
@@ -130,6 +136,7 @@ private:
     // Says again what lies under a pointer that has not moved, after its pixel or the palette changed.
     void RefreshPointer();
     void AddModderCommands();
+    void AddCompareCommands();
     // Open..., Paste and drops import as the Edit menu's two options say.
     TImportOptions PictureOptions() const;
 
@@ -165,6 +172,7 @@ private:
     TFileDialog odOpenPAL;
     TFileDialog odExportFolder;
     TFileDialog odImportFolder;
+    TFileDialog odCompareWith;
 
     QAction *mEditUndo;
     QAction *mEditRedo;
@@ -174,6 +182,11 @@ private:
     QAction *mEditDitherPictures = nullptr;
     QAction *mFileExportFolder = nullptr;
     QAction *mFileImportFolder = nullptr;
+    // Another FLOORS file held beside the document for comparison only.
+    TCompareMode *FCompare = nullptr;
+    QAction *mFileCompareWith = nullptr;
+    QAction *mFileCompareWithSaved = nullptr;
+    QAction *mFileStopComparing = nullptr;
     TStatusBar *FStatus = nullptr;
     // Where the pointer was last over the atlas; slot -1 off it.
     int FPointerSlot = -1;

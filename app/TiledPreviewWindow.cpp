@@ -126,6 +126,15 @@ void TTiledPreviewWindow::setSlot(const TSlotPixels &Pixels, const TPalette &Pal
     MarkStale();
 }
 
+void TTiledPreviewWindow::setComparedSlot(const TSlotPixels *Was)
+{
+    if (Was)
+        FWas = *Was;
+    else
+        FWas.reset();
+    ShowStatus();
+}
+
 int TTiledPreviewWindow::zoom() const
 {
     return FZoom->value();
@@ -164,9 +173,16 @@ void TTiledPreviewWindow::Draw()
 void TTiledPreviewWindow::ShowStatus()
 {
     const std::optional<QPoint> Pointer = FView->pointer();
-    const QString Text = Pointer
-        ? TiledPixelText(FPixels, FPalette, level(), TiledPixelAt(level(), DeviceZoom(), *Pointer))
-        : QString();
+    QString Text;
+    if (Pointer) {
+        const QPoint Pixel = TiledPixelAt(level(), DeviceZoom(), *Pointer);
+        Text = TiledPixelText(FPixels, FPalette, level(), Pixel);
+        if (FWas && !Text.isEmpty()) {
+            const int Address = PixelAddress(level(), Pixel.x(), Pixel.y());
+            if ((*FWas)[Address] != FPixels[Address])
+                Text += u", was %1"_s.arg((*FWas)[Address]);
+        }
+    }
     if (Text != FStatus->text())
         FStatus->setText(Text);
     // Told only of the pointer over this picture, so that a redraw while it

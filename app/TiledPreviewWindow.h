@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -27,6 +29,9 @@ public:
     // Takes a copy; the picture is drawn at once when the window is shown,
     // else when it is next shown.
     void setSlot(const TSlotPixels &Pixels, const TPalette &Palette);
+    // The same slot in a file compared with (File ▸ Compare With…), whose
+    // entry the pixel line adds where it differs ("was 37"); null for none.
+    void setComparedSlot(const TSlotPixels *Was);
 
     int zoom() const;
     int level() const;
@@ -63,6 +68,7 @@ private:
     void Released(Qt::MouseButton Button);
 
     TSlotPixels FPixels{};
+    std::optional<TSlotPixels> FWas;
     TPalette FPalette{};
     QImage FPicture;
 

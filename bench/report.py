@@ -48,6 +48,7 @@ def main():
     parser.add_argument("--startup")
     parser.add_argument("--folder", help="vorrel_bench_folder output (unpack, pack)")
     parser.add_argument("--pil-folder", help="bench/pil_folder.py output")
+    parser.add_argument("--tool", help="bench/tool_processes.py output (diff, textconv, merge, info)")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
     args = parser.parse_args()
 
@@ -158,6 +159,18 @@ def main():
         pil_row("  same against PIL writing without flushing", "BM_Unpack", "write_cpu_median_ns",
                 "PIL writing the same pictures", goal=False)
         pil_row("pack of a whole folder", "BM_Pack", "read_cpu_median_ns", "PIL reading the same pictures")
+
+    # One call of the version-control commands against one of info, by the
+    # CPU time of the whole process: git runs textconv once per revision.
+    tool = json.loads(Path(args.tool).read_text())["median_s"] if args.tool and Path(args.tool).exists() else {}
+    for work, name in (("vorrel-floors diff of two files", "diff"), ("vorrel-floors textconv", "textconv"),
+                       ("vorrel-floors merge of three files", "merge")):
+        figure, base = tool.get(name), tool.get("info")
+        if figure is None or base is None:
+            rows.append((work, "—", "—", "—", "≤ 1.3×", "not measured", "process CPU"))
+            continue
+        rows.append((work, fmt_time(figure), f"{fmt_time(base)} (vorrel-floors info, same file)",
+                     f"{figure / base:.2f}×", "≤ 1.3×", "PASS" if figure / base <= 1.3 else "MISS", "process CPU"))
 
     limit_row("remap of all 64 slots, four levels each", "BM_RemapAllSlots", 1e-3, CPU)
 

@@ -1,6 +1,7 @@
 #include "FileRoles.h"
 #include "FloorsTool.h"
 #include "FolderForm.h"
+#include "VersionControlCommands.h"
 
 #include "FloorSet.h"
 
@@ -26,11 +27,12 @@ struct TArgumentInfo {
 
 // The options a command may take, as bits of TCommandInfo::Options.
 enum TOptionBits : int {
-    TakesPalette = 1, // --palette FILE.pal
-    TakesOutput = 2,  // --output FILE
-    TakesMips = 4,    // --mips
-    TakesFit = 8,     // --fit
-    TakesDither = 16, // --dither
+    TakesPalette = 1,  // --palette FILE.pal
+    TakesOutput = 2,   // --output FILE
+    TakesMips = 4,     // --mips
+    TakesFit = 8,      // --fit
+    TakesDither = 16,  // --dither
+    TakesPicture = 32, // --picture OUT.png
 };
 
 // How a command takes a slot number; the slot is always the argument after FLOORS.
@@ -46,6 +48,7 @@ struct TInvocation {
     QStringList Arguments; // the positional arguments, none of them empty
     QString PalettePath;   // empty for the built-in palette
     QString OutputPath;    // empty when --output was not given
+    QString PicturePath;   // empty when --picture was not given
     std::optional<int> Slot;
     bool Mips = false;
     TImportOptions Import; // --fit and --dither
@@ -278,6 +281,44 @@ const TCommandInfo Commands[] = {
      .Files = [](const TInvocation &Call) -> TFileRoles {
          return {FolderInputs(Call.Arguments[0]) << Call.PalettePath, {Call.Arguments[1]}};
      }},
+    {.Name = "diff",
+     .Summary = "Compares two FLOORS files slot by slot and prints one line per slot that differs, naming what "
+                "differs. Exit status as cmp: 0 the same, 1 different, 2 trouble.",
+     .Arguments = {{"A", "The first FLOORS file."}, {"B", "The second FLOORS file."}},
+     .Required = 2,
+     .Options = TakesPalette | TakesPicture,
+     .Slot = TSlotUse::None,
+     .Run =
+         [](const TInvocation &Call) {
+             return RunDiff(Call.Arguments[0], Call.Arguments[1], Call.PicturePath, Call.PalettePath);
+         },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         return {{Call.Arguments[0], Call.Arguments[1], Call.PalettePath}, {Call.PicturePath}};
+     }},
+    {.Name = "textconv",
+     .Summary = "Prints one line per slot (flag, hashes of level 0, of levels 1-3 and of the trailer, and whether "
+                "levels 1-3 are a rebuild of level 0), a stable text form for git's diff.<driver>.textconv.",
+     .Arguments = {FloorsArgument},
+     .Required = 1,
+     .Options = TakesPalette,
+     .Slot = TSlotUse::None,
+     .Run = [](const TInvocation &Call) { return RunTextconv(Call.Arguments[0], Call.PalettePath); }},
+    {.Name = "merge",
+     .Summary = "Merges the changes of OURS and THEIRS against BASE slot by slot, byte by byte and pixel by pixel, "
+                "as a git merge driver (%O %A %B). What both changed differently is a conflict and keeps OURS. "
+                "Exit status: 0 merged cleanly, 1 conflicts remain (the result is still written), 2 trouble "
+                "(nothing written).",
+     .Arguments = {{"BASE", "The common ancestor."},
+                   {"OURS", "Our side; replaced by the result unless --output is given."},
+                   {"THEIRS", "Their side."}},
+     .Required = 3,
+     .Options = TakesPalette | TakesOutput | TakesPicture,
+     .Slot = TSlotUse::None,
+     .Run =
+         [](const TInvocation &Call) {
+             return RunMerge(Call.Arguments[0], Call.Arguments[1], Call.Arguments[2], Call.OutputPath, Call.PalettePath,
+                             Call.PicturePath);
+         }},
 };
 
 QString Latin(const char *Text)
@@ -374,11 +415,17 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     const QCommandLineOption DitherOption(u"dither"_s,
                                           u"Dither level 0 by Floyd-Steinberg error diffusion instead of taking "
                                           u"the closest colour of each pixel."_s);
+    const QCommandLineOption PictureOption(u"picture"_s,
+                                           u"Also write a review picture: the atlases side by side, the floors "
+                                           u"that differ framed in red, the others dimmed."_s,
+                                           u"OUT.png"_s);
     QList<QCommandLineOption> FileOptions;
     if (Command.Options & TakesPalette)
         FileOptions.append(PaletteOption);
     if (Command.Options & TakesOutput)
         FileOptions.append(OutputOption);
+    if (Command.Options & TakesPicture)
+        FileOptions.append(PictureOption);
     Parser.addOptions(FileOptions);
     if (Command.Options & TakesMips)
         Parser.addOption(MipsOption);
@@ -420,6 +467,8 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
         Call.PalettePath = Parser.value(PaletteOption);
     if (Command.Options & TakesOutput)
         Call.OutputPath = Parser.value(OutputOption);
+    if (Command.Options & TakesPicture)
+        Call.PicturePath = Parser.value(PictureOption);
     Call.Mips = (Command.Options & TakesMips) && Parser.isSet(MipsOption);
     Call.Import.Fit = (Command.Options & TakesFit) && Parser.isSet(FitOption);
     Call.Import.Dither = (Command.Options & TakesDither) && Parser.isSet(DitherOption);

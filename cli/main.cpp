@@ -37,7 +37,7 @@ bool AsksForVerbose(int argc, char *argv[])
     return false;
 }
 
-// A message of several lines (notices of one success) names the tool on each.
+// A message of several lines (notices of one success, a merge's conflicts) names the tool on each.
 void PrintLine(const QString &Message)
 {
     for (const QString &Line : Message.split(u'\n'))

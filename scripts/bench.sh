@@ -19,7 +19,7 @@ if [ "${1:-}" = "--smoke" ]; then
 fi
 
 targets=(vorrel_bench_core vorrel_bench_window vorrel_bench_folder vorrel_bench_large_picture vorrel_bare_main_window vorrel_bare_window vorrel_startup_probe
-         vorrel-floor-editor)
+         vorrel-floor-editor vorrel-floors)
 if [ $smoke -eq 1 ]; then
   build_dir=${BUILD_DIR:-build}
   [ -f "$build_dir/CMakeCache.txt" ] || cmake --preset default -B "$build_dir" >/dev/null
@@ -30,6 +30,7 @@ if [ $smoke -eq 1 ]; then
   pil_samples=40
   folder_samples=1
   large_side=256                 # the full 16384 takes a GiB and seconds
+  tool_samples=2
 else
   bash scripts/install-deps.sh
   build_dir=build-release
@@ -41,6 +42,7 @@ else
   pil_samples=2000
   folder_samples=21
   large_side=16384
+  tool_samples=41
 fi
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
 
@@ -90,6 +92,10 @@ echo "== peak memory of importing the largest accepted picture"
 run_logged "$results/large-picture.log" sh -c \
   '"$1" --side "$2" >"$3"' _ "$build_dir/bench/vorrel_bench_large_picture" "$large_side" "$results/large-picture.json"
 
+echo "== vorrel-floors: diff, textconv and merge beside info (process time of each call)"
+run_logged "$results/tool.log" sh -c '"$1" bench/tool_processes.py "$2" "$3" "$4" >"$5"' _ \
+  "$python" "$build_dir/cli/vorrel-floors" "$results/tool-inputs" "$tool_samples" "$results/tool.json"
+
 echo "== Python Imaging Library baselines"
 "$python" bench/pil_quantize.py "$results/pil-inputs" "$pil_samples" >"$results/pil.json"
 "$python" bench/pil_folder.py "$results/folder-inputs" "$folder_samples" >"$results/pil-folder.json"
@@ -104,7 +110,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
 echo
 report=(python3 bench/report.py --core "$results/core.json" "$results/files.json" --window "$results/window.json"
         --pil "$results/pil.json" --startup "$results/startup.json"
-        --folder "$results/folder.json" --pil-folder "$results/pil-folder.json")
+        --folder "$results/folder.json" --pil-folder "$results/pil-folder.json" --tool "$results/tool.json")
 "${report[@]}" | tee "$results/table.txt"
 "${report[@]}" --markdown >"$results/table.md"
 echo

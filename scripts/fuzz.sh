@@ -2,7 +2,7 @@
 # Builds the libFuzzer harnesses with clang into build-fuzz/ and runs each one
 # for a bounded time, starting from the seed corpus in fuzz/corpus/.
 #   bash scripts/fuzz.sh [SECONDS_PER_HARNESS] [HARNESS...]
-# Harnesses: floors palette picture manifest folder_slot (all when none is
+# Harnesses: floors palette picture manifest folder_slot merge (all when none is
 # named). Default 600 s.
 # New inputs go to build-fuzz/corpus/<harness>/ (the committed seeds are only
 # read); a crash leaves its input in build-fuzz/artifacts/<harness>/ and makes
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture manifest folder_slot)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(floors palette picture manifest folder_slot merge)
 
 max_len_of() {
   case $1 in
@@ -25,6 +25,7 @@ max_len_of() {
     picture) echo 16384 ;;
     manifest) echo 65536 ;;  # a whole floors.json and then some
     folder_slot) echo 16384 ;;
+    merge) echo 4096 ;;       # three patches of up to a few hundred bytes each
     *) return 1 ;;
   esac
 }

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev llvm clang-format clang-tidy
   valgrind python3 python3-pil
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
+  git
 )
 
 missing=()

@@ -425,7 +425,9 @@ void MainWindowTest::menuAndShortcuts()
              (QStringList{u"mFileOpen=&Open...=Ctrl+O"_s, u"mFileSave=&Save=Ctrl+S"_s,
                           u"mFileSaveAs=Save &As...=Ctrl+Shift+S"_s, u"-"_s, u"mFileExportPNG=Export &PNG...="_s,
                           u"mFileExportFolder=Export &Folder...="_s, u"mFileImportFolder=&Import Folder...="_s, u"-"_s,
-                          u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
+                          u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileCompareWith=Compare &With...="_s,
+                          u"mFileCompareWithSaved=Compare With Sa&ved="_s, u"mFileStopComparing=Stop Co&mparing="_s,
+                          u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();

@@ -1,0 +1,173 @@
+#include "VersionControlCommands.h"
+
+#include "FileAccess.h"
+#include "FloorSet.h"
+#include "FloorsDiff.h"
+#include "FloorsMerge.h"
+#include "FloorsReview.h"
+#include "Imaging.h"
+#include "Palette.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ExitTrouble = 2;
+
+TToolResult Trouble(const QString &Message)
+{
+    return {ExitTrouble, {}, Message};
+}
+
+std::optional<QString> ReadSet(const QString &Path, TFloorSet &Set)
+{
+    QString Reason;
+    if (!Set.ReadFloors(Path, &Reason))
+        return Path + u": "_s + Reason;
+    return std::nullopt;
+}
+
+std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
+{
+    ResetPalette(Palette);
+    QString Reason;
+    if (!Path.isEmpty() && !LoadPalette(Palette, Path, &Reason))
+        return Path + u": "_s + Reason;
+    return std::nullopt;
+}
+
+// Whether two paths name one file: the same path, or (for files that exist)
+// the same file reached another way.
+bool SameFile(const QString &A, const QString &B)
+{
+    const QFileInfo IA(A);
+    const QFileInfo IB(B);
+    if (IA.absoluteFilePath() == IB.absoluteFilePath())
+        return true;
+    return IA.exists() && IB.exists() && IA.canonicalFilePath() == IB.canonicalFilePath();
+}
+
+// An output may not overwrite an input before it has been read, nor at all:
+// the one line that refuses it, naming what it is.
+std::optional<QString> RefuseOutputOverInput(const QString &Output, const QStringList &Inputs)
+{
+    for (const QString &Input : Inputs)
+        if (!Input.isEmpty() && SameFile(Output, Input))
+            return Output + u": is also an input ("_s + Input + u"); give another file"_s;
+    return std::nullopt;
+}
+
+// The sets of a merge are 700 KB each; they live on the heap.
+std::unique_ptr<TFloorSet> NewSet()
+{
+    return std::make_unique<TFloorSet>();
+}
+
+} // namespace
+
+TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePath, const QString &PalettePath)
+{
+    if (!PicturePath.isEmpty())
+        if (auto Error = RefuseOutputOverInput(PicturePath, {A, B, PalettePath}))
+            return Trouble(*Error);
+    const auto SetA = NewSet();
+    const auto SetB = NewSet();
+    TPalette Palette;
+    if (auto Error = ReadSet(A, *SetA))
+        return Trouble(*Error);
+    if (auto Error = ReadSet(B, *SetB))
+        return Trouble(*Error);
+    if (auto Error = ReadPalette(PalettePath, Palette))
+        return Trouble(*Error);
+
+    const std::vector<TSlotDifference> Differences = CompareFloorSets(*SetA, *SetB);
+    if (!PicturePath.isEmpty()) {
+        QString Reason;
+        if (!WritePngFile(DiffReviewPicture(*SetA, *SetB, Palette), PicturePath, &Reason))
+            return Trouble(PicturePath + u": "_s + Reason);
+    }
+    return {Differences.empty() ? ExitSuccess : ExitFailure, DifferenceReport(Differences), {}};
+}
+
+TToolResult RunTextconv(const QString &FloorsPath, const QString &PalettePath)
+{
+    const auto Set = NewSet();
+    TPalette Palette;
+    if (auto Error = ReadSet(FloorsPath, *Set))
+        return {ExitFailure, {}, *Error};
+    if (auto Error = ReadPalette(PalettePath, Palette))
+        return {ExitFailure, {}, *Error};
+    return {ExitSuccess, FloorsTextForm(*Set, Palette), {}};
+}
+
+TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Theirs, const QString &OutputPath,
+                     const QString &PalettePath, const QString &PicturePath)
+{
+    const QString Target = OutputPath.isEmpty() ? Ours : OutputPath;
+    if (auto Error = RefuseOutputOverInput(Target, {Base, Theirs, PalettePath}))
+        return Trouble(*Error);
+    if (!PicturePath.isEmpty())
+        if (auto Error = RefuseOutputOverInput(PicturePath, {Base, Ours, Theirs, PalettePath, Target}))
+            return Trouble(*Error);
+
+    const auto BaseSet = NewSet();
+    const auto OursSet = NewSet();
+    const auto TheirsSet = NewSet();
+    TPalette Palette;
+    for (const auto &[Path, Set] :
+         {std::pair{&Base, BaseSet.get()}, {&Ours, OursSet.get()}, {&Theirs, TheirsSet.get()}})
+        if (auto Error = ReadSet(*Path, *Set))
+            return Trouble(*Error);
+    if (auto Error = ReadPalette(PalettePath, Palette))
+        return Trouble(*Error);
+    QString Reason;
+    if (!IsReplaceableFile(Target, &Reason))
+        return Trouble(Target + u": "_s + Reason);
+
+    const auto Merged = NewSet();
+    const TMergeReport Report = MergeFloorSets(*BaseSet, *OursSet, *TheirsSet, Palette, *Merged);
+
+    // The picture goes first and is taken back if the merge cannot be
+    // written, so that the two appear together or not at all.
+    std::optional<QByteArray> OldPicture;
+    if (!PicturePath.isEmpty()) {
+        if (!IsReplaceableFile(PicturePath, &Reason))
+            return Trouble(PicturePath + u": "_s + Reason);
+        if (QFileInfo::exists(PicturePath)) {
+            TRegularFile Old(PicturePath);
+            if (!Old.OpenForReading(&Reason))
+                return Trouble(PicturePath + u": "_s + Reason);
+            OldPicture = Old.readAll();
+        }
+        const QImage Picture = MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette);
+        if (!WritePngFile(Picture, PicturePath, &Reason))
+            return Trouble(PicturePath + u": "_s + Reason);
+    }
+    if (!Merged->WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly)) {
+        if (!PicturePath.isEmpty()) {
+            if (!OldPicture) {
+                QFile::remove(PicturePath);
+            } else {
+                QSaveFile Restore(PicturePath);
+                if (OpenReplacement(Restore))
+                    if (WriteAll(Restore, OldPicture->constData(), OldPicture->size()))
+                        CommitReplacement(Restore);
+            }
+        }
+        return Trouble(Target + u": "_s + Reason);
+    }
+
+    if (Report.clean())
+        return {};
+    QStringList Lines;
+    for (const TMergeConflict &Conflict : Report.Conflicts)
+        Lines.append(DescribeConflict(Conflict));
+    return {ExitFailure, {}, Lines.join(u'\n')};
+}
