@@ -1,7 +1,7 @@
 #include "FolderPictures.h"
 
-#include "FloorSet.h"
 #include "FileAccess.h"
+#include "FloorSet.h"
 #include "Imaging.h"
 
 #include <QDir>
@@ -31,9 +31,10 @@ bool CheckManifestSize(const QString &Path, qint64 Size, QString *Reason)
 {
     if (Size <= LargestManifestBytes)
         return true;
-    return FailWith(Reason, u"%1: %2 bytes, more than a folder manifest ever needs (%3 bytes at most)"_s.arg(Path)
-                                .arg(Size)
-                                .arg(LargestManifestBytes));
+    return FailWith(
+        Reason,
+        u"%1: %2 bytes, more than a folder manifest ever needs (%3 bytes at most)"_s.arg(Path).arg(Size).arg(
+            LargestManifestBytes));
 }
 
 bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *Reason)
@@ -58,9 +59,10 @@ bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *Reason)
             continue;
         const QString Path = Dir.filePath(Name);
         if (Ok && Slot < SlotCount)
-            return FailWith(Reason, u"%1: no such slot: slot numbers have no leading zeros (%2%3.png)"_s.arg(Path)
-                                        .arg(Match.captured(1))
-                                        .arg(Slot));
+            return FailWith(Reason,
+                            u"%1: no such slot: slot numbers have no leading zeros (%2%3.png)"_s.arg(Path)
+                                .arg(Match.captured(1))
+                                .arg(Slot));
         return FailWith(Reason, Path + u": no such slot, slots are numbered 0 to 63"_s);
     }
     if (Ignored && !Missed.isEmpty())

@@ -11,7 +11,6 @@
 #include <QSize>
 #include <QString>
 
-
 // One picture of a slot as pack takes it: Picture is its top-left part that
 // pack uses (the whole picture when it is no larger), in the picture's own
 // format and with its colour table; Size is the whole picture's. With --fit,
