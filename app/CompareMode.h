@@ -22,6 +22,7 @@ class TFloorDocument;
 // whole. Escape in the atlas ends the comparison.
 class TCompareMode final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TCompareMode)
 public:
     TCompareMode(const TFloorDocument &Document, QWidget *AtlasView, QObject *Parent = nullptr);
     ~TCompareMode() override;

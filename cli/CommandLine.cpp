@@ -152,7 +152,7 @@ const TCommandInfo Commands[] = {
              if (Call.Mips)
                  Pictures.append(Folder.filePath(MipsFileName(i)));
          }
-         return {{Call.Arguments[0], Call.PalettePath}, Pictures};
+         return {{Call.Arguments[0], Call.PalettePath}, Pictures, true};
      }},
     {.Name = "import",
      .Summary = "Replaces level 0 of SLOT with the top-left 64x64 pixels of PICTURE, each taken to the closest "
@@ -261,7 +261,7 @@ const TCommandInfo Commands[] = {
              return Result.Status == ExitUsage ? UsageError(Call.Command, Result.Message) : Result;
          },
      .Files = [](const TInvocation &Call) -> TFileRoles {
-         return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[1]}};
+         return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[1]}, true};
      }},
     {.Name = "pack",
      .Summary = "Builds FLOORS from a folder that unpack wrote. A picture with the palette as colour table gives "

@@ -25,6 +25,8 @@ std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles)
         }
     }
     for (const QString &Output : Roles.Outputs) {
+        if (Roles.FolderChecksLinks)
+            break;
         QString Reason;
         if (!Output.isEmpty() && IsLinkLoop(Output, &Reason))
             return TToolResult{ExitFailure, {}, Output + u": "_s + Reason};

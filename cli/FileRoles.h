@@ -17,6 +17,9 @@
 struct TFileRoles {
     QStringList Inputs;
     QStringList Outputs;
+    // The outputs lie in a folder that the command makes or fills itself,
+    // which refuses a link leading nowhere with what it knows of folders.
+    bool FolderChecksLinks = false;
 };
 
 // Why a command with these files must not start, before it reads or writes

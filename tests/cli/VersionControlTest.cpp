@@ -149,7 +149,7 @@ TEST_F(VersionControl, DiffTroubleIsStatusTwoWithOneLine)
         {{u"diff"_s, u"A"_s, u"missing"_s}, u"vorrel-floors: missing: does not exist\n"_s},
         {{u"diff"_s, u"short"_s, u"A"_s}, u"vorrel-floors: short: too short: 1000 bytes, a FLOORS file has 352320\n"_s},
         {{u"diff"_s, u"A"_s, u"A"_s, u"--picture"_s, u"A"_s},
-         u"vorrel-floors: A: is also an input (A); give another file\n"_s},
+         u"vorrel-floors: diff: A is both the input and the output (see 'vorrel-floors diff --help')\n"_s},
     };
     for (const TCase &Case : Cases) {
         const auto Before = SnapshotFolder(Dir.path());
