@@ -187,7 +187,7 @@ const TRefusal Refusals[] = {
      LinkLoop,
      {u"export"_s, u"FLOORS"_s, u"loop-a"_s},
      1,
-     u"loop-a/Tex0.png: Too many levels of symbolic links"_s},
+     u"loop-a: the folder could not be created: Too many levels of symbolic links"_s},
     {"PackThroughALinkLoop",
      LinkLoop,
      {u"pack"_s, u"floors"_s, u"loop-a"_s},
