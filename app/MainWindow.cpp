@@ -155,7 +155,12 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     FormCreate();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain()
+{
+    // The document goes while the window is still whole: the last signals of
+    // it and its history reach a TMain, and the prompts it holds still exist.
+    delete FManager;
+}
 
 // The commands beyond the window's first layout: the user's own paint program,
 // the folder form, the picture options and the status bar. Each handler is a
