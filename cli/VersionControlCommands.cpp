@@ -74,9 +74,6 @@ std::unique_ptr<TFloorSet> NewSet()
 
 TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePath, const QString &PalettePath)
 {
-    if (!PicturePath.isEmpty())
-        if (auto Error = RefuseOutputOverInput(PicturePath, {A, B, PalettePath}))
-            return Trouble(*Error);
     const auto SetA = NewSet();
     const auto SetB = NewSet();
     TPalette Palette;
