@@ -16,5 +16,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-cd "$build_dir"
-ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+status=0
+(cd "$build_dir" && ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@") || status=$?
+# Where the suite's time goes under the sanitizers, whether it passed or not.
+bash scripts/slowest-tests.sh "$build_dir"
+exit $status

@@ -33,36 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray RandomFloors(unsigned Seed)
-{
-    std::mt19937 Random(Seed);
-    QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
-    for (auto &Byte : Bytes)
-        Byte = static_cast<char>(Random());
-    return Bytes;
-}
-
-// The PNG chunk of Type with Data, its CRC right unless told otherwise.
-QByteArray PngChunk(const QByteArray &Type, const QByteArray &Data, bool GoodCrc = true)
-{
-    QByteArray Chunk;
-    const auto Put32 = [&Chunk](quint32 Value) {
-        for (int Shift = 24; Shift >= 0; Shift -= 8)
-            Chunk.append(static_cast<char>((Value >> Shift) & 0xFF));
-    };
-    Put32(static_cast<quint32>(Data.size()));
-    Chunk.append(Type).append(Data);
-    // CRC-32 of type and data, as PNG defines it.
-    quint32 Crc = 0xFFFFFFFFu;
-    for (const char Byte : Type + Data) {
-        Crc ^= static_cast<quint8>(Byte);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    Put32(~Crc ^ (GoodCrc ? 0u : 1u));
-    return Chunk;
-}
-
 // After the signature (8 bytes) and the IHDR chunk (25 bytes).
 constexpr qsizetype AfterHeader = 8 + 25;
 
@@ -71,21 +41,12 @@ bool IsOneLine(const QString &Text)
     return Text.count(u'\n') == 1 && Text.endsWith(u'\n');
 }
 
-class BatchPromises : public ::testing::Test {
+class BatchPromises : public TToolFolder {
 public:
-    QTemporaryDir Dir;
-    TPalette Default;
-
-    void SetUp() override
+    BatchPromises()
+        : TToolFolder(7)
     {
-        ASSERT_TRUE(Dir.isValid());
-        ResetPalette(Default);
-        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(7)));
     }
-
-    QString Path(const QString &Name) const { return Dir.filePath(Name); }
-    QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
-    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 
     void Unpack(const QString &Folder = u"folder"_s) const
     {

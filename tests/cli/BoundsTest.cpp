@@ -26,34 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray RandomFloors(unsigned Seed)
-{
-    std::mt19937 Random(Seed);
-    QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
-    for (auto &Byte : Bytes)
-        Byte = static_cast<char>(Random());
-    return Bytes;
-}
-
-QByteArray PngChunk(const QByteArray &Type, const QByteArray &Data)
-{
-    QByteArray Chunk;
-    const auto Put32 = [&Chunk](quint32 Value) {
-        for (int Shift = 24; Shift >= 0; Shift -= 8)
-            Chunk.append(static_cast<char>((Value >> Shift) & 0xFF));
-    };
-    Put32(static_cast<quint32>(Data.size()));
-    Chunk.append(Type).append(Data);
-    quint32 Crc = 0xFFFFFFFFu;
-    for (const char Byte : Type + Data) {
-        Crc ^= static_cast<quint8>(Byte);
-        for (int Bit = 0; Bit < 8; ++Bit)
-            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
-    }
-    Put32(~Crc);
-    return Chunk;
-}
-
 // A 64 x 64 8-bit palette PNG with a 16-entry colour table whose pixels stay
 // within it, except one pixel of the last row, which is Highest.
 QByteArray PastTablePng(int Highest)
@@ -72,21 +44,21 @@ QByteArray PastTablePng(int Highest)
         + PngChunk("IDAT", qCompress(Raw).mid(4)) + PngChunk("IEND", {});
 }
 
-class Bounds : public ::testing::Test {
+class Bounds : public TToolFolder {
 public:
-    QTemporaryDir Dir;
+    Bounds()
+        : TToolFolder(30)
+    {
+    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(30)));
+        TToolFolder::SetUp();
+        if (HasFatalFailure())
+            return;
         const TRun Unpacked = Run({u"unpack"_s, u"FLOORS"_s, u"floors"_s});
         ASSERT_EQ(Unpacked.Exit, 0) << Unpacked.Err.toStdString();
     }
-
-    QString Path(const QString &Name) const { return Dir.filePath(Name); }
-    QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
-    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 };
 
 // ---- refusals: exit status, the one line, nothing changed ------------------

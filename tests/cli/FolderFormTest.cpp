@@ -32,17 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A file whose every byte is random: levels 1-3 match no rebuild, and flags
-// and trailers take every value.
-QByteArray RandomFloors(unsigned Seed)
-{
-    std::mt19937 Random(Seed);
-    QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
-    for (auto &Byte : Bytes)
-        Byte = static_cast<char>(Random());
-    return Bytes;
-}
-
 // Bytes that follow their offset, so a byte moved to another place shows.
 QByteArray PositionalFloors()
 {
@@ -67,22 +56,12 @@ QByteArray PaletteFileWithRepeats(int ClassCount, unsigned Seed)
     return Bytes;
 }
 
-class FolderForm : public ::testing::Test {
+class FolderForm : public TToolFolder {
 public:
-    QTemporaryDir Dir;
-    TPalette Default;
-
-    void SetUp() override
+    FolderForm()
+        : TToolFolder(1)
     {
-        ASSERT_TRUE(Dir.isValid());
-        ResetPalette(Default);
-        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(1)));
     }
-
-    QString Path(const QString &Name) const { return Dir.filePath(Name); }
-    QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
-
-    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
 
     void Unpack(const QStringList &Extra = {}) const
     {

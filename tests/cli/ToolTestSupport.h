@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,10 @@ struct TRunAs {
     bool Unprivileged = false; // as the user nobody when the tests run as root
 };
 
-// Runs the tool with Folder as its working folder, as a script would.
-inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const TRunAs &As = {})
+// Starts Program in Process, set up by the caller, and waits up to two minutes for its end.
+inline TRun RunToEnd(QProcess &Process, const QString &Program, const QStringList &Arguments)
 {
-    QProcess Process;
-    Process.setWorkingDirectory(Folder);
-    if (!As.StdoutFile.isEmpty())
-        Process.setStandardOutputFile(As.StdoutFile);
-    if (As.Unprivileged)
-        Process.setChildProcessModifier(BecomeNobodyInChild);
-    Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
+    Process.start(Program, Arguments);
     TRun Result;
     if (!Process.waitForFinished(120000)) {
         Process.kill();
@@ -56,6 +51,18 @@ inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const T
     Result.Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
     Result.Err = QString::fromLocal8Bit(Process.readAllStandardError());
     return Result;
+}
+
+// Runs the tool with Folder as its working folder, as a script would.
+inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const TRunAs &As = {})
+{
+    QProcess Process;
+    Process.setWorkingDirectory(Folder);
+    if (!As.StdoutFile.isEmpty())
+        Process.setStandardOutputFile(As.StdoutFile);
+    if (As.Unprivileged)
+        Process.setChildProcessModifier(BecomeNobodyInChild);
+    return RunToEnd(Process, QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
 }
 
 // Every entry under Folder, hidden ones included, with the bytes of each
@@ -83,6 +90,65 @@ inline QImage RandomPicture(int Width, int Height, unsigned Seed)
             Picture.setPixel(x, y, qRgb(Random() & 255, Random() & 255, Random() & 255));
     return Picture;
 }
+
+// A file whose every byte is random: levels 1-3 match no rebuild, and flags
+// and trailers take every value.
+inline QByteArray RandomFloors(unsigned Seed)
+{
+    std::mt19937 Random(Seed);
+    QByteArray Bytes(FloorsFileBytes, Qt::Uninitialized);
+    for (auto &Byte : Bytes)
+        Byte = static_cast<char>(Random());
+    return Bytes;
+}
+
+// The PNG chunk of Type with Data, its CRC right unless told otherwise.
+inline QByteArray PngChunk(const QByteArray &Type, const QByteArray &Data, bool GoodCrc = true)
+{
+    QByteArray Chunk;
+    const auto Put32 = [&Chunk](quint32 Value) {
+        for (int Shift = 24; Shift >= 0; Shift -= 8)
+            Chunk.append(static_cast<char>((Value >> Shift) & 0xFF));
+    };
+    Put32(static_cast<quint32>(Data.size()));
+    Chunk.append(Type).append(Data);
+    // CRC-32 of type and data, as PNG defines it.
+    quint32 Crc = 0xFFFFFFFFu;
+    for (const char Byte : Type + Data) {
+        Crc ^= static_cast<quint8>(Byte);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1u)));
+    }
+    Put32(~Crc ^ (GoodCrc ? 0u : 1u));
+    return Chunk;
+}
+
+// A scratch folder where the tool runs, holding FLOORS of random bytes from
+// FloorsSeed, and the default palette to judge what the tool writes by.
+class TToolFolder : public ::testing::Test {
+public:
+    QTemporaryDir Dir;
+    TPalette Default;
+
+    explicit TToolFolder(unsigned FloorsSeed)
+        : FloorsSeed(FloorsSeed)
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ResetPalette(Default);
+        ASSERT_TRUE(WriteBytes(Path("FLOORS"), RandomFloors(FloorsSeed)));
+    }
+
+    QString Path(const QString &Name) const { return Dir.filePath(Name); }
+    QString Path(const char *Name) const { return Path(QString::fromUtf8(Name)); }
+    TRun Run(const QStringList &Arguments) const { return RunTool(Dir.path(), Arguments); }
+
+private:
+    unsigned FloorsSeed;
+};
 
 inline TFloorSet ReadSet(const QString &Path)
 {

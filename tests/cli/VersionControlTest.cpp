@@ -537,17 +537,7 @@ protected:
         Environment.insert(u"GIT_COMMITTER_EMAIL"_s, u"test@example.invalid"_s);
         Environment.insert(u"GIT_PAGER"_s, u"cat"_s);
         Process.setProcessEnvironment(Environment);
-        Process.start(GitProgram, Arguments);
-        TRun Result;
-        if (!Process.waitForFinished(120000)) {
-            Process.kill();
-            Process.waitForFinished();
-            return Result;
-        }
-        Result.Exit = Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
-        Result.Out = QString::fromLocal8Bit(Process.readAllStandardOutput());
-        Result.Err = QString::fromLocal8Bit(Process.readAllStandardError());
-        return Result;
+        return RunToEnd(Process, GitProgram, Arguments);
     }
 
     void MustGit(const QStringList &Arguments) const
