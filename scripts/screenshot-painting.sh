@@ -5,49 +5,14 @@
 # the picture in the middle of a Pencil stroke across a seam, with the button still held.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/screenshot-session.sh
 
-bash scripts/install-deps.sh
-build_dir=${BUILD_DIR:-build-screenshot}
 output=${1:-docs/painting.png}
+screenshot_prepare "$output"
 
-cmake --preset default -B "$build_dir" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target vorrel-floor-editor
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python3 scripts/make-sample-floors.py "$work/FLOORS.DAT"
-mkdir -p "$(dirname "$output")"
-
-# shellcheck disable=SC2016  # the inner script expands its own variables
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -euo pipefail
-  editor_bin=$1 work=$2 output=$3
-
-  wait_for_window() {  # title regex -> window id
-    timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n 1
-  }
-  geometry() {  # window id -> x y width height
-    xwininfo -id "$1" | awk "/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4}
-      /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}"
-  }
-
-  cd "$work"
-  "$editor_bin" </dev/null >"$work/editor.log" 2>&1 &
-  editor=$!
-  trap "kill $editor 2>/dev/null || true" EXIT
-
-  main=$(wait_for_window "^Vorrel Floor Editor\$") || { echo "no editor window" >&2; exit 1; }
-  xdotool windowfocus --sync "$main"
-  xdotool key --clearmodifiers ctrl+o
-  dialog=$(wait_for_window "^Open FLOORS file\$") || { echo "the Open dialog did not appear" >&2; exit 1; }
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.5
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 20 "$work/FLOORS.DAT"
-  xdotool key --clearmodifiers Return
-  main=$(wait_for_window "^Vorrel Floor Editor - FLOORS.DAT\$") || { echo "the file was not opened" >&2; exit 1; }
-  menu_height=$(( $(xwininfo -id "$main" | sed -n "s/^ *Height: //p") - 524 ))
-  [ "$menu_height" -ge 0 ] || menu_height=25
+# shellcheck disable=SC2016  # the scene expands its own variables
+screenshot_scene 1280x1024x24 '
+  output=$1
   xdotool mousemove --window "$main" $((6 + 2 * 64 + 32)) $((menu_height + 6 + 3 * 64 + 32)) click 1
 
   xdotool key --clearmodifiers ctrl+t
@@ -76,7 +41,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   sleep 0.5
   # Unsaved edits are asked about: discard them.
   xdotool key --clearmodifiers alt+d 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done
-' screenshot "$(realpath "$build_dir/app/vorrel-floor-editor")" "$work" "$(realpath "$output")"
+  wait_editor_gone
+' "$(realpath "$output")"
 
 file "$output"

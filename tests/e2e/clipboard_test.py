@@ -10,7 +10,6 @@ import sys
 from PIL import Image
 
 import editor_driver as drv
-from open_floors_test import open_floors_by_typing, FILE_NAME
 
 IMAGE_TYPES = ("image/png", "image/bmp")
 SIGNATURES = {"image/png": b"\x89PNG\r\n\x1a\n", "image/bmp": b"BM"}
@@ -127,17 +126,9 @@ def body(session):
     copy_and_check(session, wid, solid_tile(drv.KNOWN_COLOURS[0]), "slot 0 of the empty set")
 
     # Then a real texture: read the fixture, select slot 10 by a click, copy it.
-    path = os.path.join(session.tmp, "data", FILE_NAME)
-    os.makedirs(os.path.dirname(path))
-    drv.write_fixture_floors(path)
-    open_floors_by_typing(session, wid, path)
-    session.wait_window(f"{drv.MAIN_TITLE} - {FILE_NAME}", timeout=20)
-    ax, ay = session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=0),
-                                current=0, what="the atlas of the file")
+    _, corner = session.open_fixture(wid)
     slot = 10
-    session.click(ax + (slot % 8) * drv.TILE + 37, ay + (slot // 8) * drv.TILE + 29)
-    session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=slot),
-                       current=slot, what=f"the frame around slot {slot}")
+    session.select_slot(wid, corner, slot, at=(37, 29))
     copy_and_check(session, wid, drv.fixture_tile_image(slot), f"slot {slot} of the file")
 
     paste_large_picture(session, wid, slot)

@@ -24,6 +24,8 @@ import traceback
 from PIL import Image
 
 MAIN_TITLE = "Vorrel Floor Editor"
+OPEN_TITLE = "Open FLOORS file"
+FIXTURE_NAME = "FLOORS.E2E"
 TILE = 64
 ATLAS_SIDE = 512
 RED = (255, 0, 0)
@@ -121,6 +123,14 @@ def fixture_tile_image(slot):
         for x, index in enumerate(row):
             px[x, y] = KNOWN_COLOURS[index]
     return img
+
+
+def fixture_with_mirrored(mirrored_slot):
+    """fixture_tile_image with mirrored_slot's tile mirrored left to right."""
+    def tile(slot):
+        image = fixture_tile_image(slot)
+        return image.transpose(Image.Transpose.FLIP_LEFT_RIGHT) if slot == mirrored_slot else image
+    return tile
 
 
 def expected_atlas(tile_for_slot, current):
@@ -427,6 +437,52 @@ class Session:
             raise type(e)(f"{e}; last check: {last['reason']}") from None
         log(f"{what}: seen, atlas at screen {origin}")
         return origin
+
+    # -- the fixture file ----------------------------------------------------
+
+    def open_by_typing(self, main_wid, path):
+        """Ctrl+O, type the full path into the dialog's file-name field, Return."""
+        self.key(main_wid, "ctrl+o")
+        dialog = self.wait_window(OPEN_TITLE, timeout=30)
+        # Select whatever the name field offers first, so typing replaces it.
+        self.key(dialog, "ctrl+a")
+        self.type_text(dialog, path)
+        self.key(dialog, "Return")
+        try:
+            self.wait_window_gone(dialog, timeout=5)
+        except E2EFailure:
+            # A completion popup may take the first Return; a second one accepts.
+            if dialog in find_windows(".*"):
+                log("dialog still open after Return; pressing Return again")
+                self.key(dialog, "Return")
+            self.wait_window_gone(dialog, timeout=20)
+
+    def open_fixture(self, main_wid):
+        """Writes the fixture file into this session's data folder and opens it
+        through File > Open as a user would; once the main window's caption
+        names it and the atlas shows every tile of it, returns the file's path
+        and the atlas's corner on the screen."""
+        path = os.path.join(self.tmp, "data", FIXTURE_NAME)
+        os.makedirs(os.path.dirname(path))
+        write_fixture_floors(path)
+        self.open_by_typing(main_wid, path)
+        # The caption names the file once the read has succeeded.
+        loaded = self.wait_window(f"{MAIN_TITLE} - {FIXTURE_NAME}", timeout=20)
+        if loaded != main_wid:
+            raise E2EFailure(f"the caption changed on window {loaded}, not on the main window {main_wid}")
+        corner = self.wait_atlas(main_wid, expected_atlas(fixture_tile_image, current=0),
+                                 current=0, what="the atlas of the file")
+        return path, corner
+
+    def select_slot(self, main_wid, corner, slot, at=(32, 32)):
+        """Clicks at `at` inside slot's tile of the fixture's atlas, whose
+        corner is `corner`, and waits for the frame around it; returns the
+        atlas as read with slot selected."""
+        ax, ay = corner
+        self.click(ax + (slot % 8) * TILE + at[0], ay + (slot // 8) * TILE + at[1])
+        as_read = expected_atlas(fixture_tile_image, current=slot)
+        self.wait_atlas(main_wid, as_read, current=slot, what=f"the frame around slot {slot}")
+        return as_read
 
     # -- ending --------------------------------------------------------------
 

@@ -8,7 +8,6 @@ import sys
 from PIL import Image
 
 import editor_driver as drv
-from open_floors_test import open_floors_by_typing, FILE_NAME
 
 SLOT = 13
 # The stand-in waits a moment, as a user would, then fills the picture with
@@ -23,19 +22,9 @@ def body(session):
         raise drv.E2EFailure("VORREL_IMAGE_EDITOR does not name the stand-in program")
     if os.environ.get("VORREL_STANDIN_STEPS") != f"sleep:1000,repaint:{REPAINT_INDEX}":
         raise drv.E2EFailure("VORREL_STANDIN_STEPS is not what this test expects")
-    path = os.path.join(session.tmp, "data", FILE_NAME)
-    os.makedirs(os.path.dirname(path))
-    drv.write_fixture_floors(path)
-
     wid = session.wait_window(drv.MAIN_TITLE)
-    open_floors_by_typing(session, wid, path)
-    session.wait_window(f"{drv.MAIN_TITLE} - {FILE_NAME}", timeout=20)
-    ax, ay = session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=0),
-                                current=0, what="the atlas of the file")
-
-    session.click(ax + (SLOT % 8) * drv.TILE + 20, ay + (SLOT // 8) * drv.TILE + 40)
-    as_read = drv.expected_atlas(drv.fixture_tile_image, current=SLOT)
-    session.wait_atlas(wid, as_read, current=SLOT, what=f"the frame around slot {SLOT}")
+    _, corner = session.open_fixture(wid)
+    as_read = session.select_slot(wid, corner, SLOT, at=(20, 40))
 
     def repainted_tile(slot):
         if slot == SLOT:

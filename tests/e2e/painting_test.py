@@ -2,11 +2,9 @@
 the Tiled Preview changes the floor's tile in the atlas on screen, and Ctrl+Z
 in the main window brings the tile back as it was read."""
 
-import os
 import sys
 
 import editor_driver as drv
-from open_floors_test import FILE_NAME, open_floors_by_typing
 from tool_windows_test import ZOOM, tiled, wait_tiled
 
 SLOT = 13
@@ -26,18 +24,9 @@ def painted_tile(slot):
 
 
 def body(session):
-    path = os.path.join(session.tmp, "data", FILE_NAME)
-    os.makedirs(os.path.dirname(path))
-    drv.write_fixture_floors(path)
-
     wid = session.wait_window(drv.MAIN_TITLE)
-    open_floors_by_typing(session, wid, path)
-    session.wait_window(f"{drv.MAIN_TITLE} - {FILE_NAME}", timeout=20)
-    ax, ay = session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=0),
-                                current=0, what="the atlas of the file")
-    session.click(ax + (SLOT % 8) * drv.TILE + 32, ay + (SLOT // 8) * drv.TILE + 32)
-    as_read = drv.expected_atlas(drv.fixture_tile_image, current=SLOT)
-    session.wait_atlas(wid, as_read, current=SLOT, what=f"slot {SLOT} selected")
+    _, corner = session.open_fixture(wid)
+    as_read = session.select_slot(wid, corner, SLOT)
 
     session.key(wid, "ctrl+t")
     tiled_wid = session.wait_window("Tiled Preview")

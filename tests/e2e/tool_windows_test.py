@@ -3,13 +3,11 @@ windows open from their shortcuts, the tiled preview shows the selected slot
 3 x 3 times at zoom 2 pixel for pixel, follows a Mirror, the palette grid
 frames the entries the slot uses, and Ctrl+Q still ends the program."""
 
-import os
 import sys
 
 from PIL import Image, ImageOps
 
 import editor_driver as drv
-from open_floors_test import FILE_NAME, open_floors_by_typing
 
 SLOT = 5
 ZOOM = 2
@@ -92,18 +90,9 @@ def check_palette(shot, used):
 
 
 def body(session):
-    path = os.path.join(session.tmp, "data", FILE_NAME)
-    os.makedirs(os.path.dirname(path))
-    drv.write_fixture_floors(path)
-
     wid = session.wait_window(drv.MAIN_TITLE)
-    open_floors_by_typing(session, wid, path)
-    session.wait_window(f"{drv.MAIN_TITLE} - {FILE_NAME}", timeout=20)
-    ax, ay = session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=0),
-                                current=0, what="the atlas of the file")
-    session.click(ax + (SLOT % 8) * drv.TILE + 32, ay + (SLOT // 8) * drv.TILE + 32)
-    session.wait_atlas(wid, drv.expected_atlas(drv.fixture_tile_image, current=SLOT),
-                       current=SLOT, what=f"slot {SLOT} selected")
+    _, corner = session.open_fixture(wid)
+    session.select_slot(wid, corner, SLOT)
 
     session.key(wid, "ctrl+t")
     tiled_wid = session.wait_window("Tiled Preview")
