@@ -15,11 +15,7 @@ screenshot_scene 1280x1024x24 '
   output=$1
   xdotool mousemove --window "$main" $((6 + 2 * 64 + 32)) $((menu_height + 6 + 3 * 64 + 32)) click 1
 
-  xdotool key --clearmodifiers ctrl+t
-  tiled=$(wait_for_window "^Tiled Preview\$") || { echo "no Tiled Preview window" >&2; exit 1; }
-  xdotool windowfocus --sync "$main"
-  xdotool key --clearmodifiers ctrl+l
-  palette=$(wait_for_window "^Palette\$") || { echo "no Palette window" >&2; exit 1; }
+  open_tool_windows
   sleep 0.5
   # Choose a red as primary in the Palette window: the swatch of entry 163 (row 10, column 3).
   read -r px py pw ph < <(geometry "$palette")

@@ -21,10 +21,10 @@ screenshot_prepare() {
   done
 }
 
-# What every scene starts with, in the shell on the virtual display: wait_for_window and
-# geometry, the editor ($editor) started in $work with the sample opened in its main window
-# ($main), and $menu_height, how far below the window's top the atlas panel starts. The
-# scene's own arguments follow as $1, $2, ...
+# What every scene starts with, in the shell on the virtual display: the functions
+# wait_for_window, geometry, open_tool_windows and wait_editor_gone; the editor ($editor)
+# started in $work with the sample opened in its main window ($main); and $menu_height, how far
+# below the window's top the atlas panel starts. The scene's own arguments follow as $1, $2, ...
 # shellcheck disable=SC2016  # the scene's shell expands these
 screenshot_scene_start='
   set -euo pipefail
@@ -37,6 +37,13 @@ screenshot_scene_start='
   geometry() {  # window id -> x y width height
     xwininfo -id "$1" | awk "/Absolute upper-left X/{x=\$4} /Absolute upper-left Y/{y=\$4}
       /Width:/{w=\$2} /Height:/{h=\$2} END{print x, y, w, h}"
+  }
+  open_tool_windows() {  # View > Tiled Preview and View > Palette -> $tiled, $palette
+    xdotool key --clearmodifiers ctrl+t
+    tiled=$(wait_for_window "^Tiled Preview\$") || { echo "no Tiled Preview window" >&2; exit 1; }
+    xdotool windowfocus --sync "$main"
+    xdotool key --clearmodifiers ctrl+l
+    palette=$(wait_for_window "^Palette\$") || { echo "no Palette window" >&2; exit 1; }
   }
   wait_editor_gone() {  # after the last key: up to ten seconds for the editor to end
     for _ in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done

@@ -26,11 +26,7 @@ screenshot_scene 1280x1024x24 '
 
   # The tool windows open beside the main window. No window manager runs, so the picture is
   # put together from the three windows, each at its place on the screen, on a plain background.
-  xdotool key --clearmodifiers ctrl+t
-  tiled=$(wait_for_window "^Tiled Preview\$") || { echo "no Tiled Preview window" >&2; exit 1; }
-  xdotool windowfocus --sync "$main"
-  xdotool key --clearmodifiers ctrl+l
-  palette=$(wait_for_window "^Palette\$") || { echo "no Palette window" >&2; exit 1; }
+  open_tool_windows
   sleep 0.5
   # Point into the middle copy of the texture, so the status line under the picture names a pixel.
   read -r tx ty tw th < <(geometry "$tiled")
