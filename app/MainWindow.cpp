@@ -655,9 +655,9 @@ void TMain::btOpenClick()
     if (!FDialogs->RunFileDialog(this, odOpenImage))
         return;
     // Only what becomes the floor is kept, whatever the picture's size: its corner, or its fitted tile.
+    QImage Picture;
     QString Reason;
-    const QImage Picture = ReadPictureForImport(odOpenImage.FileName, PictureOptions(), &Reason);
-    if (Picture.isNull()) {
+    if (!ReadPictureForImport(odOpenImage.FileName, PictureOptions(), Picture, &Reason)) {
         ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName), Reason);
         return;
     }
@@ -748,8 +748,9 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
+            QImage Picture;
             QString Reason;
-            const QImage Picture = ReadPictureForImport(Path, PictureOptions(), &Reason);
+            ReadPictureForImport(Path, PictureOptions(), Picture, &Reason);
             DropPicture(Slot, Path, Picture, Reason);
         };
         break;

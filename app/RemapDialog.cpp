@@ -111,7 +111,10 @@ bool TRemapDialog::appliesToAll() const
 void TRemapDialog::TextChanged()
 {
     QString Error;
-    FTable = ParseRemap(FMap->text(), &Error);
+    TRemapTable Table{};
+    FTable.reset();
+    if (ParseRemap(FMap->text(), Table, &Error))
+        FTable = Table;
     // An empty field is no mistake yet: OK waits without a complaint.
     FError->setText(FTable || FMap->text().trimmed().isEmpty() ? QString() : Error);
     FOk->setEnabled(FTable.has_value());

@@ -1,11 +1,13 @@
+#include "Application.h"
 #include "EndRequests.h"
 #include "MainWindow.h"
 #include "PictureLimits.h"
 
-#include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
+#include <new>
 #include <utility>
 
 #include "ApplicationIcon.h"
@@ -44,14 +46,21 @@ private:
 
 int main(int argc, char *argv[])
 {
-    QApplication Application(argc, argv);
+    TApplication Application(argc, argv);
     KeepNoSettings();
     // The clipboard's pictures are decoded by Qt's readers, under their limit.
     AllowLargestPictures();
-    TMain Main;
-    EndOnRequest(&Main);
-    // Six pictures to decode, and nothing the first paint shows.
-    new TAfterFirstPaint(&Main, [] { InstallApplicationIcon(); });
-    Main.show();
-    return Application.exec();
+    // Once the window runs, a command out of memory is the application's to
+    // report; before that there is no window to show a box in.
+    try {
+        TMain Main;
+        EndOnRequest(&Main);
+        // Six pictures to decode, and nothing the first paint shows.
+        new TAfterFirstPaint(&Main, [] { InstallApplicationIcon(); });
+        Main.show();
+        return Application.exec();
+    } catch (const std::bad_alloc &) {
+        std::fputs("vorrel-floor-editor: out of memory\n", stderr);
+        return 1;
+    }
 }

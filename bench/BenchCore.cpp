@@ -353,8 +353,7 @@ void PrepareInputs()
     const QString PicturePath = Folder.filePath(QStringLiteral("picture.png"));
     if (!MakeImportPicture().save(PicturePath, "PNG"))
         Fail("save picture");
-    Inputs->Picture = ReadPictureFile(PicturePath);
-    if (Inputs->Picture.isNull())
+    if (!ReadPictureFile(PicturePath, Inputs->Picture))
         Fail("read picture");
 }
 

@@ -162,7 +162,7 @@ bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
     switch (Read) {
     case TRead::Plain:
     case TRead::Fit:
-        Picture = ReadPictureForImport(Path, {.Fit = Read == TRead::Fit}, Reason);
+        ReadPictureForImport(Path, {.Fit = Read == TRead::Fit}, Picture, Reason);
         break;
     case TRead::WholePlain:
     case TRead::WholeFit: {

@@ -300,12 +300,12 @@ void BM_RemapAllSlots(benchmark::State &State)
 {
     static TFloorSet Set;
     FillFloorSet(Set);
-    const std::optional<TRemapTable> Table = ParseRemap(u"0:255=255:0"_s);
-    if (!Table)
+    TRemapTable Table{};
+    if (!ParseRemap(u"0:255=255:0"_s, Table))
         Fail(u"remap text"_s);
     for (auto _ : State) {
         for (TFloorTexture &Texture : Set.Textures)
-            RemapPixels(Texture.Pixels, *Table);
+            RemapPixels(Texture.Pixels, Table);
         benchmark::DoNotOptimize(Set.Textures[0].Pixels[0]);
     }
 }

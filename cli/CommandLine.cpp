@@ -3,6 +3,7 @@
 #include "FolderForm.h"
 #include "VersionControlCommands.h"
 
+#include "FileAccess.h"
 #include "FloorSet.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -209,8 +211,8 @@ const TCommandInfo Commands[] = {
      .Slot = TSlotUse::None,
      .Run = [](const TInvocation &Call) -> TToolResult {
          QString Error;
-         const std::optional<TRemapTable> Table = ParseRemap(Call.Arguments[1], &Error);
-         if (!Table)
+         TRemapTable Table{};
+         if (!ParseRemap(Call.Arguments[1], Table, &Error))
              return UsageError(Call.Command, u"MAP: "_s + Error);
          std::optional<int> Slot;
          if (Call.Arguments[2] != u"all"_s) {
@@ -219,7 +221,7 @@ const TCommandInfo Commands[] = {
                  return UsageError(Call.Command,
                                    u"slot '"_s + Call.Arguments[2] + u"' is not a number from 0 to 63, nor all"_s);
          }
-         return RunRemap(Call.Document(), *Table, Slot);
+         return RunRemap(Call.Document(), Table, Slot);
      },
      .Files = [](const TInvocation &Call) { return EditRoles(Call, {}); }},
     {.Name = "flag",
@@ -365,7 +367,9 @@ QString OverallHelp(const QCommandLineParser &Parser)
 // the unknown option "1", which says nothing of the mistake. The arguments are
 // walked as the parser walks them: an option that takes a value takes the
 // next argument (unless it carries one after "="), "--" ends the options.
-std::optional<QString> NegativeNumberError(const TCommandInfo &Command, const QStringList &Arguments)
+// False, saying what the number is not, when one stands where a slot or a
+// flag value goes.
+bool CheckNoNegativeNumber(const TCommandInfo &Command, const QStringList &Arguments, QString *ErrorString)
 {
     static const QRegularExpression Negative(u"^-[0-9]+$"_s);
     static const QStringList TakingValue{u"-p"_s, u"--palette"_s, u"-o"_s, u"--output"_s};
@@ -373,20 +377,20 @@ std::optional<QString> NegativeNumberError(const TCommandInfo &Command, const QS
     for (qsizetype i = 0; i < Arguments.size(); ++i) {
         const QString &Argument = Arguments[i];
         if (Argument == u"--"_s)
-            return std::nullopt;
+            return true;
         if (Negative.match(Argument).hasMatch()) {
             if (Command.Slot != TSlotUse::None && Position == 1)
-                return Argument + u" is not a slot number; slots are numbered 0 to 63"_s;
+                return FailWith(ErrorString, Argument + u" is not a slot number; slots are numbered 0 to 63"_s);
             if (Command.Name == std::string_view("flag") && Position == 2)
-                return u"flag value '"_s + Argument + u"' is not a number from 0 to 255"_s;
-            return std::nullopt;
+                return FailWith(ErrorString, u"flag value '"_s + Argument + u"' is not a number from 0 to 255"_s);
+            return true;
         }
         if (TakingValue.contains(Argument))
             ++i;
         else if (!Argument.startsWith(u'-') || Argument == u"-"_s)
             ++Position;
     }
-    return std::nullopt;
+    return true;
 }
 
 TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments)
@@ -436,8 +440,8 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     for (int i = 0; i < ArgumentCount(Command); ++i)
         Parser.addPositionalArgument(Latin(Command.Arguments[i].Name), Latin(Command.Arguments[i].Description));
 
-    if (std::optional<QString> Negative = NegativeNumberError(Command, Arguments))
-        return UsageError(Name, *Negative);
+    if (QString Negative; !CheckNoNegativeNumber(Command, Arguments, &Negative))
+        return UsageError(Name, Negative);
     if (!Parser.parse(QStringList{ProgramName} + Arguments))
         return UsageError(Name, Parser.errorText());
     if (Parser.isSet(Help) || Parser.isSet(u"help-all"_s))
@@ -482,8 +486,10 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
                                   + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
     }
     if (Command.Files) {
-        if (std::optional<TToolResult> Refused = CheckFileRoles(Command.Files(Call)))
-            return Refused->Status == ExitUsage ? UsageError(Name, Refused->Message) : *Refused;
+        if (const TOutcome Roles = CheckFileRoles(Command.Files(Call)); !Roles) {
+            const TToolResult Refused = FromOutcome(Roles);
+            return Refused.Status == ExitUsage ? UsageError(Name, Refused.Message) : Refused;
+        }
     }
     return Command.Run(Call);
 }
@@ -517,8 +523,17 @@ TToolResult RunFloorsTool(const QStringList &Arguments)
     const QStringList Positional = Parser.positionalArguments();
     if (Positional.isEmpty())
         return UsageError({}, u"no command given"_s);
-    for (const TCommandInfo &Command : Commands)
-        if (Positional[0] == Latin(Command.Name))
+    for (const TCommandInfo &Command : Commands) {
+        if (Positional[0] != Latin(Command.Name))
+            continue;
+        try {
             return RunCommand(Command, Positional.mid(1));
+        } catch (const std::bad_alloc &) {
+            // A set, a picture or a list that could not be allocated stops
+            // the command here, told in one line like any other failure;
+            // what it held is let go on the way.
+            return {ExitFailure, {}, u"out of memory"_s};
+        }
+    }
     return UsageError({}, u"unknown command '"_s + Positional[0] + u'\'');
 }

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles)
+TOutcome CheckFileRoles(const TFileRoles &Roles)
 {
     for (const QString &Output : Roles.Outputs) {
         if (Output.isEmpty())
@@ -17,11 +17,9 @@ std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles)
             // Named alike, the file is named once; by two paths, both are
             // named, so that the user sees which two meet.
             if (QDir::cleanPath(Output) == QDir::cleanPath(Input))
-                return TToolResult{ExitUsage, {}, Output + u" is both the input and the output"_s};
-            return TToolResult{
-                ExitUsage,
-                {},
-                u"%1 is the same file as %2: it would be both the input and the output"_s.arg(Output, Input)};
+                return TOutcome::refused(Output + u" is both the input and the output"_s);
+            return TOutcome::refused(
+                u"%1 is the same file as %2: it would be both the input and the output"_s.arg(Output, Input));
         }
     }
     for (const QString &Output : Roles.Outputs) {
@@ -29,7 +27,7 @@ std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles)
             break;
         QString Reason;
         if (!Output.isEmpty() && IsLinkLoop(Output, &Reason))
-            return TToolResult{ExitFailure, {}, Output + u": "_s + Reason};
+            return TOutcome::failed(Output + u": "_s + Reason);
     }
-    return std::nullopt;
+    return {};
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "FloorsTool.h"
+#include "Outcome.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // The files a command reads and the files it writes, as named on its command
 // line, so that one check stops every command that would write over what it
@@ -22,9 +20,9 @@ struct TFileRoles {
     bool FolderChecksLinks = false;
 };
 
-// Why a command with these files must not start, before it reads or writes
-// anything: an output that is one of the inputs, by any path (a usage error:
-// "FLOORS is both the input and the output"), or an output whose path leads
-// round a loop of links (a failure with the system's reason, as reading
-// through one is). Nothing when the command may run. Empty names are skipped.
-std::optional<TToolResult> CheckFileRoles(const TFileRoles &Roles);
+// Whether a command with these files may start, judged before it reads or
+// writes anything. Refused: an output that is one of the inputs, by any path
+// ("FLOORS is both the input and the output"). Failed: an output whose path
+// leads round a loop of links, with the system's reason, as reading through
+// one is. Empty names are skipped.
+TOutcome CheckFileRoles(const TFileRoles &Roles);

@@ -35,47 +35,36 @@ struct TDocument {
     qint64 FileSize = 0;
 };
 
-std::optional<QString> ReadDocument(const QString &Path, TDocument &Document)
+bool ReadDocument(const QString &Path, TDocument &Document, QString *ErrorString)
 {
     QString Reason;
     if (!Document.Set.ReadFloors(Path, &Reason))
-        return FileError(Path, Reason);
+        return FailWith(ErrorString, FileError(Path, Reason));
     // Only for what info shows and the warning about a dropped tail; the
     // document itself is what was read.
     Document.FileSize = QFileInfo(Path).size();
-    return std::nullopt;
+    return true;
 }
 
 // A palette file that cannot be used is an error here: the editor falls back
 // to the built-in palette, but a script must not quietly get other colours.
-std::optional<QString> ReadToolPalette(const QString &Path, TPalette &Palette)
+bool ReadToolPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
 {
     if (Path.isEmpty()) {
         ResetPalette(Palette);
-        return std::nullopt;
+        return true;
     }
     QString Reason;
     if (!LoadPalette(Palette, Path, &Reason))
-        return FileError(Path, Reason);
-    return std::nullopt;
-}
-
-// Reads the picture at Path, or only its top-left Corner when one is given.
-std::optional<QString> ReadPicture(const QString &Path, QImage &Picture, QSize Corner = {})
-{
-    QString Reason;
-    Picture = Corner.isValid() ? ReadPictureCorner(Path, Corner, &Reason) : ReadPictureFile(Path, &Reason);
-    if (Picture.isNull())
-        return FileError(Path, Reason);
-    return std::nullopt;
+        return FailWith(ErrorString, FileError(Path, Reason));
+    return true;
 }
 
 // Reads the document and the palette of a command, in that order.
-std::optional<QString> ReadInputs(const TDocumentArgs &Args, TDocument &Document, TPalette &Palette)
+bool ReadInputs(const TDocumentArgs &Args, TDocument &Document, TPalette &Palette, QString *ErrorString)
 {
-    if (auto Error = ReadDocument(Args.FloorsPath, Document))
-        return Error;
-    return ReadToolPalette(Args.PalettePath, Palette);
+    return ReadDocument(Args.FloorsPath, Document, ErrorString)
+        && ReadToolPalette(Args.PalettePath, Palette, ErrorString);
 }
 
 QString OutputPathOf(const TDocumentArgs &Args)
@@ -102,16 +91,15 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 
 // The shape of every command that changes the document: read the document
 // and the palette, let Edit read what else it needs and change the set in
-// memory, and only then write, once.
+// memory (or fail, saying why), and only then write, once.
 template <typename TEdit>
 TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
 {
     TDocument Document;
     TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    if (auto Error = Edit(Document.Set, Palette))
-        return Failure(*Error);
+    QString Error;
+    if (!ReadInputs(Args, Document, Palette, &Error) || !Edit(Document.Set, Palette, &Error))
+        return Failure(Error);
     return SaveDocument(Args, Document);
 }
 
@@ -120,12 +108,12 @@ struct TPicture {
     QImage Image;
 };
 
-std::optional<QString> CheckExportFolder(const QString &Folder)
+bool CheckExportFolder(const QString &Folder, QString *ErrorString)
 {
     const QFileInfo Info(Folder);
     if (Info.exists() && !Info.isDir())
-        return Folder + u": is not a folder"_s;
-    return std::nullopt;
+        return FailWith(ErrorString, Folder + u": is not a folder"_s);
+    return true;
 }
 
 // Every picture export writes, in the order it writes them.
@@ -146,35 +134,35 @@ std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette
 
 // Only regular files are replaced; anything else in the way stops the export
 // before a folder is made or a file written.
-std::optional<QString> CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures)
+bool CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures, QString *ErrorString)
 {
     const QDir Target(Folder);
     for (const TPicture &Picture : Pictures) {
         const QString Path = Target.filePath(Picture.Name);
         QString Reason;
         if (!IsReplaceableFile(Path, &Reason))
-            return FileError(Path, Reason);
+            return FailWith(ErrorString, FileError(Path, Reason));
     }
-    return std::nullopt;
+    return true;
 }
 
 // Writes every picture beside the folder's files, then puts them all in place
 // at once; a failure at any step leaves the folder as it was, and takes away
 // again a folder that was made for the export. A killed export is finished
 // or cleared by the next one into the folder.
-std::optional<QString> WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures)
+bool WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures, QString *ErrorString)
 {
     TFolderWriter Writer(Folder, TFolderWriter::TKind::IntoFolder);
     QString Reason;
     if (!Writer.Begin(&Reason))
-        return Reason;
+        return FailWith(ErrorString, Reason);
     for (const TPicture &Picture : Pictures) {
         if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason))
-            return FileError(Writer.TargetPath(Picture.Name), Reason);
+            return FailWith(ErrorString, FileError(Writer.TargetPath(Picture.Name), Reason));
     }
     if (!Writer.Commit(&Reason))
-        return Reason;
-    return std::nullopt;
+        return FailWith(ErrorString, Reason);
+    return true;
 }
 
 bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
@@ -186,12 +174,20 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 
 } // namespace
 
+TToolResult FromOutcome(const TOutcome &Outcome)
+{
+    if (!Outcome)
+        return {Outcome.kind() == TOutcome::TKind::Refused ? ExitUsage : ExitFailure, {}, Outcome.reason()};
+    return {ExitSuccess, {}, Outcome.notices().join(u'\n')};
+}
+
 TToolResult RunInfo(const TDocumentArgs &Args)
 {
     TDocument Document;
     TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
+    QString Error;
+    if (!ReadInputs(Args, Document, Palette, &Error))
+        return Failure(Error);
 
     QString Text;
     Text += u"File: "_s + Args.FloorsPath + u'\n';
@@ -218,8 +214,9 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
 {
     TDocument Document;
     TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
+    QString Error;
+    if (!ReadInputs(Args, Document, Palette, &Error))
+        return Failure(Error);
 
     // The editor's Export PNG: the atlas drawn from every level 0, then written.
     QImage Atlas = MakeBlankAtlas();
@@ -234,40 +231,40 @@ TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool Wit
 {
     TDocument Document;
     TPalette Palette;
-    if (auto Error = ReadInputs(Args, Document, Palette))
-        return Failure(*Error);
-    if (auto Error = CheckExportFolder(Folder))
-        return Failure(*Error);
+    QString Error;
+    if (!ReadInputs(Args, Document, Palette, &Error))
+        return Failure(Error);
+    if (!CheckExportFolder(Folder, &Error))
+        return Failure(Error);
     const std::vector<TPicture> Pictures = RenderExport(Document.Set, Palette, WithMips);
-    if (auto Error = CheckExportTargets(Folder, Pictures))
-        return Failure(*Error);
-    if (auto Error = WriteExport(Folder, Pictures))
-        return Failure(*Error);
+    if (!CheckExportTargets(Folder, Pictures, &Error) || !WriteExport(Folder, Pictures, &Error))
+        return Failure(Error);
     return {};
 }
 
 TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &PicturePath, TImportOptions Options)
 {
-    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *ErrorString) {
         // Fitting averages the whole picture as it is read; otherwise only its corner is used, and read.
+        QImage Picture;
         QString Reason;
-        const QImage Picture = ReadPictureForImport(PicturePath, Options, &Reason);
-        if (Picture.isNull())
-            return FileError(PicturePath, Reason);
+        if (!ReadPictureForImport(PicturePath, Options, Picture, &Reason))
+            return FailWith(ErrorString, FileError(PicturePath, Reason));
         // The editor's Open picture into a slot, unless the options ask for more.
         ImportIntoSlot(Set, Slot, Picture, Palette, Options);
-        return std::nullopt;
+        return true;
     });
 }
 
 TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, TImportOptions Options)
 {
-    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
-        auto WrongSize = [&AtlasPath](QSize Size) {
-            return u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
-                .arg(Size.width())
-                .arg(Size.height())
-                .arg(AtlasSide);
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *ErrorString) {
+        auto WrongSize = [&AtlasPath, ErrorString](QSize Size) {
+            return FailWith(ErrorString,
+                            u"%1: is %2x%3 pixels, an atlas is %4x%4"_s.arg(AtlasPath)
+                                .arg(Size.width())
+                                .arg(Size.height())
+                                .arg(AtlasSide));
         };
         // A picture of another size is refused from its header, before it is
         // decoded: a large one would cost its whole size in memory for nothing.
@@ -277,33 +274,34 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, 
                 return WrongSize(Claimed);
         }
         QImage Atlas;
-        if (auto Error = ReadPicture(AtlasPath, Atlas))
-            return Error;
+        QString Reason;
+        if (!ReadPictureFile(AtlasPath, Atlas, &Reason))
+            return FailWith(ErrorString, FileError(AtlasPath, Reason));
         if (Atlas.size() != QSize(AtlasSide, AtlasSide))
             return WrongSize(Atlas.size());
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
         for (int i = 0; i < SlotCount; ++i)
             ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette, Options);
-        return std::nullopt;
+        return true;
     });
 }
 
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
-    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *) {
         MirrorSlot(Set, Slot, Palette);
-        return std::nullopt;
+        return true;
     });
 }
 
 TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
 {
-    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette) -> std::optional<QString> {
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *) {
         for (int i = 0; i < SlotCount; ++i)
             if (!Slot || *Slot == i)
                 ReMipSlot(Set, i, Palette);
-        return std::nullopt;
+        return true;
     });
 }
 
@@ -311,12 +309,13 @@ TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Valu
 {
     if (!Value) {
         TDocument Document;
-        if (auto Error = ReadDocument(Args.FloorsPath, Document))
-            return Failure(*Error);
+        QString Error;
+        if (!ReadDocument(Args.FloorsPath, Document, &Error))
+            return Failure(Error);
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
     }
-    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &) -> std::optional<QString> {
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &, QString *) {
         SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(*Value));
-        return std::nullopt;
+        return true;
     });
 }

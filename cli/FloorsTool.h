@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Outcome.h"
 #include "Remap.h"
 #include "ScaleAndDither.h"
 
@@ -25,6 +26,11 @@ struct TToolResult {
     QString Output;  // for standard output
     QString Message; // one line for standard error: the failure, or a warning on success
 };
+
+// The one place where an outcome of the core becomes an exit status: a
+// refused request is a usage error, a failed one a failure; notices go to
+// standard error on success.
+TToolResult FromOutcome(const TOutcome &Outcome);
 
 // Where a command takes its document and palette from and where an edited
 // document goes. An empty PalettePath means the built-in palette; an empty
@@ -58,6 +64,7 @@ TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QStr
                     TImportOptions Options);
 
 // Parses a whole command line (Arguments[0] is the program) and runs the
-// command it names. Usage errors come back with ExitUsage. --verbose before
+// command it names. Usage errors come back with ExitUsage, a command that
+// runs out of memory as ExitFailure with "out of memory". --verbose before
 // the command is accepted here and acted on by main().
 TToolResult RunFloorsTool(const QStringList &Arguments);

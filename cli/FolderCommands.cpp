@@ -6,20 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The one place where the folder form's outcome becomes an exit status: a
-// refused request is a usage error, a failed one a failure; notices go to
-// standard error on success.
-TToolResult FromOutcome(const TOutcome &Outcome)
-{
-    if (!Outcome)
-        return {Outcome.kind() == TOutcome::TKind::Refused ? ExitUsage : ExitFailure, {}, Outcome.reason()};
-    return {ExitSuccess, {}, Outcome.notices().join(u'\n')};
-}
-
-} // namespace
-
 TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, const QString &Folder)
 {
     // The target is judged first: a wrong folder is a usage error whatever the inputs.

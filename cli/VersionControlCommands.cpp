@@ -26,21 +26,21 @@ TToolResult Trouble(const QString &Message)
     return {ExitTrouble, {}, Message};
 }
 
-std::optional<QString> ReadSet(const QString &Path, TFloorSet &Set)
+bool ReadSet(const QString &Path, TFloorSet &Set, QString *ErrorString)
 {
     QString Reason;
     if (!Set.ReadFloors(Path, &Reason))
-        return Path + u": "_s + Reason;
-    return std::nullopt;
+        return FailWith(ErrorString, Path + u": "_s + Reason);
+    return true;
 }
 
-std::optional<QString> ReadPalette(const QString &Path, TPalette &Palette)
+bool ReadPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
 {
     ResetPalette(Palette);
     QString Reason;
     if (!Path.isEmpty() && !LoadPalette(Palette, Path, &Reason))
-        return Path + u": "_s + Reason;
-    return std::nullopt;
+        return FailWith(ErrorString, Path + u": "_s + Reason);
+    return true;
 }
 
 // Whether two paths name one file: the same path, or (for files that exist)
@@ -55,13 +55,13 @@ bool SameFile(const QString &A, const QString &B)
 }
 
 // An output may not overwrite an input before it has been read, nor at all:
-// the one line that refuses it, naming what it is.
-std::optional<QString> RefuseOutputOverInput(const QString &Output, const QStringList &Inputs)
+// false with the one line that refuses it, naming what it is.
+bool CheckOutputIsNoInput(const QString &Output, const QStringList &Inputs, QString *ErrorString)
 {
     for (const QString &Input : Inputs)
         if (!Input.isEmpty() && SameFile(Output, Input))
-            return Output + u": is also an input ("_s + Input + u"); give another file"_s;
-    return std::nullopt;
+            return FailWith(ErrorString, Output + u": is also an input ("_s + Input + u"); give another file"_s);
+    return true;
 }
 
 // The sets of a merge are 700 KB each; they live on the heap.
@@ -77,12 +77,9 @@ TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePa
     const auto SetA = NewSet();
     const auto SetB = NewSet();
     TPalette Palette;
-    if (auto Error = ReadSet(A, *SetA))
-        return Trouble(*Error);
-    if (auto Error = ReadSet(B, *SetB))
-        return Trouble(*Error);
-    if (auto Error = ReadPalette(PalettePath, Palette))
-        return Trouble(*Error);
+    QString Error;
+    if (!ReadSet(A, *SetA, &Error) || !ReadSet(B, *SetB, &Error) || !ReadPalette(PalettePath, Palette, &Error))
+        return Trouble(Error);
 
     const std::vector<TSlotDifference> Differences = CompareFloorSets(*SetA, *SetB);
     if (!PicturePath.isEmpty()) {
@@ -97,10 +94,9 @@ TToolResult RunTextconv(const QString &FloorsPath, const QString &PalettePath)
 {
     const auto Set = NewSet();
     TPalette Palette;
-    if (auto Error = ReadSet(FloorsPath, *Set))
-        return {ExitFailure, {}, *Error};
-    if (auto Error = ReadPalette(PalettePath, Palette))
-        return {ExitFailure, {}, *Error};
+    QString Error;
+    if (!ReadSet(FloorsPath, *Set, &Error) || !ReadPalette(PalettePath, Palette, &Error))
+        return {ExitFailure, {}, Error};
     return {ExitSuccess, FloorsTextForm(*Set, Palette), {}};
 }
 
@@ -108,11 +104,12 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
                      const QString &PalettePath, const QString &PicturePath)
 {
     const QString Target = OutputPath.isEmpty() ? Ours : OutputPath;
-    if (auto Error = RefuseOutputOverInput(Target, {Base, Theirs, PalettePath}))
-        return Trouble(*Error);
-    if (!PicturePath.isEmpty())
-        if (auto Error = RefuseOutputOverInput(PicturePath, {Base, Ours, Theirs, PalettePath, Target}))
-            return Trouble(*Error);
+    QString Reason;
+    if (!CheckOutputIsNoInput(Target, {Base, Theirs, PalettePath}, &Reason))
+        return Trouble(Reason);
+    if (!PicturePath.isEmpty()
+        && !CheckOutputIsNoInput(PicturePath, {Base, Ours, Theirs, PalettePath, Target}, &Reason))
+        return Trouble(Reason);
 
     const auto BaseSet = NewSet();
     const auto OursSet = NewSet();
@@ -120,11 +117,10 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
     TPalette Palette;
     for (const auto &[Path, Set] :
          {std::pair{&Base, BaseSet.get()}, {&Ours, OursSet.get()}, {&Theirs, TheirsSet.get()}})
-        if (auto Error = ReadSet(*Path, *Set))
-            return Trouble(*Error);
-    if (auto Error = ReadPalette(PalettePath, Palette))
-        return Trouble(*Error);
-    QString Reason;
+        if (!ReadSet(*Path, *Set, &Reason))
+            return Trouble(Reason);
+    if (!ReadPalette(PalettePath, Palette, &Reason))
+        return Trouble(Reason);
     if (!IsReplaceableFile(Target, &Reason))
         return Trouble(Target + u": "_s + Reason);
 

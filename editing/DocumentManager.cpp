@@ -163,10 +163,13 @@ void TDocumentManager::AskToReload()
 
 void TDocumentManager::loadPalette(const QString &Path)
 {
-    // The box comes first; the default palette is shown once it is answered.
-    const bool Loaded = FDocument->loadPalette(Path, nullptr, [this](const QString &Reason) {
+    QString Reason;
+    const bool Loaded = FDocument->loadPalette(Path, &Reason);
+    if (!Loaded) {
+        // The box comes first; the default palette is shown once it is answered.
         FPrompts.showError(tr("Failed to load palette data"), Reason);
-    });
+        FDocument->resetPalette();
+    }
     FPaletteFile = Loaded ? Path : QString();
     emit paletteFileChanged(FPaletteFile);
 }
@@ -175,8 +178,7 @@ void TDocumentManager::editExternally()
 {
     QString Reason;
     const int Slot = FDocument->current();
-    if (FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason)
-        == TExternalEdits::TStart::Failed)
+    if (!FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason))
         FPrompts.showError(tr("Failed to edit slot %1 in another program: %2").arg(Slot).arg(Reason), QString());
 }
 

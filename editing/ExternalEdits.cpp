@@ -139,26 +139,24 @@ bool TExternalEdits::EnsureFolder(QString *ErrorString)
     FFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/vorrel-floors-XXXXXX"_s);
     if (FFolder->isValid())
         return true;
-    if (ErrorString)
-        *ErrorString = u"cannot make a temporary folder: "_s + FFolder->errorString();
+    const QString Reason = u"cannot make a temporary folder: "_s + FFolder->errorString();
     FFolder.reset();
-    return false;
+    return FailWith(ErrorString, Reason);
 }
 
-TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels, const TPalette &Palette,
-                                            QString *ErrorString)
+bool TExternalEdits::edit(int Slot, const TSlotPixels &Pixels, const TPalette &Palette, QString *ErrorString)
 {
     if (FOut.contains(Slot))
-        return TStart::AlreadyOut;
+        return true;
     if (!EnsureFolder(ErrorString))
-        return TStart::Failed;
+        return false;
     const QString Path = FFolder->filePath(TextureFileName(Slot));
     QImage Image = MakeIndexedImage(TileSide, TileSide, Palette);
     PutIndices(Image, 0, 0, TileSide, Pixels.data());
     // A file left by an earlier watch of this slot is replaced, never reused.
     QFile::remove(Path);
     if (!WriteIndexedPng(Image, Path, ErrorString))
-        return TStart::Failed;
+        return false;
     // Watched before the program starts: a program quicker than this editor
     // must not save unseen.
     FOut.insert(Slot, {Path, ReadWhole(Path)});
@@ -168,11 +166,10 @@ TExternalEdits::TStart TExternalEdits::edit(int Slot, const TSlotPixels &Pixels,
         FWatcher->removePath(Path);
         FOut.remove(Slot);
         QFile::remove(Path);
-        FailWith(ErrorString, Reason.isEmpty() ? u"no program could be started for "_s + Path : Reason);
-        return TStart::Failed;
+        return FailWith(ErrorString, Reason.isEmpty() ? u"no program could be started for "_s + Path : Reason);
     }
     emit slotsOutChanged();
-    return TStart::Started;
+    return true;
 }
 
 void TExternalEdits::stopAll()

@@ -32,11 +32,11 @@ public:
     explicit TExternalEdits(QObject *Parent = nullptr);
     ~TExternalEdits() override;
 
-    enum class TStart { Started, AlreadyOut, Failed };
-
     // Writes Pixels' level 0 as Tex<Slot>.png, opens it and watches it. A slot
-    // already out is left as it is: no new file, no second program.
-    TStart edit(int Slot, const TSlotPixels &Pixels, const TPalette &Palette, QString *ErrorString = nullptr);
+    // already out is left as it is: no new file, no second program. True when
+    // the slot is out, now or from before; false, with the reason in
+    // *ErrorString, when it could not be handed out.
+    bool edit(int Slot, const TSlotPixels &Pixels, const TPalette &Palette, QString *ErrorString = nullptr);
 
     // Ends every watch and removes the files; a program still showing one
     // keeps its own copy, which the editor no longer reads.

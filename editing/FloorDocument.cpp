@@ -155,23 +155,20 @@ bool TFloorDocument::setFlag(int Value)
 
 // --- palette ---
 
-bool TFloorDocument::loadPalette(const QString &Path, QString *ErrorString,
-                                 const std::function<void(const QString &Reason)> &Told)
+bool TFloorDocument::loadPalette(const QString &Path, QString *ErrorString)
 {
     TPalette Loaded;
-    QString Reason;
-    const bool Read = LoadPalette(Loaded, Path, &Reason);
-    if (Read) {
-        FPalette = Loaded;
-    } else {
-        if (ErrorString)
-            *ErrorString = Reason;
-        if (Told)
-            Told(Reason);
-        ResetPalette(FPalette);
-    }
+    if (!LoadPalette(Loaded, Path, ErrorString))
+        return false;
+    FPalette = Loaded;
     emit paletteChanged();
-    return Read;
+    return true;
+}
+
+void TFloorDocument::resetPalette()
+{
+    ResetPalette(FPalette);
+    emit paletteChanged();
 }
 
 // --- folder form ---

@@ -70,13 +70,14 @@ public:
     bool setFlag(int Value);
     // Each returns whether the document changed; a change of nothing records nothing.
 
-    // Reads a .pal file as the palette; on failure the palette becomes the
-    // default one and the reason goes to *ErrorString. Either way only the
-    // views change: the palette is no part of the document's history.
-    // Told runs on failure before the default palette is shown, so that the
-    // user learns of the failure before the colours change under them.
-    bool loadPalette(const QString &Path, QString *ErrorString = nullptr,
-                     const std::function<void(const QString &Reason)> &Told = {});
+    // Reads a .pal file as the palette. On failure nothing changes and the
+    // reason goes to *ErrorString: the caller tells the user, then puts the
+    // default palette in place with resetPalette(), so that the colours do
+    // not change under the user before they learn why. Only the views
+    // change: the palette is no part of the document's history.
+    bool loadPalette(const QString &Path, QString *ErrorString = nullptr);
+    // The built-in palette, as after a palette that could not be read.
+    void resetPalette();
 
     // Writes the folder form of the document and its palette into Folder.
     TOutcome exportFolder(const QString &Folder) const;

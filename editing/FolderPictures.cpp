@@ -14,14 +14,12 @@ bool ReadSlotPicture(const QString &Path, QSize Used, TImportOptions Options, TS
 {
     QString Why;
     Picture = {};
-    Picture.Picture = ReadPictureCorner(Path, Used, &Why, &Picture.Size);
-    if (Picture.Picture.isNull())
+    if (!ReadPictureCorner(Path, Used, Picture.Picture, &Why, &Picture.Size))
         return FailWith(Reason, Path + u": "_s + Why);
     // A picture no larger than the tile is fitted from its corner, which is
     // all of it; a larger one is averaged as it is decoded, never held whole.
     if (Options.Fit && (Picture.Size.width() > Used.width() || Picture.Size.height() > Used.height())) {
-        Picture.Fitted = ReadPictureForImport(Path, {.Fit = true}, &Why);
-        if (Picture.Fitted.isNull())
+        if (!ReadPictureForImport(Path, {.Fit = true}, Picture.Fitted, &Why))
             return FailWith(Reason, Path + u": "_s + Why);
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Remap.h"
 
+#include "FileAccess.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -21,44 +23,34 @@ QString Tr(const char *Text)
     return QCoreApplication::translate("TRemap", Text);
 }
 
-std::optional<int> ReadEntry(const QString &Text, QString *Error)
+bool ReadEntry(const QString &Text, int &Entry, QString *Error)
 {
     const QString Word = Text.trimmed();
     bool Number = !Word.isEmpty();
     for (const QChar Digit : Word)
         Number = Number && Digit >= u'0' && Digit <= u'9';
-    if (!Number) {
-        if (Error)
-            *Error = Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word);
-        return std::nullopt;
-    }
+    if (!Number)
+        return FailWith(Error, Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word));
     // Long runs of digits are out of range as surely as 300 is.
     const int Value = Word.size() > 3 ? 1000 : Word.toInt();
-    if (Value > 255) {
-        if (Error)
-            *Error = Tr("%1 is not a palette entry (0–255)").arg(Word);
-        return std::nullopt;
-    }
-    return Value;
+    if (Value > 255)
+        return FailWith(Error, Tr("%1 is not a palette entry (0–255)").arg(Word));
+    Entry = Value;
+    return true;
 }
 
-std::optional<TRange> ReadRange(const QString &Text, QString *Error)
+bool ReadRange(const QString &Text, TRange &Range, QString *Error)
 {
     const QStringList Ends = Text.split(u':');
-    if (Ends.size() > 2) {
-        if (Error)
-            *Error = Tr("“%1” has more than one “:”").arg(Text.trimmed());
-        return std::nullopt;
+    if (Ends.size() > 2)
+        return FailWith(Error, Tr("“%1” has more than one “:”").arg(Text.trimmed()));
+    if (!ReadEntry(Ends[0], Range.First, Error))
+        return false;
+    if (Ends.size() == 1) {
+        Range.Last = Range.First;
+        return true;
     }
-    const std::optional<int> First = ReadEntry(Ends[0], Error);
-    if (!First)
-        return std::nullopt;
-    if (Ends.size() == 1)
-        return TRange{*First, *First};
-    const std::optional<int> Last = ReadEntry(Ends[1], Error);
-    if (!Last)
-        return std::nullopt;
-    return TRange{*First, *Last};
+    return ReadEntry(Ends[1], Range.Last, Error);
 }
 
 } // namespace
@@ -71,41 +63,33 @@ int StretchStep(int K, int N, int M)
     return (2 * K * (M - 1) + (N - 1)) / (2 * (N - 1));
 }
 
-std::optional<TRemapTable> ParseRemap(const QString &Text, QString *Error)
+bool ParseRemap(const QString &Text, TRemapTable &Table, QString *Error)
 {
-    TRemapTable Table{};
+    // Built aside, so that a text that fails half-way leaves Table as it was.
+    TRemapTable Read{};
     for (int Entry = 0; Entry < 256; ++Entry)
-        Table[static_cast<std::size_t>(Entry)] = static_cast<std::uint8_t>(Entry);
-    if (Text.trimmed().isEmpty()) {
-        if (Error)
-            *Error = Tr("nothing to remap: write pairs such as 112:127=176:191 or 5=9");
-        return std::nullopt;
-    }
+        Read[static_cast<std::size_t>(Entry)] = static_cast<std::uint8_t>(Entry);
+    if (Text.trimmed().isEmpty())
+        return FailWith(Error, Tr("nothing to remap: write pairs such as 112:127=176:191 or 5=9"));
     for (const QString &Pair : Text.split(u',')) {
-        if (Pair.trimmed().isEmpty()) {
-            if (Error)
-                *Error = Tr("a pair between commas is empty");
-            return std::nullopt;
-        }
+        if (Pair.trimmed().isEmpty())
+            return FailWith(Error, Tr("a pair between commas is empty"));
         const QStringList Sides = Pair.split(u'=');
-        if (Sides.size() != 2) {
-            if (Error)
-                *Error = Sides.size() < 2 ? Tr("“%1” has no “=”").arg(Pair.trimmed())
-                                          : Tr("“%1” has more than one “=”").arg(Pair.trimmed());
-            return std::nullopt;
-        }
-        const std::optional<TRange> From = ReadRange(Sides[0], Error);
-        if (!From)
-            return std::nullopt;
-        const std::optional<TRange> To = ReadRange(Sides[1], Error);
-        if (!To)
-            return std::nullopt;
-        const int N = From->Count();
-        const int M = To->Count();
+        if (Sides.size() != 2)
+            return FailWith(Error,
+                            Sides.size() < 2 ? Tr("“%1” has no “=”").arg(Pair.trimmed())
+                                             : Tr("“%1” has more than one “=”").arg(Pair.trimmed()));
+        TRange From;
+        TRange To;
+        if (!ReadRange(Sides[0], From, Error) || !ReadRange(Sides[1], To, Error))
+            return false;
+        const int N = From.Count();
+        const int M = To.Count();
         for (int K = 0; K < N; ++K)
-            Table[static_cast<std::size_t>(From->At(K))] = static_cast<std::uint8_t>(To->At(StretchStep(K, N, M)));
+            Read[static_cast<std::size_t>(From.At(K))] = static_cast<std::uint8_t>(To.At(StretchStep(K, N, M)));
     }
-    return Table;
+    Table = Read;
+    return true;
 }
 
 bool RemapPixels(TSlotPixels &Pixels, const TRemapTable &Table)

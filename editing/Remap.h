@@ -17,9 +17,9 @@
 // For each entry, the entry it becomes; entries no pair names stay as they are.
 using TRemapTable = std::array<std::uint8_t, 256>;
 
-// The table for Text, or nothing with the reason in *Error:
-// "300 is not a palette entry (0–255)".
-std::optional<TRemapTable> ParseRemap(const QString &Text, QString *Error = nullptr);
+// Reads Text into Table; on failure Table stays as it was and the reason goes
+// to *Error: "300 is not a palette entry (0–255)".
+bool ParseRemap(const QString &Text, TRemapTable &Table, QString *Error = nullptr);
 
 // Where the K-th of N source entries goes among M target entries: steps from
 // the first target towards the last, ends onto ends, halves rounded up. A

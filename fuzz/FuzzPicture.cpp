@@ -48,10 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     // must survive any input as well as Qt's readers do.
     QString CornerReason;
     QString FittedReason;
-    const QImage Corner = ReadPictureForImport(Path, {}, &CornerReason);
-    const QImage Fitted = ReadPictureForImport(Path, {.Fit = true}, &FittedReason);
-    const QImage Picture = ReadPictureFile(Path);
-    if (Picture.isNull())
+    QImage Corner;
+    QImage Fitted;
+    QImage Picture;
+    const bool CornerRead = ReadPictureForImport(Path, {}, Corner, &CornerReason);
+    const bool FittedRead = ReadPictureForImport(Path, {.Fit = true}, Fitted, &FittedReason);
+    FuzzRequire(CornerRead != Corner.isNull() && FittedRead != Fitted.isNull(),
+                "a reader's answer disagrees with the picture it gave");
+    if (!ReadPictureFile(Path, Picture))
         return 0;
     // Whatever a PNG holds, they give what the whole picture gives, unless
     // its pixels point past its colour table: Qt's reader makes those index

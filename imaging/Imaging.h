@@ -68,16 +68,16 @@ void DrawPreview(QImage &Preview, const TSlotPixels &Pixels, const TPalette &Pal
 QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette);
 
 // Reads a picture file with Qt's readers (by extension, else by content), up
-// to the largest picture (PictureLimits.h). Returns a null image on any
-// failure, with the reason in *ErrorString: a header that claims more than the
-// largest picture is refused before anything is decoded ("picture header
-// claims W × H pixels").
-QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
+// to the largest picture (PictureLimits.h), into Picture. On any failure
+// Picture is null and the reason goes to *ErrorString: a header that claims
+// more than the largest picture is refused before anything is decoded
+// ("picture header claims W × H pixels").
+bool ReadPictureFile(const QString &Path, QImage &Picture, QString *ErrorString = nullptr);
 
 // As ReadPictureFile, for a caller that uses no more than the picture's
-// top-left Corner: returns that part only (or the whole picture, when
+// top-left Corner: reads that part only (or the whole picture, when
 // smaller), with the same pixels and in the same format as the corner of
-// what ReadPictureFile returns. PNG, BMP and JPEG are decoded only as far
+// what ReadPictureFile reads. PNG, BMP and JPEG are decoded only as far
 // down as the corner reaches, so a corner of the largest picture costs about
 // what a small picture does; an interlaced PNG, a compressed BMP, GIF and the
 // rest are decoded whole, the rest dropped before this returns. A PNG taller
@@ -85,19 +85,20 @@ QImage ReadPictureFile(const QString &Path, QString *ErrorString = nullptr);
 // A palette PNG whose pixels (in the rows read) point past its colour table
 // is refused ("pixels use entry 200 but the colour table has 16"). *FullSize,
 // when asked for, gets the size of the whole picture.
-QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString = nullptr, QSize *FullSize = nullptr);
+bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QString *ErrorString = nullptr,
+                       QSize *FullSize = nullptr);
 
 // The picture an import puts into a slot, read as cheaply as the import
 // allows: with Options.Fit the whole picture fitted to a 64x64 tile,
-// exactly FitToTile(ReadPictureFile(Path)), but PNG and BMP are averaged
+// exactly FitToTile of what ReadPictureFile reads, but PNG and BMP are averaged
 // row by row as they are decoded, so memory stays a few rows however large
 // the picture; otherwise the top-left 64x64 corner, as ReadPictureCorner
 // gives it. Either way the result goes to ImportPictureIntoLevel0 (or
 // ImportIntoSlot) with the same Options: fitting a 64x64 tile again leaves
-// it as it is. A null image on failure, with the reason in *ErrorString; a
-// palette PNG with pixels past its colour table is refused as by
+// it as it is. On failure Picture is null, with the reason in *ErrorString;
+// a palette PNG with pixels past its colour table is refused as by
 // ReadPictureCorner.
-QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString = nullptr);
+bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString = nullptr);
 
 // Writes Image as a PNG through a temporary file that replaces Path only once
 // complete, so a failed write leaves any earlier file as it was.

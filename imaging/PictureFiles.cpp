@@ -317,30 +317,47 @@ QImage ReadFitted(QFile &File, QString *ErrorString)
 
 } // namespace
 
-QImage ReadPictureFile(const QString &Path, QString *ErrorString)
+namespace {
+
+// What a public reader gives back: Read into Picture, or a null Picture and
+// the reason. A reader that came back empty without one still says something.
+bool Took(QImage Read, const QString &Why, QImage &Picture, QString *ErrorString)
 {
-    TRegularFile File(Path);
-    if (!File.OpenForReading(ErrorString))
-        return {};
-    return ReadPicture(File, QSize(), ErrorString);
+    Picture = std::move(Read);
+    if (!Picture.isNull())
+        return true;
+    return FailWith(ErrorString, Why.isEmpty() ? u"unknown or damaged picture"_s : Why);
 }
 
-QImage ReadPictureCorner(const QString &Path, QSize Corner, QString *ErrorString, QSize *FullSize)
+} // namespace
+
+bool ReadPictureFile(const QString &Path, QImage &Picture, QString *ErrorString)
 {
+    QString Why;
     TRegularFile File(Path);
-    if (!File.OpenForReading(ErrorString))
-        return {};
-    return ReadPicture(File, Corner, ErrorString, FullSize);
+    if (!File.OpenForReading(&Why))
+        return Took({}, Why, Picture, ErrorString);
+    return Took(ReadPicture(File, QSize(), &Why), Why, Picture, ErrorString);
 }
 
-QImage ReadPictureForImport(const QString &Path, TImportOptions Options, QString *ErrorString)
+bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QString *ErrorString, QSize *FullSize)
+{
+    QString Why;
+    TRegularFile File(Path);
+    if (!File.OpenForReading(&Why))
+        return Took({}, Why, Picture, ErrorString);
+    return Took(ReadPicture(File, Corner, &Why, FullSize), Why, Picture, ErrorString);
+}
+
+bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString)
 {
     if (!Options.Fit)
-        return ReadPictureCorner(Path, QSize(TileSide, TileSide), ErrorString);
+        return ReadPictureCorner(Path, QSize(TileSide, TileSide), Picture, ErrorString);
+    QString Why;
     TRegularFile File(Path);
-    if (!File.OpenForReading(ErrorString))
-        return {};
-    return ReadFitted(File, ErrorString);
+    if (!File.OpenForReading(&Why))
+        return Took({}, Why, Picture, ErrorString);
+    return Took(ReadFitted(File, &Why), Why, Picture, ErrorString);
 }
 
 bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString)

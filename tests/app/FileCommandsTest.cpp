@@ -507,9 +507,16 @@ void FileCommandsTest::goodPaletteThenShortOneGivesTheDefault()
     Editor.mFileOpenPALFile->trigger();
     TPalette Default;
     ResetPalette(Default);
-    QVERIFY(!(Main.gamePalette() == Default));
+    const TPalette Good = Main.gamePalette();
+    QVERIFY(!(Good == Default));
+    // The box tells of the failure while the colours are still those of the good palette.
+    bool GoodWhileShown = false;
+    Editor.Script->WhileShown = [&](const TScriptedDialogs::TMessage &) {
+        GoodWhileShown = Main.gamePalette() == Good && !AllIndexZero(Editor, QColor(4, 4, 4));
+    };
     Editor.mFileOpenPALFile->trigger();
     QCOMPARE(Editor.Script->Messages.size(), 1);
+    QVERIFY(GoodWhileShown);
     QVERIFY(Main.gamePalette() == Default);
     // The dialog keeps the palette path chosen last.
     QVERIFY(Editor.Script->FileDialogs[0].FileName.isEmpty());

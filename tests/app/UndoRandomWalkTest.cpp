@@ -128,7 +128,8 @@ void UndoRandomWalkTest::walk()
             break;
         case Palette:
             // Not part of the history: later edits are made in it, and undo and redo must not care.
-            Document.loadPalette(Below(3) == 0 ? ShortPalette : GoodPalette);
+            if (!Document.loadPalette(Below(3) == 0 ? ShortPalette : GoodPalette))
+                Document.resetPalette();
             break;
         case Undo:
             Document.undoStack()->undo();

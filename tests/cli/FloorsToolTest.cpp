@@ -4,6 +4,7 @@
 // in the core's own tests; the exports are held to the editor's own drawing
 // of the same document, "byte for byte what the editor makes".
 
+#include "FloorsTool.h"
 #include "FloorSet.h"
 #include "Imaging.h"
 #include "Palette.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -720,6 +723,44 @@ TEST_F(FloorsTool, OutputOntoADeviceIsRefused)
     EXPECT_EQ(Result.Exit, 1);
     EXPECT_TRUE(Result.Err.contains(u"/dev/null: not a regular file"_s)) << Result.Err.toStdString();
     EXPECT_FALSE(QFileInfo(u"/dev/null"_s).isFile());
+}
+
+// The sanitizers' allocator reserves its memory up front and reports running
+// out of it as a fault of its own, so the limit below means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
+// A command that runs out of memory (merge holds four sets of 700 KB) stops
+// with one line and exit 1 like any failure, instead of ending the tool with
+// an exception nobody catches, and writes nothing.
+TEST_F(FloorsTool, RunningOutOfMemoryIsOneLineAndExitOne)
+{
+    if (UnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's own allocator runs out first";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QStringList Arguments{u"vorrel-floors"_s, u"merge"_s, Path("FLOORS"), Path("FLOORS"),
+                                Path("FLOORS"),     u"-o"_s,    Path("merged")};
+    EXPECT_EXIT(
+        {
+            if (!LimitAddressSpaceToCurrentPlus(256 * 1024)) {
+                std::fputs("the address space could not be limited\n", stderr);
+                std::_Exit(77);
+            }
+            const TToolResult Result = RunFloorsTool(Arguments);
+            std::fprintf(stderr, "[%s]\n", Result.Message.toLocal8Bit().constData());
+            std::_Exit(Result.Status);
+        },
+        ::testing::ExitedWithCode(1), "\\[out of memory\\]");
+    EXPECT_FALSE(QFileInfo::exists(Path("merged")));
 }
 
 } // namespace

@@ -122,7 +122,7 @@ private slots:
         TSlotPixels Pixels = SeededPixels(7);
         Pixels[0] = 10;
         Pixels[1] = 200;
-        QCOMPARE(Session.Edits.edit(5, Pixels, Palette), TExternalEdits::TStart::Started);
+        QVERIFY(Session.Edits.edit(5, Pixels, Palette));
 
         const QString Path = Session.Edits.filePath(5);
         QCOMPARE(QFileInfo(Path).fileName(), u"Tex5.png"_s);
@@ -149,13 +149,13 @@ private slots:
     {
         TSession Session;
         const TPalette Palette = DistinctPalette();
-        QCOMPARE(Session.Edits.edit(9, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
+        QVERIFY(Session.Edits.edit(9, SeededPixels(1), Palette));
         const QString Path = Session.Edits.filePath(9);
         // The user has already painted: a second request must not overwrite it.
         const QByteArray Painted = IndexedPngBytes(SeededPixels(2), Palette);
         QVERIFY(WriteBytes(Path, Painted));
 
-        QCOMPARE(Session.Edits.edit(9, SeededPixels(3), Palette), TExternalEdits::TStart::AlreadyOut);
+        QVERIFY(Session.Edits.edit(9, SeededPixels(3), Palette));
         QCOMPARE(Session.Opened.size(), 1);
         QCOMPARE(ReadBytes(Path), Painted);
         QCOMPARE(Session.OutChanged.size(), 1);
@@ -166,7 +166,7 @@ private slots:
         TExternalEdits Edits;
         Edits.setOpener([](const QString &, QString *) { return false; });
         QString Error;
-        QCOMPARE(Edits.edit(3, SeededPixels(1), DistinctPalette(), &Error), TExternalEdits::TStart::Failed);
+        QVERIFY(!Edits.edit(3, SeededPixels(1), DistinctPalette(), &Error));
         QVERIFY(Error.contains(u"Tex3.png"_s));
         QVERIFY(Edits.slotsOut().isEmpty());
         QVERIFY(!QFile::exists(Edits.filePath(3)));
@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, How);
         TSession Session;
         const TPalette Palette = DistinctPalette();
-        QCOMPARE(Session.Edits.edit(12, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
+        QVERIFY(Session.Edits.edit(12, SeededPixels(1), Palette));
         const QString Path = Session.Edits.filePath(12);
         const TSlotPixels Painted = SeededPixels(2);
         const QByteArray Bytes = IndexedPngBytes(Painted, Palette);
@@ -232,7 +232,7 @@ private slots:
     {
         TSession Session;
         const TPalette Palette = DistinctPalette();
-        QCOMPARE(Session.Edits.edit(0, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
+        QVERIFY(Session.Edits.edit(0, SeededPixels(1), Palette));
         const QString Path = Session.Edits.filePath(0);
         const TSlotPixels Painted = SeededPixels(4);
         const QByteArray Bytes = IndexedPngBytes(Painted, Palette);
@@ -256,8 +256,7 @@ private slots:
         TSession Session;
         const TPalette Palette = DistinctPalette();
         for (const int Slot : {40, 3, 63})
-            QCOMPARE(Session.Edits.edit(Slot, SeededPixels(static_cast<unsigned>(Slot)), Palette),
-                     TExternalEdits::TStart::Started);
+            QVERIFY(Session.Edits.edit(Slot, SeededPixels(static_cast<unsigned>(Slot)), Palette));
         QCOMPARE(Session.Edits.slotsOut(), (QList<int>{3, 40, 63}));
         QCOMPARE(QSet<QString>(Session.Opened.begin(), Session.Opened.end()).size(), 3);
 
@@ -281,8 +280,8 @@ private slots:
         {
             TSession Session;
             const TPalette Palette = DistinctPalette();
-            QCOMPARE(Session.Edits.edit(1, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
-            QCOMPARE(Session.Edits.edit(2, SeededPixels(2), Palette), TExternalEdits::TStart::Started);
+            QVERIFY(Session.Edits.edit(1, SeededPixels(1), Palette));
+            QVERIFY(Session.Edits.edit(2, SeededPixels(2), Palette));
             const QString Path = Session.Edits.filePath(1);
             Folder = QFileInfo(Path).path();
 
@@ -297,7 +296,7 @@ private slots:
             QCOMPARE(Session.Pictures.size(), 0);
 
             // Out again afterwards: a fresh file, the user's last save replaced.
-            QCOMPARE(Session.Edits.edit(1, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
+            QVERIFY(Session.Edits.edit(1, SeededPixels(1), Palette));
             Session.Edits.checkNow();
             QCOMPARE(Session.Pictures.size(), 0);
         }
@@ -309,8 +308,8 @@ private slots:
     {
         TSession Session;
         const TPalette Palette = DistinctPalette();
-        QCOMPARE(Session.Edits.edit(1, SeededPixels(1), Palette), TExternalEdits::TStart::Started);
-        QCOMPARE(Session.Edits.edit(2, SeededPixels(2), Palette), TExternalEdits::TStart::Started);
+        QVERIFY(Session.Edits.edit(1, SeededPixels(1), Palette));
+        QVERIFY(Session.Edits.edit(2, SeededPixels(2), Palette));
         QObject::connect(&Session.Edits, &TExternalEdits::pictureChanged, &Session.Edits,
                          [&Session] { Session.Edits.stopAll(); });
         QVERIFY(WriteBytes(Session.Edits.filePath(1), IndexedPngBytes(SeededPixels(3), Palette)));

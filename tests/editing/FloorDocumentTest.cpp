@@ -308,7 +308,9 @@ TEST_F(FloorDocumentTest, FailuresGiveTheReasonAndChangeNothing)
     EXPECT_TRUE(Document.isModified());
 }
 
-TEST_F(FloorDocumentTest, AFailedPaletteIsToldBeforeTheDefaultPaletteIsShown)
+// A palette that cannot be read changes nothing, so the user can be told
+// before the colours change; the default palette follows when asked for.
+TEST_F(FloorDocumentTest, AFailedPaletteChangesNothingUntilTheDefaultIsPutBack)
 {
     ASSERT_TRUE(WriteBytes(Path(u"game.pal"), QByteArray(PaletteFileBytes, '\x20')));
     ASSERT_TRUE(Document.loadPalette(Path(u"game.pal")));
@@ -317,20 +319,15 @@ TEST_F(FloorDocumentTest, AFailedPaletteIsToldBeforeTheDefaultPaletteIsShown)
 
     ASSERT_TRUE(WriteBytes(Path(u"short.pal"), QByteArray(100, '\x01')));
     QString Reason;
-    QString ToldReason;
-    TEvents EventsWhenTold{{TWhat::Current, -2}};
-    bool PaletteWhenToldWasOld = false;
     const TPalette Old = Document.palette();
-    EXPECT_FALSE(Document.loadPalette(Path(u"short.pal"), &Reason, [&](const QString &Why) {
-        ToldReason = Why;
-        EventsWhenTold = View.Events;
-        PaletteWhenToldWasOld = View.Palette == Old;
-    }));
+    EXPECT_FALSE(Document.loadPalette(Path(u"short.pal"), &Reason));
     EXPECT_FALSE(Reason.isEmpty());
-    EXPECT_EQ(ToldReason, Reason);
-    EXPECT_TRUE(EventsWhenTold.empty());
-    EXPECT_TRUE(PaletteWhenToldWasOld);
+    EXPECT_TRUE(Document.palette() == Old);
+    EXPECT_TRUE(View.TakeEvents().empty());
+
+    Document.resetPalette();
     EXPECT_TRUE(Document.palette() == DefaultTestPalette());
+    EXPECT_TRUE(View.Palette == DefaultTestPalette());
     EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Palette, -1}}));
     EXPECT_FALSE(Document.isModified());
 }

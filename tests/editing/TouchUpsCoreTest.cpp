@@ -162,15 +162,16 @@ TEST(RemapTest, TextsReadAsHandWorkedTables)
     };
     for (const TCase &Case : Cases) {
         QString Error;
-        const std::optional<TRemapTable> Table = ParseRemap(QString::fromUtf8(Case.Text), &Error);
-        ASSERT_TRUE(Table) << Case.Text << ": " << Error.toStdString();
+        TRemapTable Table{};
+        ASSERT_TRUE(ParseRemap(QString::fromUtf8(Case.Text), Table, &Error))
+            << Case.Text << ": " << Error.toStdString();
         TRemapTable Want = Identity();
         for (const auto &[From, To] : Case.Changes)
             Want[static_cast<std::size_t>(From)] = static_cast<std::uint8_t>(To);
         if (QString::fromUtf8(Case.Text) == u"0:255=255:0")
             for (int i = 0; i < 256; ++i)
                 Want[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
-        EXPECT_EQ(*Table, Want) << Case.Text;
+        EXPECT_EQ(Table, Want) << Case.Text;
     }
 }
 
@@ -190,9 +191,14 @@ TEST(RemapTest, UnreadableTextsSayWhy)
         {"", "nothing to remap: write pairs such as 112:127=176:191 or 5=9"},
     };
     for (const auto &[Text, Message] : Cases) {
+        // A table held from before is not half overwritten by a text that fails late.
+        TRemapTable Table = Identity();
+        Table[7] = 9;
+        const TRemapTable Before = Table;
         QString Error;
-        EXPECT_FALSE(ParseRemap(QString::fromUtf8(Text), &Error)) << Text;
+        EXPECT_FALSE(ParseRemap(QString::fromUtf8(Text), Table, &Error)) << Text;
         EXPECT_EQ(Error, QString::fromUtf8(Message)) << Text;
+        EXPECT_EQ(Table, Before) << Text;
     }
 }
 
@@ -201,11 +207,11 @@ TEST(RemapTest, AllFourLevelsEntryForEntry)
     TSlotPixels Pixels{};
     FillRandom(Pixels.data(), static_cast<int>(Pixels.size()), 3);
     const TSlotPixels Before = Pixels;
-    const std::optional<TRemapTable> Table = ParseRemap(u"112:127=176:191,5=9"_s);
-    ASSERT_TRUE(Table);
-    EXPECT_TRUE(RemapPixels(Pixels, *Table));
+    TRemapTable Table{};
+    ASSERT_TRUE(ParseRemap(u"112:127=176:191,5=9"_s, Table));
+    EXPECT_TRUE(RemapPixels(Pixels, Table));
     for (std::size_t i = 0; i < Pixels.size(); ++i)
-        EXPECT_EQ(Pixels[i], (*Table)[Before[i]]);
+        EXPECT_EQ(Pixels[i], Table[Before[i]]);
     EXPECT_FALSE(RemapPixels(Pixels, Identity()));
 }
 
@@ -305,11 +311,12 @@ TEST_F(TouchUpsDocumentTest, RemapSwapAndCopyAreOneStepEach)
     EXPECT_FALSE(Document.copySlot(12, 40));
     EXPECT_FALSE(Document.swapSlots(7, 7));
 
-    const std::optional<TRemapTable> Table = ParseRemap(u"0:127=128:255"_s);
-    ASSERT_TRUE(Table);
-    EXPECT_TRUE(Document.remapColours(*Table, true));
+    TRemapTable Table{};
+    ASSERT_TRUE(ParseRemap(u"0:127=128:255"_s, Table));
+    EXPECT_TRUE(Document.remapColours(Table, true));
     EXPECT_EQ(Document.undoStack()->undoText(), u"Remap Colours (all slots)"_s);
-    EXPECT_TRUE(Document.remapColours(*ParseRemap(u"200=1"_s), false));
+    ASSERT_TRUE(ParseRemap(u"200=1"_s, Table));
+    EXPECT_TRUE(Document.remapColours(Table, false));
     EXPECT_EQ(Document.undoStack()->undoText(), u"Remap Colours (slot 5)"_s);
     EXPECT_EQ(Document.undoStack()->count(), 4);
 

@@ -1,5 +1,6 @@
 #include "IndexedPng.h"
 #include "ImagingTestSupport.h"
+#include "PictureReads.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,7 +44,7 @@ TEST_P(IndexedPngRoundTrip, EveryIndexComesBackFromTheFile)
     QString Error;
     ASSERT_TRUE(WriteIndexedPng(Image, Path, &Error)) << Error.toStdString();
 
-    const QImage Read = ReadPictureFile(Path);
+    const QImage Read = PictureFile(Path);
     ASSERT_EQ(Read.size(), QSize(88, 64));
     ASSERT_TRUE(HasPaletteColorTable(Read, Palette));
     std::vector<std::uint8_t> BigBack(Big.size()), SmallBack(Small.size()), Unused(2 * 2);

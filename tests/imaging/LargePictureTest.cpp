@@ -3,6 +3,7 @@
 // anything is decoded.
 #include "Imaging.h"
 #include "PictureLimits.h"
+#include "PictureReads.h"
 #include "TestFiles.h"
 #include "TestSystem.h"
 
@@ -187,8 +188,7 @@ TEST_F(LargePictureFiles, HeaderBeyondTheBoundIsRefusedBeforeDecoding)
             QString Reason;
             QElapsedTimer Clock;
             Clock.start();
-            const QImage Read = Corner ? ReadPictureCorner(Path, QSize(64, 64), &Reason)
-                                       : ReadPictureFile(Path, &Reason);
+            const QImage Read = Corner ? PictureCorner(Path, QSize(64, 64), &Reason) : PictureFile(Path, &Reason);
             EXPECT_LT(Clock.elapsed(), 2000) << Case.Name;
             EXPECT_TRUE(Read.isNull()) << Case.Name;
             EXPECT_EQ(Reason, Case.Reason) << Case.Name;
@@ -202,7 +202,7 @@ TEST_F(LargePictureFiles, HeaderBeyondTheBoundIsRefusedBeforeDecoding)
 TEST_F(LargePictureFiles, HeaderAtTheBoundIsReadAndItsDamageNamed)
 {
     QString Reason;
-    EXPECT_TRUE(ReadPictureFile(Write(u"edge.png"_s, Claiming("png", 16384, 16)), &Reason).isNull());
+    EXPECT_TRUE(PictureFile(Write(u"edge.png"_s, Claiming("png", 16384, 16)), &Reason).isNull());
     EXPECT_EQ(Reason, u"unknown or damaged picture"_s);
 }
 
@@ -221,7 +221,7 @@ TEST_F(LargePictureFiles, CornerOfALargeJpegIsReadAlone)
     QElapsedTimer Clock;
     Clock.start();
     QString Reason;
-    const QImage Corner = ReadPictureCorner(Path, QSize(64, 64), &Reason);
+    const QImage Corner = PictureCorner(Path, QSize(64, 64), &Reason);
     const qint64 CornerTime = Clock.nsecsElapsed();
     ASSERT_EQ(Corner.size(), QSize(64, 64)) << Reason.toStdString();
     EXPECT_GT(qGray(Corner.pixel(5, 5)), 215);
@@ -229,7 +229,7 @@ TEST_F(LargePictureFiles, CornerOfALargeJpegIsReadAlone)
     EXPECT_GT(qGray(Corner.pixel(20, 20)), 215);
 
     Clock.restart();
-    const QImage Whole = ReadPictureFile(Path, &Reason);
+    const QImage Whole = PictureFile(Path, &Reason);
     const qint64 WholeTime = Clock.nsecsElapsed();
     ASSERT_EQ(Whole.size(), QSize(8000, 5000)) << Reason.toStdString();
     EXPECT_EQ(Whole.copy(0, 0, 64, 64).convertToFormat(Corner.format()), Corner);
@@ -242,11 +242,11 @@ TEST_F(LargePictureFiles, CornerOfALargePngIsItsTopLeft)
 {
     const QString Path = Write(u"large.png"_s, LargePng());
     QString Reason;
-    const QImage Corner = ReadPictureCorner(Path, QSize(64, 64), &Reason);
+    const QImage Corner = PictureCorner(Path, QSize(64, 64), &Reason);
     ASSERT_EQ(Corner.size(), QSize(64, 64)) << Reason.toStdString();
     EXPECT_EQ(Corner.pixel(63, 10), qRgb(252, 40, 90));
     // Smaller than the corner asked for: the whole picture.
-    const QImage Small = ReadPictureCorner(Write(u"small.png"_s, Encoded(QImage(20, 10, QImage::Format_RGB32), "png")),
-                                           QSize(64, 64), &Reason);
+    const QImage Small = PictureCorner(Write(u"small.png"_s, Encoded(QImage(20, 10, QImage::Format_RGB32), "png")),
+                                       QSize(64, 64), &Reason);
     EXPECT_EQ(Small.size(), QSize(20, 10));
 }

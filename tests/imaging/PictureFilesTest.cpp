@@ -1,4 +1,5 @@
 #include "ImagingTestSupport.h"
+#include "PictureReads.h"
 #include "TestFiles.h"
 #include "TestSystem.h"
 
@@ -72,15 +73,15 @@ TEST_F(PictureFiles, ReadsLosslessPicturesExactlyWhateverTheirName)
     for (const QString &Name :
          {u"picture.png"_s, u"picture.PNG"_s, u"png-named.jpg"_s, u"png-named.bmp"_s, u"no-extension"_s}) {
         SCOPED_TRACE(Name.toStdString());
-        const QImage Read = ReadPictureFile(WriteBytes(Name, Png));
+        const QImage Read = PictureFile(WriteBytes(Name, Png));
         ExpectSamePixels(Read, Image);
     }
-    ExpectSamePixels(ReadPictureFile(WriteBytes(u"picture.bmp"_s, Encoded(Image, "BMP"))), Image);
+    ExpectSamePixels(PictureFile(WriteBytes(u"picture.bmp"_s, Encoded(Image, "BMP"))), Image);
 }
 
 TEST_F(PictureFiles, ReadsGifAndJpeg)
 {
-    const QImage Gif = ReadPictureFile(
+    const QImage Gif = PictureFile(
         WriteBytes(u"tiny.gif"_s, QByteArray(reinterpret_cast<const char *>(TinyGif), sizeof TinyGif)));
     ASSERT_EQ(Gif.size(), QSize(3, 2));
     EXPECT_EQ(Gif.pixel(0, 0), qRgb(255, 0, 0));
@@ -90,7 +91,7 @@ TEST_F(PictureFiles, ReadsGifAndJpeg)
 
     QImage Grey(40, 30, QImage::Format_RGB888);
     Grey.fill(QColor(128, 128, 128));
-    const QImage Jpeg = ReadPictureFile(WriteBytes(u"grey.jpeg"_s, Encoded(Grey, "JPEG")));
+    const QImage Jpeg = PictureFile(WriteBytes(u"grey.jpeg"_s, Encoded(Grey, "JPEG")));
     ASSERT_EQ(Jpeg.size(), QSize(40, 30));
     EXPECT_NEAR(qRed(Jpeg.pixel(20, 15)), 128, 3);
 }
@@ -116,7 +117,7 @@ TEST_F(PictureFiles, FailsWithNullImageOnAnythingButAPicture)
         {"huge header", WriteBytes(u"huge.png"_s, Huge)},
     };
     for (const auto &[Name, Path] : Cases)
-        EXPECT_TRUE(ReadPictureFile(Path).isNull()) << Name;
+        EXPECT_TRUE(PictureFile(Path).isNull()) << Name;
 }
 
 TEST_F(PictureFiles, AFailedReadSaysWhy)
@@ -144,8 +145,11 @@ TEST_F(PictureFiles, AFailedReadSaysWhy)
          u"picture header claims 70000 × 3000 pixels"_s},
     };
     for (const auto &Case : Cases) {
+        // What the caller held before is not left looking like a picture read.
+        QImage Picture(8, 8, QImage::Format_RGB32);
         QString Reason;
-        EXPECT_TRUE(ReadPictureFile(Case.Path, &Reason).isNull()) << Case.Name;
+        EXPECT_FALSE(ReadPictureFile(Case.Path, Picture, &Reason)) << Case.Name;
+        EXPECT_TRUE(Picture.isNull()) << Case.Name;
         EXPECT_EQ(Reason, Case.Reason) << Case.Name;
     }
 }
@@ -236,7 +240,7 @@ TEST_F(PictureFiles, WriteReplacesAnExistingFile)
     const QString Existing = WriteBytes(u"existing.png"_s, QByteArray(100000, 'x'));
     const QImage Image = RandomImage(64, 64, 16);
     ASSERT_TRUE(WritePngFile(Image, Existing));
-    ExpectSamePixels(ReadPictureFile(Existing), Image);
+    ExpectSamePixels(PictureFile(Existing), Image);
 }
 
 } // namespace

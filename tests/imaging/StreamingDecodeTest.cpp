@@ -4,6 +4,7 @@
 // a table of pictures in each format and form, at small and odd sizes.
 #include "BmpRows.h"
 #include "ImagingTestSupport.h"
+#include "PictureReads.h"
 #include "PngRows.h"
 #include "TestFiles.h"
 
@@ -447,7 +448,7 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
     // Random pixels of a short table reach past it in every picture of a
     // few rows; a single pixel may not.
     if (Case.Path == TPath::Rows && Case.Name.find("ShortTable") != std::string::npos) {
-        const QImage Read = ReadPictureCorner(Path, QSize(64, 64), &Reason);
+        const QImage Read = PictureCorner(Path, QSize(64, 64), &Reason);
         if (Read.isNull() || Whole.width() * Whole.height() > 16) {
             ASSERT_TRUE(Read.isNull());
             static const QRegularExpression Refusal(u"^pixels use entry ([0-9]+) but the colour table has ([0-9]+)$"_s);
@@ -455,15 +456,15 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
             ASSERT_TRUE(Match.hasMatch()) << Reason.toStdString();
             EXPECT_GE(Match.captured(1).toInt(), Match.captured(2).toInt());
             EXPECT_EQ(Match.captured(2).toInt(), Whole.colorCount());
-            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = true}, &Reason).isNull());
+            EXPECT_TRUE(PictureForImport(Path, {.Fit = true}, &Reason).isNull());
             EXPECT_TRUE(Reason.startsWith(u"pixels use entry "_s)) << Reason.toStdString();
             return;
         }
     }
     const QImage Corner = TodaysCorner(Path);
-    ExpectSameImage(ReadPictureCorner(Path, QSize(64, 64), &Reason), Corner, "corner");
-    ExpectSameImage(ReadPictureForImport(Path, {}, &Reason), Corner, "plain import");
-    const QImage Fitted = ReadPictureForImport(Path, {.Fit = true}, &Reason);
+    ExpectSameImage(PictureCorner(Path, QSize(64, 64), &Reason), Corner, "corner");
+    ExpectSameImage(PictureForImport(Path, {}, &Reason), Corner, "plain import");
+    const QImage Fitted = PictureForImport(Path, {.Fit = true}, &Reason);
     ExpectSameImage(Fitted, FitToTile(Whole), "fitted import");
     // A fitted tile goes through the import's own fit unchanged.
     EXPECT_TRUE(FitToTile(Fitted) == Fitted);
@@ -580,12 +581,12 @@ TEST_F(DamagedPictures, TallPngCutShortGivesItsCornerButNoWholePicture)
     const QString Cut = Write(u"cut.png"_s, Png.left(Png.size() * 2 / 3));
 
     QString Reason;
-    const QImage Corner = ReadPictureForImport(Cut, {}, &Reason);
-    EXPECT_TRUE(Corner == ReadPictureCorner(Whole, QSize(64, 64))) << Reason.toStdString();
+    const QImage Corner = PictureForImport(Cut, {}, &Reason);
+    EXPECT_TRUE(Corner == PictureCorner(Whole, QSize(64, 64))) << Reason.toStdString();
     EXPECT_EQ(Corner.size(), QSize(64, 64));
     for (const bool Fit : {false, true}) {
         Reason.clear();
-        const QImage Read = Fit ? ReadPictureForImport(Cut, {.Fit = true}, &Reason) : ReadPictureFile(Cut, &Reason);
+        const QImage Read = Fit ? PictureForImport(Cut, {.Fit = true}, &Reason) : PictureFile(Cut, &Reason);
         EXPECT_TRUE(Read.isNull()) << Fit;
         EXPECT_EQ(Reason, u"unknown or damaged picture"_s) << Fit;
     }
@@ -617,7 +618,7 @@ TEST_F(DamagedPictures, PngWithinTheCornerIsReadToItsEnd)
         ASSERT_TRUE(QImageReader(Path).read().isNull()) << Case.Name << ": Qt's reader takes it";
         for (const bool Fit : {false, true}) {
             QString Reason;
-            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Name;
+            EXPECT_TRUE(PictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Name;
             EXPECT_EQ(Reason, u"unknown or damaged picture"_s) << Case.Name;
         }
     }
@@ -641,7 +642,7 @@ TEST_F(DamagedPictures, FitRefusesHeadersBeyondTheBound)
         const QString Path = Write(u"claims.png"_s, PngClaimingSize(Png, Case.Width, Case.Height));
         for (const bool Fit : {false, true}) {
             QString Reason;
-            EXPECT_TRUE(ReadPictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Width << " " << Fit;
+            EXPECT_TRUE(PictureForImport(Path, {.Fit = Fit}, &Reason).isNull()) << Case.Width << " " << Fit;
             EXPECT_EQ(Reason, Case.Reason) << Case.Width << "x" << Case.Height << (Fit ? " fitted" : " plain");
         }
     }

@@ -175,3 +175,21 @@ TSmallDisk::~TSmallDisk()
     if (FMounted)
         umount2(Native(FPath).constData(), MNT_DETACH);
 }
+
+bool LimitAddressSpaceToCurrentPlus(std::uint64_t ExtraBytes)
+{
+    // The first number of statm is the whole address space, in pages.
+    std::FILE *Statm = std::fopen("/proc/self/statm", "r");
+    if (Statm == nullptr)
+        return false;
+    unsigned long long Pages = 0;
+    const bool Read = std::fscanf(Statm, "%llu", &Pages) == 1;
+    std::fclose(Statm);
+    const long PageBytes = sysconf(_SC_PAGESIZE);
+    if (!Read || PageBytes <= 0)
+        return false;
+    rlimit Limit{};
+    getrlimit(RLIMIT_AS, &Limit);
+    Limit.rlim_cur = static_cast<rlim_t>(Pages * static_cast<unsigned long long>(PageBytes) + ExtraBytes);
+    return setrlimit(RLIMIT_AS, &Limit) == 0;
+}

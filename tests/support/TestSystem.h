@@ -108,3 +108,9 @@ public:
     THangGuard(const THangGuard &) = delete;
     THangGuard &operator=(const THangGuard &) = delete;
 };
+
+// Memory that runs out: from now on the process may hold only ExtraBytes of
+// address space beyond what it holds at this moment, so any larger
+// allocation fails. For a child that ends with its test (a death test).
+// False where the process's size cannot be told or the limit not set.
+bool LimitAddressSpaceToCurrentPlus(std::uint64_t ExtraBytes);

@@ -68,6 +68,8 @@ public:
     // Each file dialog as it was when shown, its FileName the preset name.
     QList<TFileDialog> FileDialogs;
     QList<TMessage> Messages;
+    // Runs as each box is shown, while the user would be reading it.
+    std::function<void(const TMessage &)> WhileShown;
 
     bool RunFileDialog(QWidget *, TFileDialog &Dialog) override
     {
@@ -85,6 +87,8 @@ public:
                                             const QString &InformativeText = QString()) override
     {
         Messages.append({Icon, Caption, Text, Buttons, DefaultButton, InformativeText});
+        if (WhileShown)
+            WhileShown(Messages.last());
         return MessageAnswers.isEmpty() ? DefaultButton : MessageAnswers.takeFirst();
     }
 
