@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 // Everything libpng touches lives here, in plain members: a long jump out of
 // libpng lands in a small function whose locals are all trivial, so no
@@ -31,6 +32,10 @@ struct TPngRows::TState {
     int ColorCount = 0;
     QList<std::pair<int, QRgb>> Colors;
     bool CleanIndices = false;
+    // Channels of a 16-bit row read as stored and narrowed here; 0 when
+    // libpng gives the rows in their final form.
+    int WideChannels = 0;
+    std::vector<uchar> WideRow;
 };
 
 namespace {
@@ -73,6 +78,57 @@ extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
     qWarning("libpng warning: %s", Message);
 }
 
+// A 16-bit sample as 8 bits, the way Qt's conversion of its 16-bit images
+// makes them: v / 257 to the nearest (never a half). Qt's images keep every
+// channel as stored, whatever the alpha, so these are the colours a 16-bit
+// picture has once Qt's image of it is converted to 8 bits a channel.
+// Stored is the sample's two bytes as they lie in the file (big-endian),
+// loaded as one. Worked in 16-bit arithmetic so that eight or sixteen
+// samples go through at once in vector registers: with High and Low the
+// sample's bytes, v / 257 = High + (Low - High) / 257, which rounds to
+// (v - High - (Low >= 128) + 128) / 256, never above 65407.
+inline uchar NarrowSample(quint16 Stored)
+{
+    const quint16 High = LittleEndian ? Stored & 0xff : Stored >> 8;
+    const quint16 Low = LittleEndian ? Stored >> 8 : Stored & 0xff;
+    const auto Value = quint16(High << 8 | Low);
+    return uchar(quint16(Value - High - (Low >> 7) + 128) >> 8);
+}
+
+quint16 StoredSample(const uchar *At)
+{
+    quint16 Stored = 0;
+    std::memcpy(&Stored, At, sizeof Stored);
+    return Stored;
+}
+
+// A row of Width pixels of Channels 16-bit samples as 8-bit samples: all of
+// them, or for grey with alpha the grey alone. For a large picture of little
+// detail, inflating its data is quick and narrowing would be a good part of
+// the work done sample by sample: blocks of a fixed size let the compiler
+// narrow each block with a few vector instructions.
+void NarrowRow(const uchar *Wide, uchar *Line, int Width, int Channels)
+{
+    if (Channels == 2) {
+        for (int x = 0; x < Width; ++x)
+            Line[x] = NarrowSample(StoredSample(Wide + 4 * static_cast<std::size_t>(x)));
+        return;
+    }
+    const std::size_t Count = static_cast<std::size_t>(Width) * Channels;
+    constexpr std::size_t Block = 16;
+    std::size_t i = 0;
+    for (; i + Block <= Count; i += Block) {
+        quint16 Samples[Block];
+        std::memcpy(Samples, Wide + 2 * i, sizeof Samples);
+        uchar Narrowed[Block];
+        for (std::size_t k = 0; k < Block; ++k)
+            Narrowed[k] = NarrowSample(Samples[k]);
+        std::memcpy(Line + i, Narrowed, Block);
+    }
+    for (; i < Count; ++i)
+        Line[i] = NarrowSample(StoredSample(Wide + 2 * i));
+}
+
 // Bytes a row of Format takes, Width pixels wide, without padding.
 qsizetype RowBytes(QImage::Format Format, int Width)
 {
@@ -94,6 +150,27 @@ bool ChooseForm(TPngRows::TState &S)
     png_color_16p TransColor = nullptr;
     int TransCount = 0;
     png_set_interlace_handling(Png);
+
+    if (S.ColoursOnly && BitDepth == 16 && !(ColorType == PNG_COLOR_TYPE_RGB && HasTrns)) {
+        // Rows as stored, narrowed to 8 bits by ReadRow: see NarrowRow. A
+        // transparent grey is not expanded, and alpha beside grey is
+        // dropped: neither changes a colour.
+        png_read_update_info(Png, Info);
+        S.WideChannels = png_get_channels(Png, Info);
+        switch (S.WideChannels) {
+        case 1:
+        case 2:
+            S.Format = QImage::Format_Grayscale8;
+            break;
+        case 3:
+            S.Format = QImage::Format_RGB888;
+            break;
+        default:
+            S.Format = QImage::Format_RGBA8888;
+            break;
+        }
+        return true;
+    }
 
     if (ColorType == PNG_COLOR_TYPE_GRAY) {
         if (BitDepth == 1 && png_get_channels(Png, Info) == 1) {
@@ -245,6 +322,10 @@ int SetUpRows(TPngRows::TState &S)
     S.Height = int(Height);
     if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
         return 0;
+    if (S.WideChannels > 0) {
+        S.WideRow.resize(size_t(S.Width) * size_t(S.WideChannels) * 2);
+        return png_get_rowbytes(S.Png, S.Info) == S.WideRow.size() ? 1 : 0;
+    }
     // A form whose rows would not fill the image's rows exactly (16-bit colour
     // with a transparent colour) is Qt's reader's to handle.
     return png_get_rowbytes(S.Png, S.Info) == size_t(RowBytes(S.Format, S.Width)) ? 1 : 0;
@@ -254,7 +335,7 @@ bool ReadOneRow(TPngRows::TState &S, uchar *Line)
 {
     if (setjmp(png_jmpbuf(S.Png)))
         return false;
-    png_read_row(S.Png, Line, nullptr);
+    png_read_row(S.Png, S.WideChannels > 0 ? S.WideRow.data() : Line, nullptr);
     return true;
 }
 
@@ -326,6 +407,8 @@ bool TPngRows::ReadRow(uchar *Line)
         return false;
     if (!ReadOneRow(*FState, Line))
         FState->Failed = true;
+    else if (FState->WideChannels > 0)
+        NarrowRow(FState->WideRow.data(), Line, FState->Width, FState->WideChannels);
     return !FState->Failed;
 }
 

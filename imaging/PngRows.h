@@ -33,8 +33,11 @@ public:
     // them in its image. Colours: the same, except that 8-bit grey, RGB and
     // RGBA pictures without a transparent colour keep their rows as stored
     // (Format_Grayscale8, Format_RGB888, Format_RGBA8888), which hold the very
-    // colours Qt's image has and save rearranging every pixel: for a reader
-    // of the colours alone, such as a fit.
+    // colours Qt's image has and save rearranging every pixel; and 16-bit
+    // pictures (but RGB with a transparent colour) come as 8-bit grey, RGB or
+    // RGBA (grey without its alpha), in the colours Qt's conversion of its
+    // image to 8 bits gives them: for a reader of the colours alone, such as
+    // a fit.
     enum class TForm { AsQt, Colours };
 
     // Reads the header from the device's current position.
