@@ -36,6 +36,14 @@ struct TPngRows::TState {
     // libpng gives the rows in their final form.
     int WideChannels = 0;
     std::vector<uchar> WideRow;
+    // An interlaced picture comes in Passes passes over all its rows; the
+    // pass and the row that ReadPassRow reads next, and a row for libpng to
+    // write what is let go of.
+    int Passes = 1;
+    bool Interlaced = false;
+    int Pass = 0;
+    int NextY = 0;
+    std::vector<uchar> Scratch;
 };
 
 namespace {
@@ -149,7 +157,7 @@ bool ChooseForm(TPngRows::TState &S)
     png_bytep TransAlpha = nullptr;
     png_color_16p TransColor = nullptr;
     int TransCount = 0;
-    png_set_interlace_handling(Png);
+    S.Passes = png_set_interlace_handling(Png);
 
     if (S.ColoursOnly && BitDepth == 16 && !(ColorType == PNG_COLOR_TYPE_RGB && HasTrns)) {
         // Rows as stored, narrowed to 8 bits by ReadRow: see NarrowRow. A
@@ -310,8 +318,7 @@ int SetUpRows(TPngRows::TState &S)
 {
     if (setjmp(png_jmpbuf(S.Png)))
         return -1;
-    if (png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE)
-        return 0;
+    S.Interlaced = png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE;
     const png_uint_32 Width = png_get_image_width(S.Png, S.Info);
     const png_uint_32 Height = png_get_image_height(S.Png, S.Info);
     // Beyond the largest picture is for Qt's reader to refuse, before any
@@ -322,6 +329,8 @@ int SetUpRows(TPngRows::TState &S)
     S.Height = int(Height);
     if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
         return 0;
+    if (S.Interlaced)
+        S.Scratch.resize(png_get_rowbytes(S.Png, S.Info));
     if (S.WideChannels > 0) {
         S.WideRow.resize(size_t(S.Width) * size_t(S.WideChannels) * 2);
         return png_get_rowbytes(S.Png, S.Info) == S.WideRow.size() ? 1 : 0;
@@ -336,6 +345,20 @@ bool ReadOneRow(TPngRows::TState &S, uchar *Line)
     if (setjmp(png_jmpbuf(S.Png)))
         return false;
     png_read_row(S.Png, S.WideChannels > 0 ? S.WideRow.data() : Line, nullptr);
+    return true;
+}
+
+// Every pass of an interlaced picture, its first Rows rows into the rows at
+// Top, Stride bytes apart, the others into the scratch row. libpng writes
+// only a pass's own pixels into a row, so those of the top rows add up pass
+// by pass, as Qt's reader's whole picture does.
+bool ReadAllPasses(TPngRows::TState &S, uchar *Top, qsizetype Stride, int Rows)
+{
+    if (setjmp(png_jmpbuf(S.Png)))
+        return false;
+    for (int Pass = 0; Pass < S.Passes; ++Pass)
+        for (int y = 0; y < S.Height; ++y)
+            png_read_row(S.Png, y < Rows ? Top + y * Stride : S.Scratch.data(), nullptr);
     return true;
 }
 
@@ -410,6 +433,54 @@ bool TPngRows::ReadRow(uchar *Line)
     else if (FState->WideChannels > 0)
         NarrowRow(FState->WideRow.data(), Line, FState->Width, FState->WideChannels);
     return !FState->Failed;
+}
+
+bool TPngRows::Interlaced() const
+{
+    return FState->Interlaced;
+}
+
+bool TPngRows::ReadKeepingTop(QImage &Strip, int Rows)
+{
+    if (FState->Failed)
+        return false;
+    if (!FState->Interlaced) {
+        for (int y = 0; y < Rows; ++y)
+            if (!ReadRow(Strip.scanLine(y)))
+                return false;
+        return true;
+    }
+    if (!ReadAllPasses(*FState, Strip.bits(), Strip.bytesPerLine(), Rows))
+        FState->Failed = true;
+    return !FState->Failed;
+}
+
+bool TPngRows::ReadPassRow(uchar *Line, TPassRow &Row)
+{
+    TState &S = *FState;
+    while (!S.Failed && S.Pass < S.Passes) {
+        if (S.NextY >= S.Height) {
+            ++S.Pass;
+            S.NextY = 0;
+            continue;
+        }
+        const int Y = S.NextY++;
+        if (!S.Interlaced) {
+            Row = {Y, 0, 1};
+            return ReadRow(Line);
+        }
+        // libpng is given every row of every pass, and skips those that are
+        // not in the pass (or that the pass has no pixel of) by itself.
+        const bool InPass = PNG_ROW_IN_INTERLACE_PASS(Y, S.Pass) != 0
+            && PNG_PASS_COLS(png_uint_32(S.Width), S.Pass) > 0;
+        if (!ReadRow(InPass ? Line : S.Scratch.data()))
+            return false;
+        if (InPass) {
+            Row = {Y, int(PNG_PASS_START_COL(S.Pass)), 1 << PNG_PASS_COL_SHIFT(S.Pass)};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TPngRows::ReadEnd()

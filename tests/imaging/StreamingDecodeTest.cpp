@@ -188,7 +188,9 @@ const TPngForm PngForms[] = {
     {"Palette8ShortTable", PNG_COLOR_TYPE_PALETTE, 8, false, false, 100},
     {"Rgb8Interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
     {"Rgba16Interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
-    {"Palette8TrnsInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true, 200},
+    {"Palette8TrnsInterlacedShortTable", PNG_COLOR_TYPE_PALETTE, 8, true, true, 200},
+    {"Palette8TrnsInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true, 256},
+    {"PaletteBitInterlaced", PNG_COLOR_TYPE_PALETTE, 1, false, true, 2},
     {"Grey16Interlaced", PNG_COLOR_TYPE_GRAY, 16, false, true},
 };
 
@@ -389,7 +391,7 @@ std::vector<TPictureCase> AllCases()
         for (const TPngForm &Form : PngForms)
             Cases.push_back({std::string(Form.Name) + "_" + SizeName(Size), u"png"_s,
                              [Form, Size, Seed] { return EncodePng(Form, Size.width(), Size.height(), Seed); },
-                             Form.Interlaced ? TPath::Whole : TPath::Rows});
+                             TPath::Rows});
         for (const TBmpForm &Form : BmpForms)
             Cases.push_back({std::string(Form.Name) + "_" + SizeName(Size), u"bmp"_s,
                              [Form, Size, Seed] { return EncodeBmp(Form, Size.width(), Size.height(), Seed); },
