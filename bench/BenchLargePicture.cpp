@@ -13,8 +13,9 @@
 // The same is measured of pack: a folder whose 128 pictures are all hostile
 // (N × N, 16 bits a channel, a few MB of zeros that claim gigabytes), plain;
 // a folder whose Tex0.png is the large picture, with --fit, beside libpng
-// decoding that picture alone; and a folder whose floors.json claims
-// 3 GB, which must be refused from its size.
+// decoding that picture alone; the same with Tex0.png the hostile picture,
+// and its interlaced form, plain and with --fit; and a folder whose
+// floors.json claims 3 GB, which must be refused from its size.
 //
 // --side makes the large pictures N × N instead of the largest accepted size
 // (a quick run for smoke tests). The peak is the resident set's high-water
@@ -44,6 +45,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -218,8 +220,9 @@ int Import(const QString &Path, const QString &ReadName, int Repeats)
 }
 
 // A Side × Side PNG of 16 bits a channel, RGB, every pixel black: deflate
-// keeps it a few MB, however many gigabytes it decodes to.
-void WriteHostilePicture(const QString &Path, int Side)
+// keeps it a few MB, however many gigabytes it decodes to. Interlaced, its
+// rows come in seven passes, so no row is whole before the last.
+void WriteHostilePicture(const QString &Path, int Side, bool Interlaced = false)
 {
     std::FILE *File = std::fopen(QFile::encodeName(Path).constData(), "wb");
     if (File == nullptr)
@@ -232,11 +235,14 @@ void WriteHostilePicture(const QString &Path, int Side)
             return false;
         png_init_io(Png, File);
         png_set_compression_level(Png, 1);
-        png_set_IHDR(Png, Info, png_uint_32(Side), png_uint_32(Side), 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(Png, Info, png_uint_32(Side), png_uint_32(Side), 16, PNG_COLOR_TYPE_RGB,
+                     Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
         png_write_info(Png, Info);
-        for (int y = 0; y < Side; ++y)
-            png_write_row(Png, Row.data());
+        const int Passes = png_set_interlace_handling(Png);
+        for (int Pass = 0; Pass < Passes; ++Pass)
+            for (int y = 0; y < Side; ++y)
+                png_write_row(Png, Row.data());
         png_write_end(Png, nullptr);
         return true;
     }();
@@ -248,14 +254,16 @@ void WriteHostilePicture(const QString &Path, int Side)
 
 // The folders pack is measured on, in Folder: "hostile" with all 128
 // pictures linked to one hostile picture, "fit" with Tex0.png the large
-// picture, "manifest" with a floors.json that claims 3 GB (a sparse file).
-void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &Large)
+// picture, "manifest" with a floors.json that claims 3 GB (a sparse file),
+// "hostile-fit" with Tex0.png the hostile picture and "interlaced" with
+// Tex0.png its interlaced form.
+void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &Large, const QString &Interlaced)
 {
     TFloorSet Set;
     FillFloorSet(Set);
     TPalette Palette;
     ResetPalette(Palette);
-    for (const QString &Name : {u"hostile"_s, u"fit"_s, u"manifest"_s}) {
+    for (const QString &Name : {u"hostile"_s, u"fit"_s, u"manifest"_s, u"hostile-fit"_s, u"interlaced"_s}) {
         if (const TOutcome Outcome = UnpackToFolder(Set, Palette, Folder.filePath(Name)); !Outcome)
             Fail(Outcome.reason());
     }
@@ -265,9 +273,13 @@ void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &
             if (!QFile::remove(Picture) || !QFile::link(Hostile, Picture))
                 Fail(u"linking %1"_s.arg(Picture));
         }
-    const QString FitPicture = Folder.filePath(u"fit/"_s + TextureFileName(0));
-    if (!QFile::remove(FitPicture) || !QFile::link(Large, FitPicture))
-        Fail(u"linking %1"_s.arg(FitPicture));
+    const std::pair<QString, QString> Tex0Links[] = {
+        {u"fit"_s, Large}, {u"hostile-fit"_s, Hostile}, {u"interlaced"_s, Interlaced}};
+    for (const auto &[Name, Target] : Tex0Links) {
+        const QString Tex0 = Folder.filePath(Name + u'/' + TextureFileName(0));
+        if (!QFile::remove(Tex0) || !QFile::link(Target, Tex0))
+            Fail(u"linking %1"_s.arg(Tex0));
+    }
     if (!QFile(Folder.filePath(u"manifest/floors.json"_s)).resize(qint64(3) << 30))
         Fail(u"no room for the large manifest"_s);
 }
@@ -306,6 +318,9 @@ int main(int argc, char *argv[])
     const TPictureFile HostileFolder{u"hostile"_s, Side, nullptr};
     const TPictureFile FitFolder{u"fit"_s, Side, nullptr};
     const TPictureFile ManifestFolder{u"manifest"_s, Side, nullptr};
+    const TPictureFile HostileFitFolder{u"hostile-fit"_s, Side, nullptr};
+    const TPictureFile InterlacedFolder{u"interlaced"_s, Side, nullptr};
+    const TPictureFile HostilePicture{u"hostile.png"_s, Side, nullptr};
     struct TCase {
         QString Name;
         const TPictureFile *Picture;
@@ -331,12 +346,21 @@ int main(int argc, char *argv[])
         {u"pack, 128 hostile %1 x %1 16-bit PNGs"_s.arg(Side), &HostileFolder, "pack", 3},
         {u"pack --fit, Tex0.png %1 x %1 PNG"_s.arg(Side), &FitFolder, "pack-fit", FitRepeats},
         {u"pack, floors.json of 3 GB"_s, &ManifestFolder, "pack-refused", 5},
+        // The hostile picture's pixels inflate quickly, so the fit's own
+        // work, narrowing 16-bit samples and summing, shows most here.
+        {u"hostile %1 x %1 16-bit PNG, libpng decode alone"_s.arg(Side), &HostilePicture, "libpng", FitRepeats},
+        {u"hostile %1 x %1 16-bit PNG, --fit import"_s.arg(Side), &HostilePicture, "fit", FitRepeats},
+        {u"pack --fit, Tex0.png hostile %1 x %1 16-bit PNG"_s.arg(Side), &HostileFitFolder, "pack-fit", FitRepeats},
+        {u"pack, Tex0.png hostile %1 x %1 16-bit PNG, interlaced"_s.arg(Side), &InterlacedFolder, "pack", 1},
+        {u"pack --fit, Tex0.png hostile %1 x %1 16-bit PNG, interlaced"_s.arg(Side), &InterlacedFolder, "pack-fit", 1},
     };
     QJsonArray Rows;
     for (const TPictureFile *Picture : {&Small, &Large, &Jpeg})
         WritePicture(Folder.filePath(Picture->File), Picture->Side, Picture->Format);
     WriteHostilePicture(Folder.filePath(u"hostile.png"_s), Side);
-    MakePackFolders(QDir(Folder.path()), Folder.filePath(u"hostile.png"_s), Folder.filePath(Large.File));
+    WriteHostilePicture(Folder.filePath(u"interlaced.png"_s), Side, true);
+    MakePackFolders(QDir(Folder.path()), Folder.filePath(u"hostile.png"_s), Folder.filePath(Large.File),
+                    Folder.filePath(u"interlaced.png"_s));
     for (const TCase &Case : Cases) {
         const QString Path = Folder.filePath(Case.Picture->File);
         QProcess Child;

@@ -83,6 +83,31 @@ def picture():
     chunk += struct.pack(">I", zlib.crc32(b"IHDR" + ihdr))
     put("picture", "huge-header.png", b"\x89PNG\r\n\x1a\n" + chunk)
     put("picture", "past-table.png", past_table_png())
+    interlaced_pictures()
+
+
+def adam7_png(width, height, depth, colour_type, pixel, table=b""):
+    """An interlaced PNG; pixel(x, y) gives the bytes of one pixel, whole bytes only."""
+    raw = b""
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)):
+        columns = range(x0, width, dx)
+        if not columns:
+            continue
+        for y in range(y0, height, dy):
+            raw += b"\0" + b"".join(pixel(x, y) for x in columns)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 1))
+            + (png_chunk(b"PLTE", table) if table else b"") + png_chunk(b"IDAT", zlib.compress(raw, 9))
+            + png_chunk(b"IEND", b""))
+
+
+def interlaced_pictures():
+    """Interlaced PNGs, read pass by pass: 16 bits a channel, and a palette one whose pixels reach past its table."""
+    put("picture", "interlaced-rgb16.png",
+        adam7_png(11, 9, 16, 2, lambda x, y: struct.pack(">HHH", x * 5000, y * 7000, (x * y * 977) % 65536)))
+    table = b"".join(bytes((i * 16, i * 8, 255 - i)) for i in range(16))
+    put("picture", "interlaced-past-table.png",
+        adam7_png(20, 20, 8, 3, lambda x, y: bytes((200 if (x, y) == (13, 17) else (x + y) % 16,)), table))
 
 
 def png_chunk(kind, data):

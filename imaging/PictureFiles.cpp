@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -121,7 +122,9 @@ bool CheckIndices(const TPngRows &Png, QImage &Strip, int Rows, QString *ErrorSt
 
 // A PNG's top-left Needed pixels, decoding no row below them. A picture no
 // taller than that is read to its end, so damage after its pixels refuses
-// it as Qt's reader would. Nothing when Qt's reader is to read it instead.
+// it as Qt's reader would. An interlaced picture's top rows are whole only
+// after its last pass: it is decoded to its end, keeping only those rows.
+// Nothing when Qt's reader is to read it instead.
 std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize)
 {
     TPngRows Png(File);
@@ -135,10 +138,9 @@ std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorStr
     QImage Strip = Png.MakeStrip(Rows);
     if (Strip.isNull())
         return std::nullopt;
-    for (int y = 0; y < Rows; ++y)
-        if (!Png.ReadRow(Strip.scanLine(y)))
-            return Damaged(ErrorString);
-    if (Rows == Png.Size().height() && !Png.ReadEnd())
+    if (!Png.ReadKeepingTop(Strip, Rows))
+        return Damaged(ErrorString);
+    if ((Rows == Png.Size().height() || Png.Interlaced()) && !Png.ReadEnd())
         return Damaged(ErrorString);
     if (!CheckIndices(Png, Strip, Rows, ErrorString))
         return QImage();
@@ -192,6 +194,36 @@ void AddRows(TTileFit &Fit, const QImage &Strip, int First, int Count)
 // Strips of about this many bytes are decoded at a time.
 constexpr qint64 StripBytes = qint64(1) << 20;
 
+// The fit of an interlaced PNG: each row of each pass adds the pixels it
+// has, the others counted as black, which add nothing to the sums. Each
+// row is converted on its own: interlaced pictures are few.
+std::optional<QImage> FitInterlacedPng(TPngRows &Png, QString *ErrorString)
+{
+    const QSize Size = Png.Size();
+    QImage Strip = Png.MakeStrip(1);
+    if (Strip.isNull())
+        return std::nullopt;
+    // Pixels a pass leaves as they were hold nothing unchecked.
+    Strip.fill(0);
+    TTileFit Fit(Size.width(), Size.height());
+    TPngRows::TPassRow Row;
+    while (Png.ReadPassRow(Strip.scanLine(0), Row)) {
+        if (!CheckIndices(Png, Strip, 1, ErrorString))
+            return QImage();
+        QImage Colours = Strip.convertToFormat(QImage::Format_RGBA8888);
+        if (Colours.isNull())
+            return std::nullopt;
+        uchar *Line = Colours.scanLine(0);
+        for (int x = 0; x < Size.width(); ++x)
+            if (x < Row.First || (x - Row.First) % Row.Step != 0)
+                std::memset(Line + 4 * static_cast<std::size_t>(x), 0, 4);
+        Fit.AddRow(Row.Y, Line, {});
+    }
+    if (!Png.ReadEnd())
+        return Damaged(ErrorString);
+    return Fit.Tile();
+}
+
 std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
 {
     TPngRows Png(File);
@@ -200,6 +232,8 @@ std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
         return std::nullopt;
     if (Opened == TPngRows::TOpened::Damaged)
         return Damaged(ErrorString);
+    if (Png.Interlaced())
+        return FitInterlacedPng(Png, ErrorString);
     const QSize Size = Png.Size();
     QImage Strip = Png.MakeStrip(1);
     if (Strip.isNull())

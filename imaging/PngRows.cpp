@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 // Everything libpng touches lives here, in plain members: a long jump out of
 // libpng lands in a small function whose locals are all trivial, so no
@@ -31,6 +32,18 @@ struct TPngRows::TState {
     int ColorCount = 0;
     QList<std::pair<int, QRgb>> Colors;
     bool CleanIndices = false;
+    // Channels of a 16-bit row read as stored and narrowed here; 0 when
+    // libpng gives the rows in their final form.
+    int WideChannels = 0;
+    std::vector<uchar> WideRow;
+    // An interlaced picture comes in Passes passes over all its rows; the
+    // pass and the row that ReadPassRow reads next, and a row for libpng to
+    // write what is let go of.
+    int Passes = 1;
+    bool Interlaced = false;
+    int Pass = 0;
+    int NextY = 0;
+    std::vector<uchar> Scratch;
 };
 
 namespace {
@@ -73,6 +86,57 @@ extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
     qWarning("libpng warning: %s", Message);
 }
 
+// A 16-bit sample as 8 bits, the way Qt's conversion of its 16-bit images
+// makes them: v / 257 to the nearest (never a half). Qt's images keep every
+// channel as stored, whatever the alpha, so these are the colours a 16-bit
+// picture has once Qt's image of it is converted to 8 bits a channel.
+// Stored is the sample's two bytes as they lie in the file (big-endian),
+// loaded as one. Worked in 16-bit arithmetic so that eight or sixteen
+// samples go through at once in vector registers: with High and Low the
+// sample's bytes, v / 257 = High + (Low - High) / 257, which rounds to
+// (v - High - (Low >= 128) + 128) / 256, never above 65407.
+inline uchar NarrowSample(quint16 Stored)
+{
+    const quint16 High = LittleEndian ? Stored & 0xff : Stored >> 8;
+    const quint16 Low = LittleEndian ? Stored >> 8 : Stored & 0xff;
+    const auto Value = quint16(High << 8 | Low);
+    return uchar(quint16(Value - High - (Low >> 7) + 128) >> 8);
+}
+
+quint16 StoredSample(const uchar *At)
+{
+    quint16 Stored = 0;
+    std::memcpy(&Stored, At, sizeof Stored);
+    return Stored;
+}
+
+// A row of Width pixels of Channels 16-bit samples as 8-bit samples: all of
+// them, or for grey with alpha the grey alone. For a large picture of little
+// detail, inflating its data is quick and narrowing would be a good part of
+// the work done sample by sample: blocks of a fixed size let the compiler
+// narrow each block with a few vector instructions.
+void NarrowRow(const uchar *Wide, uchar *Line, int Width, int Channels)
+{
+    if (Channels == 2) {
+        for (int x = 0; x < Width; ++x)
+            Line[x] = NarrowSample(StoredSample(Wide + 4 * static_cast<std::size_t>(x)));
+        return;
+    }
+    const std::size_t Count = static_cast<std::size_t>(Width) * Channels;
+    constexpr std::size_t Block = 16;
+    std::size_t i = 0;
+    for (; i + Block <= Count; i += Block) {
+        quint16 Samples[Block];
+        std::memcpy(Samples, Wide + 2 * i, sizeof Samples);
+        uchar Narrowed[Block];
+        for (std::size_t k = 0; k < Block; ++k)
+            Narrowed[k] = NarrowSample(Samples[k]);
+        std::memcpy(Line + i, Narrowed, Block);
+    }
+    for (; i < Count; ++i)
+        Line[i] = NarrowSample(StoredSample(Wide + 2 * i));
+}
+
 // Bytes a row of Format takes, Width pixels wide, without padding.
 qsizetype RowBytes(QImage::Format Format, int Width)
 {
@@ -93,7 +157,28 @@ bool ChooseForm(TPngRows::TState &S)
     png_bytep TransAlpha = nullptr;
     png_color_16p TransColor = nullptr;
     int TransCount = 0;
-    png_set_interlace_handling(Png);
+    S.Passes = png_set_interlace_handling(Png);
+
+    if (S.ColoursOnly && BitDepth == 16 && !(ColorType == PNG_COLOR_TYPE_RGB && HasTrns)) {
+        // Rows as stored, narrowed to 8 bits by ReadRow: see NarrowRow. A
+        // transparent grey is not expanded, and alpha beside grey is
+        // dropped: neither changes a colour.
+        png_read_update_info(Png, Info);
+        S.WideChannels = png_get_channels(Png, Info);
+        switch (S.WideChannels) {
+        case 1:
+        case 2:
+            S.Format = QImage::Format_Grayscale8;
+            break;
+        case 3:
+            S.Format = QImage::Format_RGB888;
+            break;
+        default:
+            S.Format = QImage::Format_RGBA8888;
+            break;
+        }
+        return true;
+    }
 
     if (ColorType == PNG_COLOR_TYPE_GRAY) {
         if (BitDepth == 1 && png_get_channels(Png, Info) == 1) {
@@ -233,8 +318,7 @@ int SetUpRows(TPngRows::TState &S)
 {
     if (setjmp(png_jmpbuf(S.Png)))
         return -1;
-    if (png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE)
-        return 0;
+    S.Interlaced = png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE;
     const png_uint_32 Width = png_get_image_width(S.Png, S.Info);
     const png_uint_32 Height = png_get_image_height(S.Png, S.Info);
     // Beyond the largest picture is for Qt's reader to refuse, before any
@@ -245,6 +329,12 @@ int SetUpRows(TPngRows::TState &S)
     S.Height = int(Height);
     if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
         return 0;
+    if (S.Interlaced)
+        S.Scratch.resize(png_get_rowbytes(S.Png, S.Info));
+    if (S.WideChannels > 0) {
+        S.WideRow.resize(size_t(S.Width) * size_t(S.WideChannels) * 2);
+        return png_get_rowbytes(S.Png, S.Info) == S.WideRow.size() ? 1 : 0;
+    }
     // A form whose rows would not fill the image's rows exactly (16-bit colour
     // with a transparent colour) is Qt's reader's to handle.
     return png_get_rowbytes(S.Png, S.Info) == size_t(RowBytes(S.Format, S.Width)) ? 1 : 0;
@@ -254,7 +344,21 @@ bool ReadOneRow(TPngRows::TState &S, uchar *Line)
 {
     if (setjmp(png_jmpbuf(S.Png)))
         return false;
-    png_read_row(S.Png, Line, nullptr);
+    png_read_row(S.Png, S.WideChannels > 0 ? S.WideRow.data() : Line, nullptr);
+    return true;
+}
+
+// Every pass of an interlaced picture, its first Rows rows into the rows at
+// Top, Stride bytes apart, the others into the scratch row. libpng writes
+// only a pass's own pixels into a row, so those of the top rows add up pass
+// by pass, as Qt's reader's whole picture does.
+bool ReadAllPasses(TPngRows::TState &S, uchar *Top, qsizetype Stride, int Rows)
+{
+    if (setjmp(png_jmpbuf(S.Png)))
+        return false;
+    for (int Pass = 0; Pass < S.Passes; ++Pass)
+        for (int y = 0; y < S.Height; ++y)
+            png_read_row(S.Png, y < Rows ? Top + y * Stride : S.Scratch.data(), nullptr);
     return true;
 }
 
@@ -326,7 +430,57 @@ bool TPngRows::ReadRow(uchar *Line)
         return false;
     if (!ReadOneRow(*FState, Line))
         FState->Failed = true;
+    else if (FState->WideChannels > 0)
+        NarrowRow(FState->WideRow.data(), Line, FState->Width, FState->WideChannels);
     return !FState->Failed;
+}
+
+bool TPngRows::Interlaced() const
+{
+    return FState->Interlaced;
+}
+
+bool TPngRows::ReadKeepingTop(QImage &Strip, int Rows)
+{
+    if (FState->Failed)
+        return false;
+    if (!FState->Interlaced) {
+        for (int y = 0; y < Rows; ++y)
+            if (!ReadRow(Strip.scanLine(y)))
+                return false;
+        return true;
+    }
+    if (!ReadAllPasses(*FState, Strip.bits(), Strip.bytesPerLine(), Rows))
+        FState->Failed = true;
+    return !FState->Failed;
+}
+
+bool TPngRows::ReadPassRow(uchar *Line, TPassRow &Row)
+{
+    TState &S = *FState;
+    while (!S.Failed && S.Pass < S.Passes) {
+        if (S.NextY >= S.Height) {
+            ++S.Pass;
+            S.NextY = 0;
+            continue;
+        }
+        const int Y = S.NextY++;
+        if (!S.Interlaced) {
+            Row = {Y, 0, 1};
+            return ReadRow(Line);
+        }
+        // libpng is given every row of every pass, and skips those that are
+        // not in the pass (or that the pass has no pixel of) by itself.
+        const bool InPass = PNG_ROW_IN_INTERLACE_PASS(Y, S.Pass) != 0
+            && PNG_PASS_COLS(png_uint_32(S.Width), S.Pass) > 0;
+        if (!ReadRow(InPass ? Line : S.Scratch.data()))
+            return false;
+        if (InPass) {
+            Row = {Y, int(PNG_PASS_START_COL(S.Pass)), 1 << PNG_PASS_COL_SHIFT(S.Pass)};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TPngRows::ReadEnd()

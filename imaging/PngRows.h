@@ -10,9 +10,10 @@
 // only the first rows stops there and one who averages the picture keeps a
 // few rows, never the picture. Each row comes out exactly as Qt's own PNG
 // reader would have put it in the image it returns: the same QImage format,
-// the same colour table, the same bytes. Rows are read in order, top first,
-// which an interlaced PNG cannot give: Open refuses it, and such pictures
-// are left to Qt's reader.
+// the same colour table, the same bytes. Rows are read in order, top first;
+// an interlaced PNG gives its rows in seven passes over the picture, each
+// pass only some of their pixels, which ReadKeepingTop and ReadPassRow take
+// as they come.
 //
 // libpng reports damage by a long jump; it never leaves this class, whose
 // calls then return false, print nothing and leak nothing.
@@ -33,8 +34,11 @@ public:
     // them in its image. Colours: the same, except that 8-bit grey, RGB and
     // RGBA pictures without a transparent colour keep their rows as stored
     // (Format_Grayscale8, Format_RGB888, Format_RGBA8888), which hold the very
-    // colours Qt's image has and save rearranging every pixel: for a reader
-    // of the colours alone, such as a fit.
+    // colours Qt's image has and save rearranging every pixel; and 16-bit
+    // pictures (but RGB with a transparent colour) come as 8-bit grey, RGB or
+    // RGBA (grey without its alpha), in the colours Qt's conversion of its
+    // image to 8 bits gives them: for a reader of the colours alone, such as
+    // a fit.
     enum class TForm { AsQt, Colours };
 
     // Reads the header from the device's current position.
@@ -51,6 +55,27 @@ public:
     // strip. False when the data is damaged or runs out; no further row can
     // be read then.
     bool ReadRow(uchar *Line);
+
+    // True for an interlaced PNG, whose rows come in passes: ReadRow is then
+    // not for its caller, who reads with ReadKeepingTop or ReadPassRow.
+    bool Interlaced() const;
+
+    // Reads all rows, or for an interlaced picture all its passes, keeping the
+    // first Rows in Strip (made by MakeStrip(Rows)) and letting the others go.
+    // The rows of a picture that is not interlaced are read up to Rows only.
+    bool ReadKeepingTop(QImage &Strip, int Rows);
+
+    // Where the pixels of a row read by ReadPassRow lie: row Y, every Step-th
+    // pixel from First; the row's other pixels are left as they were.
+    struct TPassRow {
+        int Y = 0;
+        int First = 0;
+        int Step = 1;
+    };
+    // Reads the next row of the current pass into Line (every row in turn,
+    // First 0 and Step 1, when the picture is not interlaced). False at the
+    // end of the last pass, or when the data is damaged (ReadEnd tells).
+    bool ReadPassRow(uchar *Line, TPassRow &Row);
 
     // Reads the chunks after the last row, as Qt's reader does, so a picture
     // read whole is refused for the same damage after its pixels.

@@ -1,9 +1,11 @@
 #include "ScaleAndDither.h"
 
 #include "Imaging.h"
+#include "PictureLimits.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,13 +101,34 @@ namespace {
 // One row's column sums (channel times horizontal weight, in 1/64 pixel) for
 // pixels PixelBytes apart, channels at the given offsets. Every pixel between
 // a column's first and last lies wholly under it, so those are added
-// unweighted and scaled once: the inner loop, which sees every pixel of the
-// picture, is additions only, and with the layout fixed at compile time the
-// compiler can keep it tight.
+// unweighted and scaled once. They are added sixteen pixels at a time, each
+// byte of the block into a lane of its own: which lanes hold which channel is
+// fixed by the layout, so the block is a few vector additions, and the lanes
+// are gathered into their channels once per column. The inner loop sees
+// every pixel of the picture; for a picture of little detail, which inflates
+// quickly, it is what a fit costs beyond decoding.
+// Halves of a block of lanes hold whole pixels: folded onto each other down
+// to one pixel, each lane keeps its channel. Every size is known at compile
+// time, so each fold is a few vector additions.
+template <int Half, int PixelBytes>
+void FoldLanes(std::uint16_t *Lanes)
+{
+    if constexpr (Half >= PixelBytes) {
+        for (int i = 0; i < Half; ++i)
+            Lanes[i] = static_cast<std::uint16_t>(Lanes[i] + Lanes[i + Half]);
+        FoldLanes<Half / 2, PixelBytes>(Lanes);
+    }
+}
+
 template <int PixelBytes, int Red, int Green, int Blue, typename TColumns>
 void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
 {
     constexpr int Offsets[Channels] = {Red, Green, Blue};
+    constexpr int BlockPixels = 16;
+    constexpr int BlockBytes = BlockPixels * PixelBytes;
+    // A column's inner pixels number at most the picture's width over 64, and
+    // one channel of all of them, 255 at most each, fits in a lane.
+    static_assert((LargestPictureSide / TileSide + 1) * 255 <= 0xffff);
     for (int X = 0; X < TileSide; ++X) {
         const auto &Column = Columns[X];
         const uchar *First = Line + static_cast<std::size_t>(Column.First) * PixelBytes;
@@ -116,13 +139,27 @@ void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
         }
         const uchar *Last = Line + static_cast<std::size_t>(Column.Last) * PixelBytes;
         // At most 16384 pixels of 255 each: well within 32 bits.
+        std::uint32_t Inner[Channels] = {0, 0, 0};
+        const uchar *Pixel = First + PixelBytes;
+        const std::ptrdiff_t Blocks = (Last - Pixel) / BlockBytes;
+        if (Blocks > 0) {
+            std::uint16_t Lanes[BlockBytes] = {};
+            for (std::ptrdiff_t b = 0; b < Blocks; ++b, Pixel += BlockBytes)
+                for (int i = 0; i < BlockBytes; ++i)
+                    Lanes[i] = static_cast<std::uint16_t>(Lanes[i] + Pixel[i]);
+            FoldLanes<BlockBytes / 2, PixelBytes>(Lanes);
+            for (int c = 0; c < Channels; ++c)
+                Inner[c] = Lanes[Offsets[c]];
+        }
         std::uint32_t R = 0, G = 0, B = 0;
-        for (const uchar *Pixel = First + PixelBytes; Pixel < Last; Pixel += PixelBytes) {
+        for (; Pixel < Last; Pixel += PixelBytes) {
             R += Pixel[Red];
             G += Pixel[Green];
             B += Pixel[Blue];
         }
-        const std::uint32_t Inner[Channels] = {R, G, B};
+        Inner[0] += R;
+        Inner[1] += G;
+        Inner[2] += B;
         for (int c = 0; c < Channels; ++c)
             Out[X * Channels + c] = std::int64_t{Column.FirstWeight} * First[Offsets[c]]
                 + std::int64_t{Column.LastWeight} * Last[Offsets[c]] + std::int64_t{64} * Inner[c];

@@ -45,6 +45,8 @@ public:
 
     // Adds source row Y (0 <= Y < Height): Width pixels laid out as Layout says.
     // Each row is to be added once; the tile is complete when all have been.
+    // A row may also come in parts, each with the others' pixels black (all
+    // channels 0), which add nothing: an interlaced picture's rows do.
     void AddRow(int Y, const uchar *Line, TLayout Layout);
 
     // The 64x64 Format_RGB888 tile from the rows added so far.

@@ -115,7 +115,7 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
 "${report[@]}" --markdown >"$results/table.md"
 echo
 echo "Import and pack of the largest accepted picture (medians: 64 × 64 of 201 runs, the large import of 5, --fit and libpng of 3,"
-echo "the hostile-folder pack of 3, the oversized manifest of 5;"
+echo "the hostile-folder pack of 3, the oversized manifest of 5, the 16-bit hostile picture's --fit and libpng of 3, its interlaced form once;"
 echo "the whole-picture decodes import did before run once), all in the same run:"
 python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
 import json, sys
@@ -151,6 +151,14 @@ goal("pack, 128 hostile pictures: peak (MB)", mb(hostile), "< 64", "{:.1f}")
 goal("pack --fit, large Tex0.png: time / libpng decoding it alone", packfit["import_seconds"] / alone["import_seconds"], "<= 1.2", "{:.3f}")
 goal("pack --fit, large Tex0.png: peak (MB)", mb(packfit), "< 64", "{:.1f}")
 goal("pack, floors.json of 3 GB refused: peak (MB)", mb(manifest), "< 64", "{:.1f}")
+named = lambda start, end="": next(r for r in rows if r["name"].startswith(start) and r["name"].endswith(end))
+wide_alone = named("hostile", "libpng decode alone")
+wide_fit, wide_packfit = named("hostile", "--fit import"), named("pack --fit, Tex0.png hostile", "16-bit PNG")
+goal("16-bit hostile PNG, --fit time / libpng decoding it alone", wide_fit["import_seconds"] / wide_alone["import_seconds"], "<= 1.2", "{:.3f}")
+goal("pack --fit, 16-bit hostile Tex0.png: time / libpng alone", wide_packfit["import_seconds"] / wide_alone["import_seconds"], "<= 1.2", "{:.3f}")
+goal("pack --fit, 16-bit hostile Tex0.png: peak (MB)", mb(wide_packfit), "< 64", "{:.1f}")
+goal("pack, interlaced 16-bit hostile Tex0.png: peak (MB)", mb(named("pack, Tex0.png hostile", "interlaced")), "< 64", "{:.1f}")
+goal("pack --fit, interlaced 16-bit hostile Tex0.png: peak (MB)", mb(named("pack --fit, Tex0.png hostile", "interlaced")), "< 64", "{:.1f}")
 PY
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

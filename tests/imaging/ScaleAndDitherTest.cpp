@@ -115,13 +115,12 @@ TEST(FitToTile, HalvingRoundsHalvesToEven)
         }
 }
 
-TEST(FitToTile, HundredBySeventyMatchesTheDefinitionPixelByPixel)
+// The definition taken literally: every source pixel's overlap with the
+// output pixel, in 1/64 of a source pixel along each axis, as its weight.
+void ExpectTheDefinition(const QImage &Picture)
 {
-    // The definition taken literally: every source pixel's overlap with the
-    // output pixel, in 1/64 of a source pixel along each axis, as its weight.
-    constexpr int Width = 100, Height = 70;
-    QImage Picture(Width, Height, QImage::Format_RGB888);
-    FillRandom(Picture.bits(), static_cast<int>(Picture.sizeInBytes()), 21);
+    ASSERT_EQ(Picture.format(), QImage::Format_RGB888);
+    const int Width = Picture.width(), Height = Picture.height();
     const QImage Tile = FitToTile(Picture);
 
     auto Overlap = [](int Pixel, int Out, int Size) {
@@ -132,15 +131,15 @@ TEST(FitToTile, HundredBySeventyMatchesTheDefinitionPixelByPixel)
     for (int Y = 0; Y < 64; ++Y)
         for (int X = 0; X < 64; ++X) {
             long long Sum[3] = {0, 0, 0};
-            for (int y = 0; y < Height; ++y)
+            for (int y = 0; y < Height; ++y) {
+                const uchar *Line = Picture.constScanLine(y);
                 for (int x = 0; x < Width; ++x) {
                     const long long Weight = Overlap(x, X, Width) * Overlap(y, Y, Height);
-                    const QRgb Pixel = Picture.pixel(x, y);
-                    Sum[0] += Weight * qRed(Pixel);
-                    Sum[1] += Weight * qGreen(Pixel);
-                    Sum[2] += Weight * qBlue(Pixel);
+                    for (int c = 0; c < 3; ++c)
+                        Sum[c] += Weight * Line[3 * x + c];
                 }
-            const long long Total = Width * Height;
+            }
+            const long long Total = static_cast<long long>(Width) * Height;
             const TChannels Got = ChannelsAt(Tile, X, Y);
             const int GotChannels[3] = {Got.Red, Got.Green, Got.Blue};
             for (int c = 0; c < 3; ++c) {
@@ -151,6 +150,35 @@ TEST(FitToTile, HundredBySeventyMatchesTheDefinitionPixelByPixel)
                 ASSERT_TRUE(Nearest) << "channel " << c << " at " << X << "," << Y << ": " << GotChannels[c];
             }
         }
+}
+
+TEST(FitToTile, HundredBySeventyMatchesTheDefinitionPixelByPixel)
+{
+    QImage Picture(100, 70, QImage::Format_RGB888);
+    FillRandom(Picture.bits(), static_cast<int>(Picture.sizeInBytes()), 21);
+    ExpectTheDefinition(Picture);
+}
+
+// Wide pictures put many pixels under each output column, which are summed
+// a block at a time: widths that fill the blocks exactly, leave a few pixels
+// over, and the widest accepted, in bright pixels so that any lane that
+// overflowed would show.
+TEST(FitToTile, WidePicturesMatchTheDefinitionPixelByPixel)
+{
+    const struct {
+        int Width, Height;
+        bool Bright;
+    } Cases[] = {{64 * 18, 3, false}, {2000, 2, false}, {16384, 1, true}, {16383, 1, false}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Width << "x" << Case.Height);
+        QImage Picture(Case.Width, Case.Height, QImage::Format_RGB888);
+        FillRandom(Picture.bits(), static_cast<int>(Picture.sizeInBytes()), unsigned(Case.Width));
+        if (Case.Bright)
+            for (int y = 0; y < Case.Height; ++y)
+                for (int i = 0; i < 3 * Case.Width; ++i)
+                    Picture.scanLine(y)[i] |= 0xf0;
+        ExpectTheDefinition(Picture);
+    }
 }
 
 TEST(FitToTile, UniformPicturesOfAnyShapeStayUniformAndAlphaNeverCounts)

@@ -189,7 +189,9 @@ const TPngForm PngForms[] = {
     {"Palette8ShortTable", PNG_COLOR_TYPE_PALETTE, 8, false, false, 100},
     {"Rgb8Interlaced", PNG_COLOR_TYPE_RGB, 8, false, true},
     {"Rgba16Interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
-    {"Palette8TrnsInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true, 200},
+    {"Palette8TrnsInterlacedShortTable", PNG_COLOR_TYPE_PALETTE, 8, true, true, 200},
+    {"Palette8TrnsInterlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true, 256},
+    {"PaletteBitInterlaced", PNG_COLOR_TYPE_PALETTE, 1, false, true, 2},
     {"Grey16Interlaced", PNG_COLOR_TYPE_GRAY, 16, false, true},
 };
 
@@ -390,7 +392,7 @@ std::vector<TPictureCase> AllCases()
         for (const TPngForm &Form : PngForms)
             Cases.push_back({std::string(Form.Name) + "_" + SizeName(Size), u"png"_s,
                              [Form, Size, Seed] { return EncodePng(Form, Size.width(), Size.height(), Seed); },
-                             Form.Interlaced ? TPath::Whole : TPath::Rows});
+                             TPath::Rows});
         for (const TBmpForm &Form : BmpForms)
             Cases.push_back({std::string(Form.Name) + "_" + SizeName(Size), u"bmp"_s,
                              [Form, Size, Seed] { return EncodeBmp(Form, Size.width(), Size.height(), Seed); },
@@ -488,6 +490,65 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
 INSTANTIATE_TEST_SUITE_P(Pictures, StreamingDecode, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<TPictureCase> &Info) { return Info.param.Name; });
 
+// A fit reads a 16-bit picture's samples and narrows them itself, where Qt's
+// reader keeps them 16 bits wide and its conversion narrows them. Every one
+// of the 65536 values in every channel, with every alpha beside them, must
+// come out as Qt's conversion makes it: sixteen 64 x 64 pictures of each
+// form, which a fit takes pixel for pixel.
+TEST(StreamingDecode16, EverySampleValueIsNarrowedAsQtNarrowsIt)
+{
+    QTemporaryDir Dir;
+    const TPngForm Forms[] = {
+        {"Grey16", PNG_COLOR_TYPE_GRAY, 16},
+        {"Grey16Trns", PNG_COLOR_TYPE_GRAY, 16, true},
+        {"GreyAlpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+        {"Rgb16", PNG_COLOR_TYPE_RGB, 16},
+        {"Rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+    };
+    for (const TPngForm &Form : Forms) {
+        const int Channels = ChannelsOf(Form.ColorType);
+        for (int Part = 0; Part < 16; ++Part) {
+            // Channel c of pixel p holds Part * 4096 + p, turned by c: each
+            // channel meets every value once over the sixteen pictures.
+            QByteArray Pixels(64 * 64 * Channels * 2, Qt::Uninitialized);
+            for (int p = 0; p < 64 * 64; ++p)
+                for (int c = 0; c < Channels; ++c) {
+                    const int Value = (Part * 4096 + p + c * 21845) & 0xffff;
+                    Pixels[(p * Channels + c) * 2] = char(Value >> 8);
+                    Pixels[(p * Channels + c) * 2 + 1] = char(Value & 0xff);
+                }
+            std::vector<png_bytep> Rows(64);
+            for (int y = 0; y < 64; ++y)
+                Rows[std::size_t(y)] = reinterpret_cast<png_bytep>(Pixels.data() + y * 64 * Channels * 2);
+            png_color_16 TransColor{};
+            TransColor.gray = 4096 * Part + 7;
+            QByteArray Bytes;
+            TPngWriter W;
+            W.Out = &Bytes;
+            W.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            W.Info = W.Png != nullptr ? png_create_info_struct(W.Png) : nullptr;
+            const bool Written = W.Info != nullptr
+                && WritePng(W, Form, 64, 64, Rows.data(), nullptr, nullptr, &TransColor);
+            png_destroy_write_struct(&W.Png, &W.Info);
+            ASSERT_TRUE(Written) << Form.Name;
+            const QString Path = Dir.filePath(u"wide.png"_s);
+            ASSERT_TRUE(WriteBytes(Path, Bytes));
+
+            const QImage Whole = QImageReader(Path).read();
+            ASSERT_GE(Whole.depth(), 16) << Form.Name << ": Qt's reader did not keep 16 bits";
+            // The fit reads these rows itself, not through Qt's reader.
+            QFile File(Path);
+            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+            TPngRows Png(File);
+            ASSERT_EQ(Png.Open(TPngRows::TForm::Colours), TPngRows::TOpened::Ready) << Form.Name;
+            QString Reason;
+            const QImage Fitted = ReadPictureForImport(Path, {.Fit = true}, &Reason);
+            ASSERT_FALSE(Fitted.isNull()) << Reason.toStdString();
+            ASSERT_TRUE(Fitted == FitToTile(Whole)) << Form.Name << ", part " << Part;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -513,7 +574,9 @@ QImage AlphaRedGreen(const QImage &Picture)
 TEST(TileFit, RowsInAnyOrderAndLayoutGiveFitToTilesTile)
 {
     std::mt19937 Random(7);
-    for (const QSize Size : {QSize(1, 1), QSize(63, 65), QSize(100, 37), QSize(20, 200), QSize(300, 3)}) {
+    // The last two put many pixels under a column, which are summed in blocks.
+    for (const QSize Size :
+         {QSize(1, 1), QSize(63, 65), QSize(100, 37), QSize(20, 200), QSize(300, 3), QSize(5000, 2), QSize(16384, 1)}) {
         QImage Picture(Size, QImage::Format_RGBA8888);
         for (int y = 0; y < Size.height(); ++y) {
             const QByteArray Row = RandomBytes(4 * qsizetype(Size.width()), Random);
