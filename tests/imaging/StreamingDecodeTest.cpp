@@ -542,7 +542,7 @@ TEST(StreamingDecode16, EverySampleValueIsNarrowedAsQtNarrowsIt)
             TPngRows Png(File);
             ASSERT_EQ(Png.Open(TPngRows::TForm::Colours), TPngRows::TOpened::Ready) << Form.Name;
             QString Reason;
-            const QImage Fitted = ReadPictureForImport(Path, {.Fit = true}, &Reason);
+            const QImage Fitted = PictureForImport(Path, {.Fit = true}, &Reason);
             ASSERT_FALSE(Fitted.isNull()) << Reason.toStdString();
             ASSERT_TRUE(Fitted == FitToTile(Whole)) << Form.Name << ", part " << Part;
         }
