@@ -13,6 +13,7 @@
 // with the document as the command left it.
 class TApplication final : public QApplication {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TApplication)
 public:
     TApplication(int &argc, char **argv);
     ~TApplication() override;
