@@ -1,6 +1,7 @@
 #include "VersionControlCommands.h"
 
 #include "FileAccess.h"
+#include "Replacement.h"
 #include "FloorSet.h"
 #include "FloorsDiff.h"
 #include "FloorsMerge.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 #include <optional>
@@ -152,7 +152,7 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
             if (!OldPicture) {
                 QFile::remove(PicturePath);
             } else {
-                QSaveFile Restore(PicturePath);
+                TReplacementFile Restore(PicturePath);
                 if (OpenReplacement(Restore))
                     if (WriteAll(Restore, OldPicture->constData(), OldPicture->size()))
                         CommitReplacement(Restore);

@@ -2,6 +2,7 @@
 
 #include "BmpRows.h"
 #include "FileAccess.h"
+#include "Replacement.h"
 #include "PictureLimits.h"
 #include "PngRows.h"
 #include "ScaleAndDither.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -347,7 +347,7 @@ bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString
 {
     if (Image.isNull())
         return FailWith(ErrorString, u"no picture to write"_s);
-    QSaveFile File(Path);
+    TReplacementFile File(Path);
     if (!OpenReplacement(File, ErrorString))
         return false;
     // A 24-bit form: the file shows exactly these colours, fully opaque.
