@@ -266,7 +266,13 @@ bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
     errno = 0;
     if (!File.flush())
         return FailWith(ErrorString, SystemReason(File, errno));
-    if (::fsync(File.handle()) != 0 && errno != EINVAL)
+    // The data, and of the metadata only what reading it back needs.
+#ifdef Q_OS_LINUX
+    const int Flushed = ::fdatasync(File.handle());
+#else
+    const int Flushed = ::fsync(File.handle());
+#endif
+    if (Flushed != 0 && errno != EINVAL)
         return FailWith(ErrorString, qt_error_string(errno));
     return true;
 }
