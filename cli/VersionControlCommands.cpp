@@ -1,13 +1,13 @@
 #include "VersionControlCommands.h"
 
 #include "FileAccess.h"
-#include "Replacement.h"
 #include "FloorSet.h"
 #include "FloorsDiff.h"
 #include "FloorsMerge.h"
 #include "FloorsReview.h"
 #include "Imaging.h"
 #include "Palette.h"
+#include "Replacement.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -266,7 +266,7 @@ bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
     errno = 0;
     if (!File.flush())
         return FailWith(ErrorString, SystemReason(File, errno));
-    // The data, and of the metadata only what reading it back needs.
+        // The data, and of the metadata only what reading it back needs.
 #ifdef Q_OS_LINUX
     const int Flushed = ::fdatasync(File.handle());
 #else

@@ -215,8 +215,7 @@ bool IsOldStagingName(const QString &Name)
 // again is no one's only copy, and goes with the rest.
 void ClearOldStaging(const QDir &Folder)
 {
-    for (const QString &Name :
-         Folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    for (const QString &Name : Folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!IsOldStagingName(Name))
             continue;
         const QDir Aside(Folder.filePath(Name + u'/' + AsideName));
@@ -259,8 +258,8 @@ bool IsExportLeftover(const QString &Name)
 
 bool HoldsOnlyExportLeftovers(const QString &Path)
 {
-    const QStringList Names =
-        QDir(Path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList Names = QDir(Path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                   | QDir::System);
     return !Names.isEmpty() && std::all_of(Names.cbegin(), Names.cend(), IsExportLeftover);
 }
 

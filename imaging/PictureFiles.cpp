@@ -2,9 +2,9 @@
 
 #include "BmpRows.h"
 #include "FileAccess.h"
-#include "Replacement.h"
 #include "PictureLimits.h"
 #include "PngRows.h"
+#include "Replacement.h"
 #include "ScaleAndDither.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 // writer leaves is taken away by the next write into the folder, what a
 // living one holds and what the user named stays, links and permission bits
 // are kept.
-#include "FloorSet.h"
 #include "Replacement.h"
+#include "FloorSet.h"
 #include "TestFiles.h"
 
 #include <QDir>

@@ -171,8 +171,7 @@ TEST_F(KilledWriters, UnpackFinishesOrClearsAKilledExportFirst)
     ASSERT_TRUE(WriteBytes(Path(u"done/.vorrel-floors.commit/Tex0.png"_s), "whole and new"));
     Result = Run({u"unpack"_s, u"NEW"_s, u"done"_s});
     EXPECT_EQ(Result.Exit, 1);
-    EXPECT_EQ(Result.Err,
-              u"vorrel-floors: done: is not empty; unpack makes a new folder or fills an empty one\n"_s);
+    EXPECT_EQ(Result.Err, u"vorrel-floors: done: is not empty; unpack makes a new folder or fills an empty one\n"_s);
     EXPECT_EQ(FolderEntries(Path(u"done"_s)), QStringList{u"Tex0.png"_s});
     EXPECT_EQ(ReadBytes(Path(u"done/Tex0.png"_s)), QByteArray("whole and new"));
 }
@@ -206,7 +205,9 @@ TEST_F(KilledWriters, ExportClearsWhatEarlierVersionsLeft)
 // the next run.
 TEST_F(KilledWriters, ReplacedFileIsWholeAndTheNextRunLeavesNoTemporary)
 {
-    const auto SetFlag = [](const char *Value) { return QStringList{u"flag"_s, u"NEW"_s, u"3"_s, QString::fromUtf8(Value)}; };
+    const auto SetFlag = [](const char *Value) {
+        return QStringList{u"flag"_s, u"NEW"_s, u"3"_s, QString::fromUtf8(Value)};
+    };
     const qint64 RunMs = FullRunMs(SetFlag("9"));
     const QByteArray Nine = ReadBytes(Path(u"NEW"_s));
     ASSERT_EQ(Run(SetFlag("4")).Exit, 0);
