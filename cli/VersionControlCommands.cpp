@@ -7,10 +7,10 @@
 #include "FloorsReview.h"
 #include "Imaging.h"
 #include "Palette.h"
+#include "Replacement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 #include <optional>
@@ -148,7 +148,7 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
             if (!OldPicture) {
                 QFile::remove(PicturePath);
             } else {
-                QSaveFile Restore(PicturePath);
+                TReplacementFile Restore(PicturePath);
                 if (OpenReplacement(Restore))
                     if (WriteAll(Restore, OldPicture->constData(), OldPicture->size()))
                         CommitReplacement(Restore);

@@ -1,8 +1,11 @@
 #include "FileAccess.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 
@@ -162,41 +165,6 @@ bool IsLinkLoop(const QString &Path, QString *ErrorString)
 }
 #endif
 
-bool OpenReplacement(QSaveFile &File, QString *ErrorString, TReplaceMode Mode)
-{
-    if (!IsReplaceableFile(File.fileName(), ErrorString))
-        return false;
-    // Where the folder takes no new file but the file itself may be written,
-    // the file is rewritten in place rather than not saved at all, unless
-    // the caller wants the file whole or not at all.
-    File.setDirectWriteFallback(Mode == TReplaceMode::InPlaceWhenFolderIsReadOnly);
-    if (File.open(QIODevice::WriteOnly))
-        return true;
-    const QFileInfo Target(File.fileName());
-    if (Mode == TReplaceMode::WholeFileOnly && Target.exists() && Target.isWritable()
-        && !QFileInfo(Target.absolutePath()).isWritable())
-        return FailWith(ErrorString,
-                        u"is in a read-only folder; %1 can't be replaced safely there"_s.arg(Target.fileName()));
-    return FailWith(ErrorString, File.errorString());
-}
-
-bool CommitReplacement(QSaveFile &File, QString *ErrorString)
-{
-    // After a failed write the reason is that write's; cancelling replaces
-    // the file's error text with one of its own.
-    if (File.error() != QFileDevice::NoError) {
-        const QString Reason = File.errorString();
-        File.cancelWriting();
-        return FailWith(ErrorString, Reason);
-    }
-    // commit() flushes what is still buffered, and a full disk may only show
-    // then.
-    errno = 0;
-    if (!File.commit())
-        return FailWith(ErrorString, SystemReason(File, errno));
-    return true;
-}
-
 bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorString)
 {
     errno = 0;
@@ -244,6 +212,118 @@ bool SyncFile(const QString &, QString *)
 
 bool SyncFolder(const QString &, QString *)
 {
+    return true;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *ErrorString)
+{
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(Mode));
+    if (Fd < 0) {
+        const int Error = errno;
+        FailWith(ErrorString, qt_error_string(Error));
+        if (Error == EEXIST)
+            return TNewFile::NameTaken;
+        return Error == EACCES ? TNewFile::NotAllowed : TNewFile::Failed;
+    }
+    // Between the making and the lock, a sweep may have found the file
+    // unheld and taken it away, or hold it right now: then it is given up
+    // for another name.
+    struct stat Info {};
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(Fd, &Info) != 0 || Info.st_nlink == 0) {
+        ::close(Fd);
+        FailWith(ErrorString, qt_error_string(EEXIST));
+        return TNewFile::NameTaken;
+    }
+    if (!File.open(Fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        FailWith(ErrorString, File.errorString());
+        ::unlink(QFile::encodeName(Path).constData());
+        return TNewFile::Failed;
+    }
+    return TNewFile::Made;
+}
+
+void RemoveIfAbandoned(const QString &Path)
+{
+    const QByteArray Name = QFile::encodeName(Path);
+    const int Fd = ::open(Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
+        return;
+    struct stat Held {};
+    struct stat Named {};
+    // The name must still be that very file once the lock is taken: a writer
+    // that finished in the meantime renamed it away.
+    if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && ::flock(Fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(Name.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino)
+        ::unlink(Name.constData());
+    ::close(Fd); // also lets go of the lock
+}
+
+bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
+{
+    errno = 0;
+    if (!File.flush())
+        return FailWith(ErrorString, SystemReason(File, errno));
+        // The data, and of the metadata only what reading it back needs.
+#ifdef Q_OS_LINUX
+    const int Flushed = ::fdatasync(File.handle());
+#else
+    const int Flushed = ::fsync(File.handle());
+#endif
+    if (Flushed != 0 && errno != EINVAL)
+        return FailWith(ErrorString, qt_error_string(errno));
+    return true;
+}
+
+bool RenameReplacing(const QString &From, const QString &To, QString *ErrorString)
+{
+    if (::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) != 0)
+        return FailWith(ErrorString, qt_error_string(errno));
+    return true;
+}
+#else
+TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *ErrorString)
+{
+    File.setFileName(Path);
+    if (QFileInfo::exists(Path) || QFileInfo(Path).isSymLink()) {
+        FailWith(ErrorString, u"already exists"_s);
+        return TNewFile::NameTaken;
+    }
+    if (!File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        FailWith(ErrorString, File.errorString());
+        return QFileInfo(QFileInfo(Path).absolutePath()).isWritable() ? TNewFile::Failed : TNewFile::NotAllowed;
+    }
+    // The bits the caller asked for, as far as Qt can set them.
+    const unsigned Owner = (Mode >> 6) & 7;
+    File.setPermissions(
+        QFileDevice::Permissions::fromInt((Owner << 12) | (Owner << 8) | (((Mode >> 3) & 7) << 4) | (Mode & 7)));
+    return TNewFile::Made;
+}
+
+void RemoveIfAbandoned(const QString &Path)
+{
+    const QFileInfo Info(Path);
+    if (Info.isFile() && !Info.isSymLink() && Info.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600)
+        QFile::remove(Path);
+}
+
+bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
+{
+    errno = 0;
+    if (!File.flush())
+        return FailWith(ErrorString, SystemReason(File, errno));
+    return true;
+}
+
+bool RenameReplacing(const QString &From, const QString &To, QString *ErrorString)
+{
+    std::error_code Error;
+    std::filesystem::rename(std::filesystem::path(From.toStdWString()), std::filesystem::path(To.toStdWString()),
+                            Error);
+    if (Error)
+        return FailWith(ErrorString, QString::fromLocal8Bit(Error.message()));
     return true;
 }
 #endif

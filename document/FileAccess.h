@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -52,23 +51,33 @@ bool IsSameFile(const QString &A, const QString &B);
 // write must be stopped first, or it would put a file in place of the link.
 bool IsLinkLoop(const QString &Path, QString *ErrorString = nullptr);
 
-// What a save does where no file can be made beside its target (a read-only
-// folder) but the target itself may be written.
-enum class TReplaceMode {
-    InPlaceWhenFolderIsReadOnly, // write the target in place: a failed write leaves it incomplete
-    WholeFileOnly,               // refuse, and say that the folder is read-only
+// How the making of a new file went (MakeHeldFile).
+enum class TNewFile {
+    Made,
+    NameTaken,  // something has that name, or a sweep took the file away at once: try another name
+    NotAllowed, // the folder takes no new file (its permission bits)
+    Failed,
 };
 
-// Opens File (a QSaveFile named after its target) for writing when the target
-// may be replaced. Normally the new contents go to a temporary file beside the
-// target, and nothing on disk changes until CommitReplacement puts it in the
-// target's place. Where no file can be made beside the target, Mode decides.
-bool OpenReplacement(QSaveFile &File, QString *ErrorString = nullptr,
-                     TReplaceMode Mode = TReplaceMode::InPlaceWhenFolderIsReadOnly);
+// Makes a new file at Path, where nothing may be yet, and opens it in File for
+// writing, with the permission bits Mode (octal, before the umask). While File
+// keeps it open, the file carries an advisory lock, so that a later writer can
+// tell it from one that a killed writer left (RemoveIfAbandoned). Where the
+// system has no such locks, the file is made without one.
+TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *ErrorString = nullptr);
 
-// Puts the written file in place of the target, unless an earlier write into
-// it failed; on failure the target is left as it was and the reason given.
-bool CommitReplacement(QSaveFile &File, QString *ErrorString = nullptr);
+// Removes the regular file at Path when no living writer holds it. Where the
+// system cannot tell, only a file untouched for a day counts as abandoned.
+// Links and anything but regular files are left alone.
+void RemoveIfAbandoned(const QString &Path);
+
+// Flushes the data of File, open for writing, to the disk itself. A file
+// system that cannot flush is no fault.
+bool SyncOpenFile(QFileDevice &File, QString *ErrorString = nullptr);
+
+// Renames From to To, replacing a file at To in the same step; on failure the
+// system's reason.
+bool RenameReplacing(const QString &From, const QString &To, QString *ErrorString = nullptr);
 
 // The reason a read or write of File failed: the file's own error text, or
 // where that is Qt's generic "Unknown error", the system's text for Error (an

@@ -101,7 +101,7 @@ bool TFloorSet::ReadFloors(const QString &Path, QString *ErrorString)
 
 bool TFloorSet::WriteFloors(const QString &Path, QString *ErrorString, TReplaceMode Mode) const
 {
-    QSaveFile File(Path);
+    TReplacementFile File(Path);
     if (!OpenReplacement(File, ErrorString, Mode))
         return false;
     const std::span<std::uint8_t, FloorsFileBytes> Image = StagingBuffer();

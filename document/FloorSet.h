@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileAccess.h"
+#include "Replacement.h"
 
 #include <QString>
 

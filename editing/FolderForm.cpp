@@ -120,7 +120,7 @@ TOutcome CheckUnpackTarget(const QString &FolderArgument)
                                  + u"); unpack makes a new folder"_s);
     if (Target.exists() && !Target.isDir())
         return TOutcome::refused(Folder + u": is not a folder; unpack makes a new folder"_s);
-    if (Target.exists() && !IsEmptyFolder(Folder))
+    if (Target.exists() && !IsEmptyFolder(Folder) && !HoldsOnlyExportLeftovers(Folder))
         return TOutcome::refused(Folder + u": is not empty; unpack makes a new folder or fills an empty one"_s);
     return {};
 }

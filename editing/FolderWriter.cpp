@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 using namespace Qt::StringLiterals;
@@ -167,7 +167,7 @@ bool MoveIntoPlace(const QString &Staging, const QString &Target)
 // script) would be left in a folder that no longer has a name. It is filled
 // instead, the finished files moved in one by one and floors.json last, so
 // that a folder filled only in part has no manifest and pack refuses it.
-bool FillInPlace(const QString &Staging, const QString &Target, const QString &LastName, QString &Reason)
+bool FillInPlace(const QString &Staging, const QString &Target, const QString &LastName, QString *Reason)
 {
     QDir From(Staging);
     QStringList Names = From.entryList(QDir::Files | QDir::Hidden);
@@ -175,12 +175,10 @@ bool FillInPlace(const QString &Staging, const QString &Target, const QString &L
     Names.append(LastName);
     for (const QString &Name : std::as_const(Names)) {
         const QString To = QDir(Target).filePath(Name);
-        if (!QFile::rename(From.filePath(Name), To)) {
-            Reason = To + u": could not be moved in place"_s;
-            return false;
-        }
+        if (!QFile::rename(From.filePath(Name), To))
+            return FailWith(Reason, To + u": could not be moved in place"_s);
     }
-    return SyncFolder(Target, &Reason) && From.rmdir(Staging);
+    return SyncFolder(Target, Reason) && From.rmdir(Staging);
 }
 
 bool IsCurrentFolder(const QString &Target)
@@ -190,21 +188,54 @@ bool IsCurrentFolder(const QString &Target)
 
 // Flushes every file of the finished folder, and the folder itself, to disk,
 // so that what the rename puts in place is there after a power cut too.
-std::optional<QString> SyncStaging(const QString &Staging, const QString &Shown)
+bool SyncStaging(const QString &Staging, const QString &Shown, QString *Reason)
 {
     const QDir Out(Staging);
-    QString Reason;
+    QString Why;
     for (const QString &Name : Out.entryList(QDir::Files | QDir::Hidden))
-        if (!SyncFile(Out.filePath(Name), &Reason))
-            return QDir(Shown).filePath(Name) + u": could not be written: "_s + Reason;
-    if (!SyncFolder(Staging, &Reason))
-        return Shown + u": could not be written: "_s + Reason;
-    return std::nullopt;
+        if (!SyncFile(Out.filePath(Name), &Why))
+            return FailWith(Reason, QDir(Shown).filePath(Name) + u": could not be written: "_s + Why);
+    if (!SyncFolder(Staging, &Why))
+        return FailWith(Reason, Shown + u": could not be written: "_s + Why);
+    return true;
+}
+
+// The staging folder of an export by an earlier version, which took no lock:
+// ".vorrel-floors-" and six random characters.
+bool IsOldStagingName(const QString &Name)
+{
+    static const QRegularExpression Form(u"^\\.vorrel-floors-[A-Za-z0-9_-]{6}$"_s);
+    return Form.match(Name).hasMatch();
+}
+
+// Takes away what killed exports of earlier versions left in Folder. Such an
+// export moved each old file into its staging folder's "replaced" before it
+// moved the new one in, so a kill between the two left the old file there as
+// its only copy: that one is put back. An old file whose place holds a file
+// again is no one's only copy, and goes with the rest.
+void ClearOldStaging(const QDir &Folder)
+{
+    for (const QString &Name : Folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!IsOldStagingName(Name))
+            continue;
+        const QDir Aside(Folder.filePath(Name + u'/' + AsideName));
+        bool PutBack = false;
+        for (const QString &File : Aside.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QFileInfo Place(Folder.filePath(File));
+            if (!Place.exists() && !Place.isSymLink())
+                PutBack = RenameOver(Aside.filePath(File), Place.filePath()) || PutBack;
+        }
+        // The old files are back for good before their hiding place goes.
+        if (PutBack && !SyncFolder(Folder.path()))
+            continue;
+        QDir(Folder.filePath(Name)).removeRecursively();
+    }
 }
 
 // Finishes or clears what a killed export into Folder left: a commit folder
 // is finished (its files were all on disk before it got its name), a staging
-// folder is taken away. Called with the folder's lock held.
+// folder is taken away, and so is what earlier versions left. Called with the
+// folder's lock held.
 void RecoverInto(const QDir &Folder)
 {
     const QDir Committed(Folder.filePath(IntoCommitName));
@@ -215,9 +246,22 @@ void RecoverInto(const QDir &Folder)
         QDir(Committed.path()).removeRecursively();
     }
     QDir(Folder.filePath(IntoStagingName)).removeRecursively();
+    ClearOldStaging(Folder);
+}
+
+bool IsExportLeftover(const QString &Name)
+{
+    return Name == IntoLockName || Name == IntoStagingName || Name == IntoCommitName || IsOldStagingName(Name);
 }
 
 } // namespace
+
+bool HoldsOnlyExportLeftovers(const QString &Path)
+{
+    const QStringList Names = QDir(Path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                   | QDir::System);
+    return !Names.isEmpty() && std::all_of(Names.cbegin(), Names.cend(), IsExportLeftover);
+}
 
 TFolderWriter::TFolderWriter(const QString &Folder, TKind Kind, QString LastName, TRename Rename)
     : FFolder(QDir::cleanPath(Folder))
@@ -268,6 +312,18 @@ bool TFolderWriter::BeginNewFolder(QString *Reason)
         return FailWith(Reason, FFolder + u": cannot be made: the folder "_s + Parent.path() + u" does not exist"_s);
 
     RemoveAbandonedStaging(Parent);
+    // An empty folder but for what a killed export left: that export is
+    // finished or cleared first, under its own lock.
+    if (TargetInfo.isDir() && HoldsOnlyExportLeftovers(FTarget)) {
+        const QString ExportLockPath = QDir(FTarget).filePath(IntoLockName);
+        QLockFile ExportLock(ExportLockPath);
+        if (!TakeLock(ExportLock, ExportLockPath))
+            return FailWith(Reason, FFolder + u": an export into this folder is running"_s);
+        RecoverInto(QDir(FTarget));
+        ExportLock.unlock();
+        if (!IsEmptyFolder(FTarget))
+            return FailWith(Reason, FFolder + u": is not empty; unpack makes a new folder or fills an empty one"_s);
+    }
     const QString LockPath = Parent.filePath(LockName(TargetInfo.fileName()));
     FLock = std::make_unique<QLockFile>(LockPath);
     FLock->setStaleLockTime(0);
@@ -332,12 +388,12 @@ bool TFolderWriter::BeginIntoFolder(QString *Reason)
 
 bool TFolderWriter::CommitNewFolder(QString *Reason)
 {
-    if (auto Message = SyncStaging(FStaging, FFolder))
-        return FailWith(Reason, *Message);
+    if (!SyncStaging(FStaging, FFolder, Reason))
+        return false;
     QString Why;
     if (QFileInfo(FTarget).isDir() && IsCurrentFolder(FTarget)) {
-        if (!FillInPlace(FStaging, FTarget, FLastName, Why))
-            return FailWith(Reason, Why);
+        if (!FillInPlace(FStaging, FTarget, FLastName, Reason))
+            return false;
     } else if (!MoveIntoPlace(FStaging, FTarget)) {
         return FailWith(Reason, FFolder + u": could not be put in place"_s);
     }
@@ -351,8 +407,8 @@ bool TFolderWriter::CommitNewFolder(QString *Reason)
 
 bool TFolderWriter::CommitIntoFolder(QString *Reason)
 {
-    if (auto Message = SyncStaging(FStaging, FFolder))
-        return FailWith(Reason, *Message);
+    if (!SyncStaging(FStaging, FFolder, Reason))
+        return false;
     const QDir Target(FTarget);
     const QString Committed = Target.filePath(IntoCommitName);
     QString Why;

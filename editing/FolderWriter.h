@@ -89,6 +89,11 @@ private:
     bool FCommitted = false;
 };
 
+// Whether Path holds nothing but what killed exports into it left (their
+// lock, staging or commit folder): unpack, which fills only an empty folder,
+// finishes or clears that first and then fills it.
+bool HoldsOnlyExportLeftovers(const QString &Path);
+
 // Why the link at Path leads to nothing usable, in the system's words ("Too
 // many levels of symbolic links" for a loop).
 QString LinkTrouble(const QString &Path);

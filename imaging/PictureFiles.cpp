@@ -4,12 +4,12 @@
 #include "FileAccess.h"
 #include "PictureLimits.h"
 #include "PngRows.h"
+#include "Replacement.h"
 #include "ScaleAndDither.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -398,7 +398,7 @@ bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString
 {
     if (Image.isNull())
         return FailWith(ErrorString, u"no picture to write"_s);
-    QSaveFile File(Path);
+    TReplacementFile File(Path);
     if (!OpenReplacement(File, ErrorString))
         return false;
     // A 24-bit form: the file shows exactly these colours, fully opaque.

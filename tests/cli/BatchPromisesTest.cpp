@@ -1,6 +1,7 @@
 // What the README promises of vorrel-floors, tried the hard way through the
 // real executable: one line on standard error, the system's reason on a full
-// disk, nothing left behind by a killed unpack, no half-written FLOORS in a
+// disk, nothing left behind by a killed unpack (killed exports are in
+// tests/robustness), no half-written FLOORS in a
 // read-only folder, edits judged by colour, manifest mistakes refused, unpack
 // into the current or a linked folder, and a word when pictures are matched
 // by colour.
@@ -202,52 +203,6 @@ TEST_F(BatchPromises, ASecondUnpackIntoAFolderBeingWrittenIsRefused)
     EXPECT_TRUE(IsOneLine(Result.Err)) << Result.Err.toStdString();
     EXPECT_TRUE(Result.Err.contains(u"out: another unpack into this folder is running"_s)) << Result.Err.toStdString();
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
-}
-
-// ---- a killed export -------------------------------------------------------
-
-// Killed at any moment, export leaves every picture of the folder whole, the
-// old one or the new one, never missing; the next export into the folder
-// finishes or clears what the killed one left, and leaves nothing hidden.
-TEST_F(BatchPromises, KilledExportLeavesOldOrNewPicturesAndTheNextRunClears)
-{
-    ASSERT_TRUE(WriteBytes(Path("OLD"), RandomFloors(5)));
-    const QStringList Export{u"export"_s, u"FLOORS"_s, u"textures"_s, u"--mips"_s};
-    ASSERT_EQ(Run({u"export"_s, u"OLD"_s, u"textures"_s, u"--mips"_s}).Exit, 0);
-    const auto Old = SnapshotFolder(Path("textures"));
-    QElapsedTimer Clock;
-    Clock.start();
-    ASSERT_EQ(Run({u"export"_s, u"FLOORS"_s, u"fresh"_s, u"--mips"_s}).Exit, 0);
-    const qint64 FullRunMs = std::max<qint64>(Clock.elapsed(), 20);
-    const auto New = SnapshotFolder(Path("fresh"));
-    ASSERT_EQ(New.size(), 2 * SlotCount);
-    ASSERT_NE(Old, New);
-
-    std::mt19937 Random(31);
-    int Killed = 0;
-    for (int Round = 0; Round < 12; ++Round) {
-        QProcess Process;
-        Process.setWorkingDirectory(Dir.path());
-        Process.start(QStringLiteral(VORREL_FLOORS_TOOL), Export);
-        ASSERT_TRUE(Process.waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(Random() % static_cast<unsigned>(FullRunMs)));
-        Process.kill();
-        Process.waitForFinished();
-        Killed += Process.exitStatus() == QProcess::CrashExit ? 1 : 0;
-
-        const QStringList Pictures = QDir(Path("textures")).entryList(QDir::Files);
-        EXPECT_EQ(Pictures.size(), 2 * SlotCount) << "round " << Round;
-        for (const QString &Name : Pictures) {
-            const QByteArray Bytes = ReadBytes(Path("textures/") + Name);
-            EXPECT_TRUE(Bytes == Old.value(Name) || Bytes == New.value(Name))
-                << "round " << Round << ": " << Name.toStdString();
-        }
-    }
-    EXPECT_GT(Killed, 0) << "every run ended before its kill; the rounds tried nothing";
-
-    const TRun Next = Run(Export);
-    EXPECT_EQ(Next.Exit, 0) << Next.Err.toStdString();
-    EXPECT_EQ(SnapshotFolder(Path("textures")), New);
 }
 
 // A writer killed after it made its lock file but before it wrote its name

@@ -364,8 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        T.OwnFolder("open", 0755);
                                        return T.OwnFile("open/FLOORS", OldFile, 0644);
                                    },
-                                   qt_error_string(EFBIG), true,
-                                   "a write that runs out of room gives no reason of the system's"}),
+                                   qt_error_string(EFBIG), true}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace
