@@ -101,6 +101,17 @@ void SetFilePixel(QByteArray &Bytes, int Slot, int Level, int X, int Y, std::uin
     Bytes[FlagBytes + Slot * SlotRecordBytes + PixelAddress(Level, X, Y)] = static_cast<char>(Entry);
 }
 
+// Seed 4's FLOORS image with entry 0 nowhere in slot 9, so that every pixel
+// painted there in entry 0 changes.
+QByteArray WithoutEntryZeroIn9()
+{
+    QByteArray Bytes = MakeFloorsBytes(4);
+    for (int i = 0; i < SlotPixelBytes; ++i)
+        if (Bytes[FlagBytes + 9 * SlotRecordBytes + i] == 0)
+            Bytes[FlagBytes + 9 * SlotRecordBytes + i] = 1;
+    return Bytes;
+}
+
 TPixelSet Differences(const TSlotPixels &Before, const TSlotPixels &After, int Level)
 {
     TPixelSet Changed;
@@ -163,13 +174,8 @@ private slots:
         QFETCH(int, Level);
         QFETCH(QList<QPoint>, Path);
         QFETCH(TPixelSet, Expected);
-        // Entry 0 nowhere in slot 9, so every painted pixel changes.
-        QByteArray Bytes = MakeFloorsBytes(4);
-        for (int i = 0; i < SlotPixelBytes; ++i)
-            if (Bytes[FlagBytes + 9 * SlotRecordBytes + i] == 0)
-                Bytes[FlagBytes + 9 * SlotRecordBytes + i] = 1;
         TTouchUpEditor E;
-        QVERIFY(E.Prepare(Bytes, 9, Zoom, Level));
+        QVERIFY(E.Prepare(WithoutEntryZeroIn9(), 9, Zoom, Level));
         const TSlotPixels Before = E.Pixels(9);
         const QByteArray File = FloorsImage(E.Main.document().floorSet());
 
@@ -493,12 +499,8 @@ private slots:
     void aCommandWhileTheButtonIsHeldEndsTheStrokeFirst()
     {
         QFETCH(QString, Command);
-        QByteArray Bytes = MakeFloorsBytes(4);
-        for (int i = 0; i < SlotPixelBytes; ++i)
-            if (Bytes[FlagBytes + 9 * SlotRecordBytes + i] == 0)
-                Bytes[FlagBytes + 9 * SlotRecordBytes + i] = 1;
         TTouchUpEditor E;
-        QVERIFY(E.Prepare(Bytes, 9, 2, 0));
+        QVERIFY(E.Prepare(WithoutEntryZeroIn9(), 9, 2, 0));
         const QByteArray Opened = FloorsImage(E.Main.document().floorSet());
         // A step before the stroke, done or (for redo) undone.
         QTest::mouseClick(E.btMirror, Qt::LeftButton);
