@@ -57,7 +57,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
     , ui(std::make_unique<Ui::TMain>())
     , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
-    , FPrompts(std::make_unique<TWindowPrompts>(*this, *FDialogs, sdSaveFloors))
+    , FPrompts(std::make_unique<TWindowPrompts>(*this, *FDialogs, odOpenFloors, sdSaveFloors))
     , FManager(new TDocumentManager(*FPrompts, this))
     , FDocument(FManager->document())
 {
@@ -117,10 +117,10 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
 
     // With a prefix of our own the items read "Undo Mirror (slot 12)", and
     // plain "Undo" when there is nothing to undo.
-    mEditUndo = FDocument->undoStack()->createUndoAction(this, tr("&Undo"));
+    mEditUndo = FDocument->createUndoAction(this, tr("&Undo"));
     mEditUndo->setObjectName(u"mEditUndo"_s);
     mEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mEditRedo = FDocument->undoStack()->createRedoAction(this, tr("&Redo"));
+    mEditRedo = FDocument->createRedoAction(this, tr("&Redo"));
     mEditRedo->setObjectName(u"mEditRedo"_s);
     // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
     mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
@@ -135,20 +135,16 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     FileNameChanged(FDocument->fileName());
     connect(FDocument, &TFloorDocument::modifiedChanged, this, &QWidget::setWindowModified);
 
-    // Before a logout the session manager asks first: the same question, and
-    // Cancel cancels the logout. Edits let go then are not asked about again
-    // as the session closes the window, unless more follow.
+    // Before a logout the session manager asks first; the document manager
+    // answers, with the user when the session allows a question.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &Session) {
-        if (!Session.allowsInteraction())
-            return;
-        const bool Go = FManager->maybeSave();
-        Session.release();
-        if (Go)
-            FLetGo = true;
-        else
+        const bool MayAsk = Session.allowsInteraction();
+        const bool Cancel = FManager->answerLogout(MayAsk);
+        if (MayAsk)
+            Session.release();
+        if (Cancel)
             Session.cancel();
     });
-    connect(FDocument->undoStack(), &QUndoStack::indexChanged, this, [this] { FLetGo = false; });
 
     setAcceptDrops(true);
 
@@ -443,27 +439,12 @@ QImage TMain::TextureToBitmap() const
 
 void TMain::pbAtlasMouseDown(int Slot)
 {
-    SelectTexture(Slot);
+    FDocument->setCurrent(Slot);
 }
 
 void TMain::seFlagChange(int Value)
 {
     FDocument->setFlag(Value);
-}
-
-void TMain::SelectTexture(int Index)
-{
-    FDocument->setCurrent(Index);
-}
-
-void TMain::SetFileName(const QString &Path)
-{
-    FDocument->setFileName(Path);
-}
-
-void TMain::setUndoLimit(int Steps)
-{
-    FDocument->setUndoLimit(Steps);
 }
 
 // --- boxes ---
@@ -507,14 +488,9 @@ void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
 
 // --- FLOORS file ---
 
-void TMain::LoadFloors(const QString &Path)
-{
-    FManager->open(Path);
-}
-
 void TMain::closeEvent(QCloseEvent *Event)
 {
-    if (!FLetGo && !FManager->maybeSave()) {
+    if (!FManager->mayEnd()) {
         Event->ignore();
         return;
     }
@@ -530,12 +506,7 @@ void TMain::changeEvent(QEvent *Event)
 
 void TMain::mFileOpenClick()
 {
-    if (!FManager->maybeSave())
-        return;
-    odOpenFloors.FileName = FDocument->fileName();
-    if (!FDialogs->RunFileDialog(this, odOpenFloors))
-        return;
-    LoadFloors(odOpenFloors.FileName);
+    FManager->openChosen();
 }
 
 void TMain::mFileSaveClick()
@@ -554,12 +525,7 @@ void TMain::mFileOpenPALFileClick()
 {
     if (!FDialogs->RunFileDialog(this, odOpenPAL))
         return;
-    OpenPalette(odOpenPAL.FileName);
-}
-
-void TMain::OpenPalette(const QString &Path)
-{
-    FManager->loadPalette(Path);
+    FManager->loadPalette(odOpenPAL.FileName);
 }
 
 void TMain::mFileQuitClick()
@@ -758,13 +724,10 @@ void TMain::dropEvent(QDropEvent *Event)
         Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
         break;
     case TDropKind::Palette:
-        Command = [this, Path = Drop.Path] { OpenPalette(Path); };
+        Command = [this, Path = Drop.Path] { FManager->loadPalette(Path); };
         break;
     case TDropKind::Floors:
-        Command = [this, Path = Drop.Path] {
-            if (FManager->maybeSave())
-                LoadFloors(Path);
-        };
+        Command = [this, Path = Drop.Path] { FManager->openAsked(Path); };
         break;
     case TDropKind::NotFloors:
         // Never opened: the next save would cut the file to a FLOORS file's size.

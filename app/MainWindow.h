@@ -46,8 +46,6 @@ public:
     const QImage &preview() const { return Preview; }
     // Every change to the document since it was opened; Edit ▸ Undo and Redo walk it.
     const QUndoStack &undoStack() const { return *FDocument->undoStack(); }
-    // Empties the history and keeps at most Steps steps from now on.
-    void setUndoLimit(int Steps);
     // File ▸ Compare With…: the file compared with and the slots that differ from it.
     const TCompareMode &compareMode() const { return *FCompare; }
 
@@ -58,20 +56,13 @@ public:
     const TFileDialog &openImageDialog() const { return odOpenImage; }
     const TFileDialog &openPalDialog() const { return odOpenPAL; }
 
-    void SelectTexture(int Index);
-    void SetFileName(const QString &Path);
-    void LoadFloors(const QString &Path);
-
-public slots:
-    // The commands that the robustness tests run straight, without a click.
+private slots:
     void btOpenClick();
     void btSaveClick();
     void mFileOpenClick();
     void mFileSaveAsClick();
     void mFileExportPNGClick();
     void mFileOpenPALFileClick();
-
-private slots:
     void pbAtlasMouseDown(int Slot);
     void seFlagChange(int Value);
 
@@ -109,7 +100,6 @@ protected:
 
 private:
     void FormCreate();
-    void OpenPalette(const QString &Path);
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
@@ -193,8 +183,6 @@ private:
     QPoint FPointerPixel;
     // What the drag in progress carries, decided when it entered.
     TDrop FDrag;
-    // The edits were let go when the session ended; closing asks no more.
-    bool FLetGo = false;
 
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;

@@ -50,13 +50,20 @@ QString TStatusBar::PaletteText(const QString &Path)
 
 QString TStatusBar::PointerText(int Slot, QPoint Pixel, int Index, const TPalette &Palette)
 {
+    return PointerText(Slot, 0, Pixel, Index, Palette);
+}
+
+QString TStatusBar::PointerText(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette)
+{
     if (Slot < 0 || Index < 0 || Index >= PaletteSize)
         return {};
     const auto Entry = static_cast<std::size_t>(Index);
-    return tr("slot %1, x %2, y %3: index %4 (%5, %6, %7)")
-        .arg(Slot)
-        .arg(Pixel.x())
-        .arg(Pixel.y())
+    // Level 0 is what the atlas shows: it reads the same from either view.
+    const QString Where = Level <= 0
+        ? tr("slot %1, x %2, y %3").arg(Slot).arg(Pixel.x()).arg(Pixel.y())
+        : tr("slot %1, level %2, x %3, y %4").arg(Slot).arg(Level).arg(Pixel.x()).arg(Pixel.y());
+    return tr("%1: index %2 (%3, %4, %5)")
+        .arg(Where)
         .arg(Index)
         .arg(Palette.Red[Entry])
         .arg(Palette.Green[Entry])
@@ -75,30 +82,12 @@ void TStatusBar::setPaletteFile(const QString &Path)
 
 void TStatusBar::setPointer(int Slot, QPoint Pixel, int Index, const TPalette &Palette)
 {
-    SetText(FPointer, PointerText(Slot, Pixel, Index, Palette));
+    setPointer(Slot, 0, Pixel, Index, Palette);
 }
 
 void TStatusBar::setPointer(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette)
 {
     SetText(FPointer, PointerText(Slot, Level, Pixel, Index, Palette));
-}
-
-QString TStatusBar::PointerText(int Slot, int Level, QPoint Pixel, int Index, const TPalette &Palette)
-{
-    if (Level <= 0)
-        return PointerText(Slot, Pixel, Index, Palette);
-    if (Slot < 0 || Index < 0 || Index >= PaletteSize)
-        return {};
-    const auto Entry = static_cast<std::size_t>(Index);
-    return tr("slot %1, level %2, x %3, y %4: index %5 (%6, %7, %8)")
-        .arg(Slot)
-        .arg(Level)
-        .arg(Pixel.x())
-        .arg(Pixel.y())
-        .arg(Index)
-        .arg(Palette.Red[Entry])
-        .arg(Palette.Green[Entry])
-        .arg(Palette.Blue[Entry]);
 }
 
 QString TStatusBar::slotText() const

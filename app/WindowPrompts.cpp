@@ -25,9 +25,10 @@ QMessageBox::StandardButton ButtonOf(TDocumentPrompts::TAnswer Answer)
 
 } // namespace
 
-TWindowPrompts::TWindowPrompts(QWidget &Window, TDialogs &Dialogs, TFileDialog &SaveDialog)
+TWindowPrompts::TWindowPrompts(QWidget &Window, TDialogs &Dialogs, TFileDialog &OpenDialog, TFileDialog &SaveDialog)
     : FWindow(Window)
     , FDialogs(Dialogs)
+    , FOpenDialog(OpenDialog)
     , FSaveDialog(SaveDialog)
 {
 }
@@ -56,10 +57,20 @@ void TWindowPrompts::showError(const QString &Text, const QString &Reason)
 
 bool TWindowPrompts::chooseSavePath(QString &Path)
 {
-    FSaveDialog.FileName = Path;
-    if (!FDialogs.RunFileDialog(&FWindow, FSaveDialog))
+    return ChoosePath(FSaveDialog, Path);
+}
+
+bool TWindowPrompts::chooseOpenPath(QString &Path)
+{
+    return ChoosePath(FOpenDialog, Path);
+}
+
+bool TWindowPrompts::ChoosePath(TFileDialog &Dialog, QString &Path)
+{
+    Dialog.FileName = Path;
+    if (!FDialogs.RunFileDialog(&FWindow, Dialog))
         return false;
-    Path = FSaveDialog.FileName;
+    Path = Dialog.FileName;
     return true;
 }
 

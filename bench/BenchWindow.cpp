@@ -81,6 +81,15 @@ T *Control(const char *Name)
     return Found;
 }
 
+// Selects Slot as the user does, by a click in the middle of its tile.
+void SelectSlot(int Slot)
+{
+    QTest::mouseClick(Control<TAtlasView>("pbAtlas"), Qt::LeftButton, {},
+                      QPoint((Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32));
+    if (Main->document().current() != Slot)
+        Fail(u"the click did not select slot "_s + QString::number(Slot));
+}
+
 // The repaint a command asks for happens through the event loop; running it
 // here puts the painting of the atlas view and the preview into the figure.
 void FinishCommand()
@@ -245,7 +254,7 @@ void BM_CommandPencilMove8x(benchmark::State &State)
 {
     constexpr int Zoom = 8;
     QWidget *const Picture = PaintingPicture(Zoom, "btPencil");
-    Main->SelectTexture(0);
+    SelectSlot(0);
     FinishCommand();
     int Step = 0;
     Qt::MouseButton Button = Qt::LeftButton;
@@ -276,7 +285,7 @@ void BM_CommandPencilMove8x(benchmark::State &State)
 void BM_CommandFillWholeLevel(benchmark::State &State)
 {
     QWidget *const Picture = PaintingPicture(1, "btFill");
-    Main->SelectTexture(UniformSlot);
+    SelectSlot(UniformSlot);
     FinishCommand();
     bool Right = false;
     for (auto _ : State) {
@@ -289,7 +298,7 @@ void BM_CommandFillWholeLevel(benchmark::State &State)
     if (Main->document().floorSet().Textures[UniformSlot].Pixels[4095]
         != Main->document().floorSet().Textures[UniformSlot].Pixels[0])
         Fail(u"the fill did not cover the whole level"_s);
-    Main->SelectTexture(0);
+    SelectSlot(0);
     PaintingPicture(2, "btPencil");
     FinishCommand();
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -19,6 +20,8 @@ TDocumentManager::TDocumentManager(TDocumentPrompts &Prompts, QObject *Parent)
 {
     connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
     connect(&FWatcher, &TFileWatcher::changed, this, &TDocumentManager::DocumentFileChanged);
+    // Any step done, undone or redone after a logout let edits go is asked about again.
+    connect(FDocument->undoStack(), &QUndoStack::indexChanged, this, [this] { FLetGo = false; });
 }
 
 TDocumentManager::~TDocumentManager() = default;
@@ -42,6 +45,21 @@ void TDocumentManager::open(const QString &Path)
     } else {
         FPrompts.showError(tr("Error loading data from %1").arg(Path), Reason);
     }
+}
+
+void TDocumentManager::openChosen()
+{
+    if (!maybeSave())
+        return;
+    QString Path = FDocument->fileName();
+    if (FPrompts.chooseOpenPath(Path))
+        open(Path);
+}
+
+void TDocumentManager::openAsked(const QString &Path)
+{
+    if (maybeSave())
+        open(Path);
 }
 
 bool TDocumentManager::saveTo(const QString &Path)
@@ -102,6 +120,22 @@ bool TDocumentManager::maybeSave()
     default:
         return false;
     }
+}
+
+bool TDocumentManager::mayEnd()
+{
+    return FLetGo || maybeSave();
+}
+
+bool TDocumentManager::answerLogout(bool AllowsInteraction)
+{
+    // Without leave to ask, nothing is asked and the logout goes on.
+    if (!AllowsInteraction)
+        return false;
+    if (!maybeSave())
+        return true;
+    FLetGo = true;
+    return false;
 }
 
 // --- watching the file ---

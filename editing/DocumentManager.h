@@ -34,6 +34,9 @@ public:
     virtual void showError(const QString &Text, const QString &Reason) = 0;
     // The Save As dialog, offering Path; on acceptance the chosen path is in Path.
     virtual bool chooseSavePath(QString &Path) = 0;
+    // The Open dialog for a FLOORS file, offering Path; on acceptance the
+    // chosen path is in Path.
+    virtual bool chooseOpenPath(QString &Path) = 0;
     // The user is at the document's window and in none of its boxes, so a
     // question that can wait may come now.
     virtual bool canAskNow() const = 0;
@@ -60,6 +63,11 @@ public:
     // Reads Path as the document, with slot 0 current; a failure is shown
     // and keeps the document. The file is watched from then on.
     void open(const QString &Path);
+    // File ▸ Open: asks about unsaved edits, then for the file, and opens it.
+    void openChosen();
+    // Opens Path (a FLOORS file dropped on the window) once unsaved edits
+    // were asked about; Cancel keeps the document.
+    void openAsked(const QString &Path);
     // Writes the document to Path, asking first when another program changed
     // that file since it was read or saved here. False when cancelled or failed.
     bool saveTo(const QString &Path);
@@ -69,6 +77,14 @@ public:
     // Before the document is closed or replaced: true when nothing unsaved
     // would be lost, because there is none, it was saved, or the user let it go.
     bool maybeSave();
+    // Whether the window may close: as maybeSave, but edits let go at a
+    // logout are not asked about again.
+    bool mayEnd();
+    // The session manager asks before a logout: with AllowsInteraction the
+    // user is asked as maybeSave does. Returns whether the logout is to be
+    // cancelled. Edits let go here are not asked about again as the session
+    // closes the window, unless more follow.
+    bool answerLogout(bool AllowsInteraction);
 
     // The palette from Path; a failure is shown before the default palette is.
     void loadPalette(const QString &Path);
@@ -104,4 +120,6 @@ private:
     bool FReloadPending = false;
     // A question about reloading is on the screen.
     bool FAskingToReload = false;
+    // The edits were let go when the session ended; closing asks no more.
+    bool FLetGo = false;
 };

@@ -5,6 +5,7 @@
 #include "Painting.h"
 #include "TextureEdits.h"
 
+#include <QAction>
 #include <QUndoStack>
 
 TFloorDocument::TFloorDocument(QObject *Parent)
@@ -15,8 +16,6 @@ TFloorDocument::TFloorDocument(QObject *Parent)
     ResetPalette(FPalette);
     FHistory->setUndoLimit(UndoHistoryLimit);
     connect(FHistory, &QUndoStack::cleanChanged, this, [this](bool Clean) { emit modifiedChanged(!Clean); });
-    // A stroke belongs to the slots it began on.
-    connect(this, &TFloorDocument::documentReplaced, this, [this] { FStroke.reset(); });
 }
 
 TFloorDocument::~TFloorDocument() = default;
@@ -53,6 +52,7 @@ void TFloorDocument::setCurrent(int Slot)
 
 bool TFloorDocument::open(const QString &Path, QString *ErrorString)
 {
+    endStroke();
     // A failed read leaves the whole document as it was, so a following Save
     // still belongs to the previous file; either way the user sees slot 0
     // of the document as it now stands.
@@ -69,6 +69,7 @@ bool TFloorDocument::open(const QString &Path, QString *ErrorString)
 
 bool TFloorDocument::save(const QString &Path, QString *ErrorString)
 {
+    endStroke();
     if (!FSet->WriteFloors(Path, ErrorString))
         return false;
     setFileName(Path);
@@ -104,6 +105,7 @@ bool TFloorDocument::EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After)
 
 bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options, TSlotEdit Kind)
 {
+    endStroke();
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
     ImportIntoPixels(After.Pixels, Picture, FPalette, Options);
     if (!Options.Fit && !Options.Dither)
@@ -118,6 +120,7 @@ bool TFloorDocument::importPicture(const QImage &Picture, TImportOptions Options
 
 bool TFloorDocument::importExternal(int Slot, const QImage &Picture)
 {
+    endStroke();
     if (Slot < 0 || Slot >= SlotCount)
         return false;
     TSlotSnapshot After = TakeSnapshot(*FSet, Slot);
@@ -128,6 +131,7 @@ bool TFloorDocument::importExternal(int Slot, const QImage &Picture)
 
 bool TFloorDocument::mirror()
 {
+    endStroke();
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
     MirrorPixels(After.Pixels, FPalette);
     return EditCurrent(TSlotEdit::Mirror, After);
@@ -135,6 +139,7 @@ bool TFloorDocument::mirror()
 
 bool TFloorDocument::reMip()
 {
+    endStroke();
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
     ReMipPixels(After.Pixels, FPalette);
     return EditCurrent(TSlotEdit::ReMip, After);
@@ -142,12 +147,14 @@ bool TFloorDocument::reMip()
 
 bool TFloorDocument::revert()
 {
+    endStroke();
     const TSlotSnapshot After{FSet->Textures[FCurrent].LoadedPixels, FSet->LoadedFlags[FCurrent]};
     return EditCurrent(TSlotEdit::Revert, After);
 }
 
 bool TFloorDocument::setFlag(int Value)
 {
+    endStroke();
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
     After.Flag = static_cast<std::uint8_t>(Value);
     return EditCurrent(TSlotEdit::Flag, After);
@@ -180,6 +187,7 @@ TOutcome TFloorDocument::exportFolder(const QString &Folder) const
 
 TOutcome TFloorDocument::importFolder(const QString &Folder, bool *Changed)
 {
+    endStroke();
     // Read into a copy, so that a folder failing half-way changes nothing and
     // the step can hold exactly the slots that differ.
     auto Target = std::make_unique<TFloorSet>(*FSet);
@@ -194,10 +202,39 @@ TOutcome TFloorDocument::importFolder(const QString &Folder, bool *Changed)
 
 // --- touch-ups ---
 
+void TFloorDocument::undo()
+{
+    endStroke();
+    FHistory->undo();
+}
+
+void TFloorDocument::redo()
+{
+    endStroke();
+    FHistory->redo();
+}
+
+QAction *TFloorDocument::createUndoAction(QObject *Parent, const QString &Prefix)
+{
+    return RunningHere(FHistory->createUndoAction(Parent, Prefix), &TFloorDocument::undo);
+}
+
+QAction *TFloorDocument::createRedoAction(QObject *Parent, const QString &Prefix)
+{
+    return RunningHere(FHistory->createRedoAction(Parent, Prefix), &TFloorDocument::redo);
+}
+
+QAction *TFloorDocument::RunningHere(QAction *Action, void (TFloorDocument::*Command)())
+{
+    // The stack's own connection would undo or redo beneath a stroke still under way.
+    disconnect(Action, &QAction::triggered, nullptr, nullptr);
+    connect(Action, &QAction::triggered, this, Command);
+    return Action;
+}
+
 void TFloorDocument::beginStroke(int Level, QPoint At, std::uint8_t Entry)
 {
-    if (FStroke)
-        endStroke();
+    endStroke();
     if (Level < 0 || Level >= MipLevelCount)
         return;
     FStroke = TStroke{FCurrent, Level, Entry, At, false, TakeSnapshot(*FSet, FCurrent)};
@@ -240,6 +277,7 @@ bool TFloorDocument::endStroke()
 
 bool TFloorDocument::fill(int Level, QPoint At, std::uint8_t Entry)
 {
+    endStroke();
     if (Level < 0 || Level >= MipLevelCount)
         return false;
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
@@ -259,6 +297,7 @@ bool TFloorDocument::ReplaceSlots(const TFloorSet &Target, const QString &Text)
 
 bool TFloorDocument::remapColours(const TRemapTable &Table, bool AllSlots)
 {
+    endStroke();
     if (!AllSlots) {
         TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
         if (!RemapPixels(After.Pixels, Table))
@@ -274,6 +313,7 @@ bool TFloorDocument::remapColours(const TRemapTable &Table, bool AllSlots)
 
 bool TFloorDocument::swapSlots(int First, int Second)
 {
+    endStroke();
     if (First == Second || First < 0 || Second < 0 || First >= SlotCount || Second >= SlotCount)
         return false;
     auto Target = std::make_unique<TFloorSet>(*FSet);
@@ -285,6 +325,7 @@ bool TFloorDocument::swapSlots(int First, int Second)
 
 bool TFloorDocument::copySlot(int From, int To)
 {
+    endStroke();
     if (From == To || From < 0 || To < 0 || From >= SlotCount || To >= SlotCount)
         return false;
     auto Target = std::make_unique<TFloorSet>(*FSet);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QUndoStack;
 
 // The document the editor works on: the 64 slots, the palette they are shown
@@ -98,9 +99,20 @@ public:
     void beginStroke(int Level, QPoint At, std::uint8_t Entry);
     // Paints the line from the stroke's last point to To.
     void continueStroke(QPoint To);
-    // Returns whether the document changed.
+    // Returns whether the document changed. Every other change of the
+    // document (an edit, undo, redo, open, save) ends the stroke under way
+    // first, so that it is one step before the change. Selecting another
+    // slot does not: the stroke belongs to the slot it began on, and undo
+    // and redo select slots from inside a step, where none may be pushed.
     bool endStroke();
     bool isStroking() const { return FStroke.has_value(); }
+    // The history's undo and redo, after the stroke under way has ended.
+    void undo();
+    void redo();
+    // Edit ▸ Undo and Redo: the history's actions, named after its steps,
+    // running undo() and redo() above.
+    QAction *createUndoAction(QObject *Parent, const QString &Prefix);
+    QAction *createRedoAction(QObject *Parent, const QString &Prefix);
     // The wrapping fill of the region under At, as one step "Fill (slot N)".
     bool fill(int Level, QPoint At, std::uint8_t Entry);
     // All four levels of the current slot or of every slot, entry for entry,
@@ -133,6 +145,8 @@ signals:
 private:
     bool EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After);
     bool ReplaceSlots(const TFloorSet &Target, const QString &Text);
+    // Action, made by the history, runs Command instead of the history's own slot.
+    QAction *RunningHere(QAction *Action, void (TFloorDocument::*Command)());
 
     // The stroke under way: the slot as it began, where it last painted.
     struct TStroke {

@@ -199,7 +199,6 @@ void TSlotsReplaceCommand::Swap()
         Change.Slot = Record.Slot;
         Change.Pixels = Texture.Pixels != Record.Pixels;
         Change.Level0 = !std::ranges::equal(LevelBytes(Texture.Pixels, 0), LevelBytes(Record.Pixels, 0));
-        Change.Trailer = Texture.Trailer != Record.Trailer;
         Change.Flag = Flag != Record.Flag;
         std::swap(Texture.Pixels, Record.Pixels);
         std::swap(Texture.Trailer, Record.Trailer);

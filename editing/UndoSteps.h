@@ -73,7 +73,6 @@ struct TSlotChange {
     // writes it, or, for a whole set, where it differs.
     bool Level0 = false;
     bool Flag = false;
-    bool Trailer = false;
 };
 
 // Called after every redo() and undo() with what changed, slot by slot.

@@ -328,22 +328,35 @@ void MainWindowTest::caption()
 {
     QFETCH(QString, Path);
     QFETCH(QString, Caption);
+    // The name shown is cut at every system's separators, whatever this one
+    // uses; the window shows it once the document belongs to a file of that name.
+    const QString Name = TDocumentManager::displayName(Path);
+    QCOMPARE(Name.isEmpty(), Path.isEmpty());
     TEditor Editor;
-    Editor.Main.SetFileName(u"/somewhere/else"_s);
-    Editor.Main.SetFileName(Path);
-    QCOMPARE(Editor.Main.document().fileName(), Path);
+    QTemporaryDir Scratch;
+    QVERIFY(Scratch.isValid());
+    if (!Path.isEmpty()) {
+        Editor.Script->FileAnswers << Scratch.filePath(Name);
+        Editor.mFileSaveAs->trigger();
+        QCOMPARE(Editor.Main.document().fileName(), Scratch.filePath(Name));
+    }
     QCOMPARE(ShownTitle(Editor.Main), Caption);
 }
 
 void MainWindowTest::captionUntouchedForTheSamePath()
 {
     TEditor Editor;
-    Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
+    QTemporaryDir Scratch;
+    QVERIFY(Scratch.isValid());
+    Editor.Script->FileAnswers << Scratch.filePath(u"FLOORS"_s);
+    Editor.mFileSaveAs->trigger();
     Editor.Main.setWindowTitle(u"kept"_s);
-    Editor.Main.SetFileName(u"/tmp/x/FLOORS"_s);
+    Editor.mFileSave->trigger();
+    QCOMPARE(Editor.Main.document().fileName(), Scratch.filePath(u"FLOORS"_s));
     QCOMPARE(ShownTitle(Editor.Main), u"kept"_s);
     // Case counts: another spelling is another path.
-    Editor.Main.SetFileName(u"/tmp/x/floors"_s);
+    Editor.Script->FileAnswers << Scratch.filePath(u"floors"_s);
+    Editor.mFileSaveAs->trigger();
     QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - floors"_s);
 }
 

@@ -515,8 +515,10 @@ private slots:
         QCOMPARE(Status->pointerText(), Before);
 
         // The pointer stays where it is while the pixel under it changes:
-        // the text follows the edit, its undo and another palette.
-        Editor.Main.SelectTexture(12);
+        // the text follows the edit, its undo and another palette. A click
+        // right there selects the slot without moving it.
+        Editor.ClickAtlas(12 % 8 * 64 + 33, 64 + 19);
+        QCOMPARE(Editor.Main.document().current(), 12);
         Editor.btMirror->click();
         QVERIFY(Under() != Before);
         QCOMPARE(Status->pointerText(), Under());

@@ -55,7 +55,7 @@ private slots:
         QVERIFY(Editor.OpenFloorsBytes(MakeFloorsBytes(4)));
         const QString Opened = Editor.Main.document().fileName();
         const QByteArray OpenedBytes = ReadBytes(Opened);
-        Editor.Main.SelectTexture(3);
+        Editor.ClickSlot(3);
         Editor.btMirror->click();
         const QByteArray Edited = FloorsImage(Editor.Main.document().floorSet());
         const QString UndoText = Editor.mEditUndo->text();

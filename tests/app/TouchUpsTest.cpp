@@ -101,6 +101,17 @@ void SetFilePixel(QByteArray &Bytes, int Slot, int Level, int X, int Y, std::uin
     Bytes[FlagBytes + Slot * SlotRecordBytes + PixelAddress(Level, X, Y)] = static_cast<char>(Entry);
 }
 
+// Seed 4's FLOORS image with entry 0 nowhere in slot 9, so that every pixel
+// painted there in entry 0 changes.
+QByteArray WithoutEntryZeroIn9()
+{
+    QByteArray Bytes = MakeFloorsBytes(4);
+    for (int i = 0; i < SlotPixelBytes; ++i)
+        if (Bytes[FlagBytes + 9 * SlotRecordBytes + i] == 0)
+            Bytes[FlagBytes + 9 * SlotRecordBytes + i] = 1;
+    return Bytes;
+}
+
 TPixelSet Differences(const TSlotPixels &Before, const TSlotPixels &After, int Level)
 {
     TPixelSet Changed;
@@ -163,13 +174,8 @@ private slots:
         QFETCH(int, Level);
         QFETCH(QList<QPoint>, Path);
         QFETCH(TPixelSet, Expected);
-        // Entry 0 nowhere in slot 9, so every painted pixel changes.
-        QByteArray Bytes = MakeFloorsBytes(4);
-        for (int i = 0; i < SlotPixelBytes; ++i)
-            if (Bytes[FlagBytes + 9 * SlotRecordBytes + i] == 0)
-                Bytes[FlagBytes + 9 * SlotRecordBytes + i] = 1;
         TTouchUpEditor E;
-        QVERIFY(E.Prepare(Bytes, 9, Zoom, Level));
+        QVERIFY(E.Prepare(WithoutEntryZeroIn9(), 9, Zoom, Level));
         const TSlotPixels Before = E.Pixels(9);
         const QByteArray File = FloorsImage(E.Main.document().floorSet());
 
@@ -477,6 +483,72 @@ private slots:
         Picture.fill(Qt::red);
         QVERIFY(Picture.save(PicturePath));
         QVERIFY(E.DropFiles(E.pbAtlas, TEditor::TileCentre(5), {PicturePath}));
+    }
+
+    void aCommandWhileTheButtonIsHeldEndsTheStrokeFirst_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("Ctrl+Z") << u"undo"_s;
+        QTest::newRow("Ctrl+Y") << u"redo"_s;
+        QTest::newRow("Mirror") << u"mirror"_s;
+    }
+
+    // Undo, redo or another edit pressed while the button is still down in
+    // the Tiled Preview: the stroke so far is its own step before the command
+    // runs, and the rest of the drag paints nothing.
+    void aCommandWhileTheButtonIsHeldEndsTheStrokeFirst()
+    {
+        QFETCH(QString, Command);
+        TTouchUpEditor E;
+        QVERIFY(E.Prepare(WithoutEntryZeroIn9(), 9, 2, 0));
+        const QByteArray Opened = FloorsImage(E.Main.document().floorSet());
+        // A step before the stroke, done or (for redo) undone.
+        QTest::mouseClick(E.btMirror, Qt::LeftButton);
+        if (Command == u"redo"_s)
+            E.mEditUndo->trigger();
+        const QByteArray Before = FloorsImage(E.Main.document().floorSet());
+        // What the stroke from (5, 5) to (9, 5) makes of the slot as one step.
+        TSlotPixels Stroked = E.Pixels(9);
+        PaintLevelLine(Stroked, 0, {5, 5}, {9, 5}, 0);
+        ReMipPixels(Stroked, E.Main.gamePalette());
+        QVERIFY(Stroked != E.Pixels(9));
+
+        QApplication::setActiveWindow(E.Tiled);
+        QVERIFY(QTest::qWaitForWindowActive(E.Tiled));
+        E.Press({5, 5});
+        E.DragTo({9, 5});
+        if (Command == u"mirror"_s)
+            QTest::mouseClick(E.btMirror, Qt::LeftButton);
+        else
+            QTest::keyClick(E.Picture, Command == u"undo"_s ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+        E.DragTo({9, 20});
+        E.Release({9, 20});
+
+        const QUndoStack &History = E.Main.undoStack();
+        if (Command == u"undo"_s) {
+            // Mirror, then the stroke, undone.
+            QCOMPARE(History.count(), 2);
+            QCOMPARE(History.index(), 1);
+            QCOMPARE(FloorsImage(E.Main.document().floorSet()), Before);
+            E.mEditRedo->trigger();
+            QVERIFY(E.Pixels(9) == Stroked);
+        } else if (Command == u"redo"_s) {
+            // The stroke is a new step: the undone Mirror is gone, nothing to redo.
+            QCOMPARE(History.count(), 1);
+            QCOMPARE(History.index(), 1);
+            QVERIFY(E.Pixels(9) == Stroked);
+        } else {
+            QCOMPARE(History.count(), 3);
+            QCOMPARE(History.text(1), u"Paint (slot 9)"_s);
+            QCOMPARE(History.text(2), u"Mirror (slot 9)"_s);
+            E.mEditUndo->trigger();
+            QVERIFY(E.Pixels(9) == Stroked);
+        }
+        E.mEditUndo->trigger();
+        QCOMPARE(FloorsImage(E.Main.document().floorSet()), Before);
+        while (History.canUndo())
+            E.mEditUndo->trigger();
+        QCOMPARE(FloorsImage(E.Main.document().floorSet()), Opened);
     }
 
     void ctrlShiftArrowWalksTheFloor()

@@ -201,7 +201,7 @@ void UndoRedoTest::OpenFloors(TEditor &Editor, int Seed, const QString &Name)
 {
     QVERIFY(WriteBytes(PathOf(Name), MakeFloorsBytes(Seed)));
     Editor.Script->FileAnswers << PathOf(Name);
-    Editor.Main.mFileOpenClick();
+    Editor.mFileOpen->trigger();
     QCOMPARE(Editor.Main.document().fileName(), PathOf(Name));
 }
 
@@ -269,7 +269,7 @@ void UndoRedoTest::editMenuSitsBetweenFileAndView()
     QVERIFY(!RedoAction(Main)->isEnabled());
 
     OpenFloors(Editor, 4);
-    Editor.Main.SelectTexture(12);
+    Editor.ClickSlot(12);
     Perform(Editor, TCommand::Mirror);
     QCOMPARE(UndoAction(Main)->text(), u"&Undo Mirror (slot 12)"_s);
     QVERIFY(UndoAction(Main)->isEnabled());
@@ -505,10 +505,10 @@ void UndoRedoTest::changesNothingRecordsNothing()
         Child<QPushButton>(Main, u"btReMip"_s)->click();
     } else if (What == u"palette"_s || What == u"palette short"_s) {
         Editor.Script->FileAnswers << PathOf(What == u"palette"_s ? u"game.pal"_s : u"short.pal"_s);
-        Main.mFileOpenPALFileClick();
+        Editor.mFileOpenPALFile->trigger();
     } else if (What == u"save"_s) {
         Editor.Script->FileAnswers << PathOf(u"FLOORS.saved"_s);
-        Main.mFileSaveAsClick();
+        Editor.mFileSaveAs->trigger();
         QVERIFY(QFile::exists(PathOf(u"FLOORS.saved"_s)));
     } else if (What == u"select"_s) {
         Editor.ClickSlot(21);
@@ -525,7 +525,7 @@ void UndoRedoTest::openStartsANewHistory()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 1);
-    Main.SelectTexture(4);
+    Editor.ClickSlot(4);
     Perform(Editor, TCommand::Mirror);
     Perform(Editor, TCommand::ReMip);
     UndoAction(Main)->trigger();
@@ -546,12 +546,12 @@ void UndoRedoTest::failedOpenKeepsTheHistory()
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 1);
     const TFloorSet AsRead = Main.document().floorSet();
-    Main.SelectTexture(4);
+    Editor.ClickSlot(4);
     Perform(Editor, TCommand::Mirror);
 
     QVERIFY(WriteBytes(PathOf(u"FLOORS.short"_s), MakeFloorsBytes(3).left(1000)));
     Editor.Script->FileAnswers << PathOf(u"FLOORS.short"_s);
-    Main.mFileOpenClick();
+    Editor.mFileOpen->trigger();
     CheckLastErrorBox(*Editor.Script, u"Error loading data from "_s + PathOf(u"FLOORS.short"_s));
     QCOMPARE(Main.document().current(), 0);
     QCOMPARE(Main.undoStack().count(), 1);
@@ -596,7 +596,7 @@ void UndoRedoTest::historyKeepsTheLatestThousandSteps()
     Mirror->click();
     const TFloorSet AfterFirst = Main.document().floorSet();
     for (int i = 1; i < UndoHistoryLimit + 1; ++i) {
-        Main.SelectTexture(i % SlotCount);
+        Editor.ClickSlot(i % SlotCount);
         Mirror->click();
     }
     QCOMPARE(Main.undoStack().count(), UndoHistoryLimit);
@@ -624,13 +624,13 @@ void UndoRedoTest::dropPictureOnATile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    Main.SelectTexture(5);
+    Editor.ClickSlot(5);
     const TFloorSet Before = Main.document().floorSet();
 
     // What Open… does with the same picture, in a second window.
     TEditor Reference;
     OpenFloors(Reference, 8);
-    Reference.Main.SelectTexture(37);
+    Reference.ClickSlot(37);
     Perform(Reference, TCommand::OpenPicture);
 
     const auto Data = AsFile ? FileDrag({PathOf(u"gradient.png"_s)}) : PictureDataDrag(PngBytes(Gradient()));
@@ -715,7 +715,7 @@ void UndoRedoTest::dropPaletteFile()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    Main.SelectTexture(3);
+    Editor.ClickSlot(3);
     Perform(Editor, TCommand::Mirror);
     const TFloorSet Before = Main.document().floorSet();
     QByteArray Pal(768, '\0');
@@ -742,7 +742,7 @@ void UndoRedoTest::dropFloorsFileAnywhere()
     TEditor Editor;
     TMain &Main = Editor.Main;
     OpenFloors(Editor, 8);
-    Main.SelectTexture(3);
+    Editor.ClickSlot(3);
     Perform(Editor, TCommand::Mirror);
     QVERIFY(WriteBytes(PathOf(u"FLOORS.009"_s), MakeFloorsBytes(9)));
     QVERIFY(WriteBytes(PathOf(u"FLOORS.bad"_s), MakeFloorsBytes(10).left(5000)));

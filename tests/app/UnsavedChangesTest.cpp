@@ -37,7 +37,7 @@ private:
     {
         if (!Editor.OpenFloorsBytes(MakeFloorsBytes(4)) || !Editor.ShowActive())
             return false;
-        Editor.Main.SelectTexture(3);
+        Editor.ClickSlot(3);
         Editor.btMirror->click();
         return Editor.Main.undoStack().count() == 1;
     }
@@ -244,7 +244,7 @@ private slots:
         Editor.Script->FileAnswers << PathOf(u"FLOORS.MARK"_s);
         Editor.mFileSaveAs->trigger();
         QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - FLOORS.MARK"_s);
-        Editor.Main.SelectTexture(1);
+        Editor.ClickSlot(1);
         Editor.seFlag->setValue(6);
         QCOMPARE(ShownTitle(Editor.Main), u"Vorrel Floor Editor - FLOORS.MARK*"_s);
         Editor.mFileSave->trigger();
@@ -380,8 +380,11 @@ private slots:
         TMain Main; // the real boxes
         Main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Main));
-        Main.LoadFloors(Path);
-        Main.SelectTexture(3);
+        // A dropped FLOORS file opens without a dialog: these boxes are real.
+        QVERIFY(DropFilesOn(Main, &Main, QPoint(10, 10), {Path}));
+        QTRY_COMPARE(Main.document().fileName(), Path);
+        ClickAtlasOf(Main, AtlasTileCentre(3));
+        QCOMPARE(Main.document().current(), 3);
         Main.findChild<QPushButton *>(u"btMirror"_s)->click();
         QVERIFY(Main.isWindowModified());
         const QByteArray Edited = FloorsImage(Main.document().floorSet());

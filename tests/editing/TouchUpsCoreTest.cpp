@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -278,6 +280,56 @@ TEST_F(TouchUpsDocumentTest, StrokeThatChangesNothingRecordsNothing)
     EXPECT_EQ(Document.undoStack()->count(), 0);
     EXPECT_FALSE(Document.fill(1, {7, 7}, There));
     EXPECT_EQ(Document.undoStack()->count(), 0);
+}
+
+// A command that comes while the button is still down (undo, redo, another
+// edit, a save) ends the stroke first, as its own step beneath
+// the command's; the rest of the drag paints nothing.
+TEST_F(TouchUpsDocumentTest, EveryCommandEndsTheStrokeUnderWayFirst)
+{
+    QImage Picture(64, 64, QImage::Format_RGB32);
+    Picture.fill(qRgb(10, 200, 30));
+    const std::vector<std::pair<const char *, std::function<void(TFloorDocument &)>>> Commands{
+        {"undo", [](TFloorDocument &D) { D.undo(); }},
+        {"redo", [](TFloorDocument &D) { D.redo(); }},
+        {"mirror", [](TFloorDocument &D) { D.mirror(); }},
+        {"re-mip", [](TFloorDocument &D) { D.reMip(); }},
+        {"revert", [](TFloorDocument &D) { D.revert(); }},
+        {"flag", [](TFloorDocument &D) { D.setFlag(D.currentFlag() ^ 1); }},
+        {"fill",
+         [](TFloorDocument &D) {
+             D.fill(1, {0, 0}, 9);
+         }},
+        {"remap", [](TFloorDocument &D) { D.remapColours(*ParseRemap(u"200=1"_s), false); }},
+        {"swap", [](TFloorDocument &D) { D.swapSlots(5, 9); }},
+        {"copy", [](TFloorDocument &D) { D.copySlot(5, 9); }},
+        {"picture", [&](TFloorDocument &D) { D.importPicture(Picture, {}, TSlotEdit::Paste); }},
+        {"external edit", [&](TFloorDocument &D) { D.importExternal(5, Picture); }},
+        {"save", [this](TFloorDocument &D) { ASSERT_TRUE(D.save(Dir.filePath(u"FLOORS.saved"_s))); }},
+    };
+    for (const auto &[Name, Command] : Commands) {
+        SCOPED_TRACE(Name);
+        TFloorDocument Document;
+        ASSERT_TRUE(Document.open(Dir.filePath(u"FLOORS"_s)));
+        Document.setCurrent(5);
+        const auto Original = std::make_unique<TFloorSet>(Document.floorSet());
+        TSlotPixels Stroked = Document.floorSet().Textures[5].Pixels;
+        PaintLevelLine(Stroked, 2, {1, 1}, {4, 1}, 200);
+
+        Document.beginStroke(2, {1, 1}, 200);
+        Document.continueStroke({4, 1});
+        Command(Document);
+        Document.continueStroke({4, 6});
+        EXPECT_FALSE(Document.endStroke());
+
+        QUndoStack &History = *Document.undoStack();
+        ASSERT_GE(History.count(), 1);
+        EXPECT_EQ(History.text(0), u"Paint (slot 5)"_s);
+        History.setIndex(1);
+        EXPECT_EQ(Document.floorSet().Textures[5].Pixels, Stroked);
+        History.setIndex(0);
+        EXPECT_TRUE(Document.floorSet() == *Original);
+    }
 }
 
 TEST_F(TouchUpsDocumentTest, RemapSwapAndCopyAreOneStepEach)

@@ -2,11 +2,13 @@
 #include "ImagingTestSupport.h"
 #include "TextureEdits.h"
 
+#include <QByteArray>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -26,6 +28,15 @@ std::unique_ptr<TFloorSet> RandomDocument(unsigned Seed)
         FillRandom(Texture.Trailer.data(), TrailerBytes, Seed * 1000 + Slot * 3 + 2);
     }
     return Set;
+}
+
+// The FLOORS file a save of Set would write.
+QByteArray FileImage(const TFloorSet &Set)
+{
+    QByteArray Image(FloorsFileBytes, '\0');
+    Set.SerializeTo(
+        std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Image.data()), FloorsFileBytes));
+    return Image;
 }
 
 QImage Gradient()
@@ -70,12 +81,10 @@ void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, 
 
 // Every change a step reported, in order.
 struct TChangeLog {
-    std::vector<std::tuple<int, bool, bool, bool>> Calls;
+    std::vector<std::tuple<int, bool, bool>> Calls;
     TStepApplied Callback()
     {
-        return [this](const TSlotChange &Change) {
-            Calls.emplace_back(Change.Slot, Change.Pixels, Change.Flag, Change.Trailer);
-        };
+        return [this](const TSlotChange &Change) { Calls.emplace_back(Change.Slot, Change.Pixels, Change.Flag); };
     }
 };
 
@@ -123,7 +132,7 @@ TEST_P(UndoStepKinds, UndoAndRedoGiveBackTheWholeDocumentByteForByte)
     const bool Flag = After.Flags[12] != Before.Flags[12];
     EXPECT_EQ(Pixels, Kind != TSlotEdit::Flag);
     EXPECT_EQ(Flag, Kind == TSlotEdit::Flag || Kind == TSlotEdit::Revert);
-    const std::vector<std::tuple<int, bool, bool, bool>> Calls(4, {12, Pixels, Flag, false});
+    const std::vector<std::tuple<int, bool, bool>> Calls(4, {12, Pixels, Flag});
     EXPECT_EQ(Log.Calls, Calls);
 }
 
@@ -304,15 +313,25 @@ TEST(SlotsReplace, OneStepRestoresEverySlotItChangedAndOnlyThose)
     EXPECT_EQ(Stack.undoText(), QStringLiteral("Import Folder"));
     Target->Textures[5].LoadedPixels = Before.Textures[5].LoadedPixels;
     EXPECT_TRUE(*Set == *Target);
-    const std::vector<std::tuple<int, bool, bool, bool>> Changes{
-        {2, true, true, false}, {9, true, false, false}, {40, false, false, true}, {63, false, true, false}};
+    const std::vector<std::tuple<int, bool, bool>> Changes{
+        {2, true, true}, {9, true, false}, {40, false, false}, {63, false, true}};
     EXPECT_EQ(Log.Calls, Changes);
+
+    // Slot 40 changed in its trailer alone: the bytes a save writes follow it.
+    const auto TrailerOf40 = [](const TFloorSet &Of) {
+        return FileImage(Of).mid(FlagBytes + 40 * SlotRecordBytes + SlotPixelBytes, TrailerBytes);
+    };
+    const QByteArray Edited = TrailerOf40(*Target);
+    ASSERT_NE(Edited, TrailerOf40(Before));
+    EXPECT_EQ(TrailerOf40(*Set), Edited);
 
     Stack.undo();
     EXPECT_TRUE(*Set == Before);
+    EXPECT_EQ(TrailerOf40(*Set), TrailerOf40(Before));
     Stack.redo();
     EXPECT_TRUE(*Set == *Target);
-    std::vector<std::tuple<int, bool, bool, bool>> Thrice = Changes;
+    EXPECT_EQ(TrailerOf40(*Set), Edited);
+    std::vector<std::tuple<int, bool, bool>> Thrice = Changes;
     Thrice.insert(Thrice.end(), Changes.begin(), Changes.end());
     Thrice.insert(Thrice.end(), Changes.begin(), Changes.end());
     EXPECT_EQ(Log.Calls, Thrice);

@@ -131,10 +131,11 @@ void HostileInputTest::LoadPrevious(TEditor &Editor)
     const QString Path = Folder->filePath(u"previous/FLOORS"_s);
     QVERIFY(QDir().mkpath(Folder->filePath(u"previous"_s)));
     QVERIFY(WriteBytes(Path, PreviousFloors));
-    Editor.Main.LoadFloors(Path);
+    Editor.Script->FileAnswers << Path;
+    Editor.mFileOpen->trigger();
     QVERIFY(Editor.Script->Messages.isEmpty());
     QCOMPARE(Editor.Main.document().fileName(), Path);
-    Editor.Main.SelectTexture(9);
+    Editor.ClickSlot(9);
 }
 
 void HostileInputTest::floorsFile_data()
@@ -178,7 +179,7 @@ void HostileInputTest::floorsFile()
     Editor.Script->FileAnswers << Path;
     {
         THangGuard Guard("File > Open...", HangSeconds);
-        Main.mFileOpenClick();
+        Editor.mFileOpen->trigger();
     }
 
     QCOMPARE(Main.document().current(), 0);
@@ -237,7 +238,7 @@ void HostileInputTest::paletteFile()
     const QString Earlier = Folder->filePath(u"earlier.pal"_s);
     QVERIFY(WriteBytes(Earlier, QByteArray(768, '\x21')));
     Editor.Script->FileAnswers << Earlier;
-    Main.mFileOpenPALFileClick();
+    Editor.mFileOpenPALFile->trigger();
     QVERIFY(Editor.Script->Messages.isEmpty());
     QVERIFY(!(Main.gamePalette() == DefaultOne()));
     const TFloorSet Before = Main.document().floorSet();
@@ -248,7 +249,7 @@ void HostileInputTest::paletteFile()
     Editor.Script->FileAnswers << Path;
     {
         THangGuard Guard("File > Open PAL File...", HangSeconds);
-        Main.mFileOpenPALFileClick();
+        Editor.mFileOpenPALFile->trigger();
     }
 
     TPalette Expected = DefaultOne();
@@ -341,7 +342,7 @@ void HostileInputTest::pictureFile()
     Editor.Script->FileAnswers << Path;
     {
         THangGuard Guard("Open... (picture)", HangSeconds);
-        Main.btOpenClick();
+        Editor.btOpen->click();
     }
     if (Gigantic) {
         // Refused from the header, within the readers' allocation limit.

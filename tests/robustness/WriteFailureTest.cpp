@@ -168,9 +168,13 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
     const QString Source = Root.filePath(u"source/FLOORS"_s);
     QVERIFY(QDir().mkpath(Root.filePath(u"source"_s)));
     QVERIFY(WriteBytes(Source, NoisyFloors()));
-    Main.LoadFloors(Source);
-    Main.SelectTexture(Slot);
+    Editor.Script->FileAnswers << Source;
+    Editor.mFileOpen->trigger();
+    Editor.ClickSlot(Slot);
     QVERIFY(Editor.Script->Messages.isEmpty());
+    QCOMPARE(Main.document().fileName(), Source);
+    QCOMPARE(Main.document().current(), Slot);
+    Editor.Script->FileDialogs.clear();
 
     const QByteArray Previous = "the previous file, which no failed save may touch\n"_ba.repeated(20);
     QString Folder = Root.filePath(u"out"_s);
@@ -219,13 +223,13 @@ void WriteFailureTest::failedSaveKeepsFileAndDocument()
         }
         switch (Writer) {
         case TWriter::Floors:
-            Main.mFileSaveAsClick();
+            Editor.mFileSaveAs->trigger();
             break;
         case TWriter::Texture:
-            Main.btSaveClick();
+            Editor.btSave->click();
             break;
         case TWriter::Atlas:
-            Main.mFileExportPNGClick();
+            Editor.mFileExportPNG->trigger();
             break;
         }
     }

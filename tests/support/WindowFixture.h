@@ -118,6 +118,50 @@ private:
     int FCount = 0;
 };
 
+// The middle of Slot's tile, in the atlas view's own pixels.
+inline QPoint AtlasTileCentre(int Slot)
+{
+    return {(Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32};
+}
+
+// Clicks Point of the atlas view of a shown window, through the window as the
+// pointer would: QTest takes a widget's (0, 0) for its centre.
+inline void ClickAtlasOf(TMain &Main, QPoint Point, Qt::MouseButton Button = Qt::LeftButton)
+{
+    const auto *Atlas = Main.findChild<TAtlasView *>(QStringLiteral("pbAtlas"));
+    if (!Atlas)
+        qFatal("the window has no pbAtlas");
+    QTest::mouseClick(Main.windowHandle(), Button, {}, Atlas->mapTo(&Main, Point));
+}
+
+// Drags the local files over Point of the widget Over, as the platform
+// hands a real drag to the window, and drops them there if the drag was
+// taken; then runs what the drop left queued. True when the drop was taken.
+inline bool DropFilesOn(TMain &Main, QWidget *Over, QPoint Point, const QStringList &Paths)
+{
+    QMimeData Data;
+    QList<QUrl> Urls;
+    for (const QString &Path : Paths)
+        Urls << QUrl::fromLocalFile(Path);
+    Data.setUrls(Urls);
+    const QPoint InWindow = Over->mapTo(&Main, Point);
+    const auto Send = [&](QEvent &Event) {
+        QApplication::sendEvent(Main.windowHandle(), &Event);
+        return Event.isAccepted();
+    };
+    QDragEnterEvent Enter(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent Move(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    if (!Send(Enter) || !Send(Move)) {
+        QDragLeaveEvent Leave;
+        Send(Leave);
+        return false;
+    }
+    QDropEvent Drop(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    const bool Taken = Send(Drop);
+    QCoreApplication::processEvents();
+    return Taken;
+}
+
 // The real window with the scripted dialogs in place, shown, so that a
 // repaint it asks for really happens and can be counted.
 struct TEditor {
@@ -172,13 +216,9 @@ struct TEditor {
     qint64 PreviewKey() const { return imgTexture->pixmap().cacheKey(); }
     QImage PreviewShown() const { return imgTexture->pixmap().toImage(); }
 
-    // Through the window, as the pointer would: QTest takes a widget's (0, 0) for its centre.
-    void ClickAtlas(int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
-    {
-        QTest::mouseClick(Main.windowHandle(), Button, {}, pbAtlas->mapTo(&Main, QPoint(X, Y)));
-    }
-    // A click in the middle of the slot's tile.
-    void ClickSlot(int Slot) { ClickAtlas((Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32); }
+    void ClickAtlas(int X, int Y, Qt::MouseButton Button = Qt::LeftButton) { ClickAtlasOf(Main, QPoint(X, Y), Button); }
+    // A click in the middle of the slot's tile: the slot becomes the current one.
+    void ClickSlot(int Slot) { ClickAtlasOf(Main, AtlasTileCentre(Slot)); }
 
     // Opens a FLOORS file holding Bytes through File > Open, as a user would
     // bring the window into a state. False if it could not be written or read.
@@ -195,35 +235,12 @@ struct TEditor {
         return Script->Messages.size() == Boxes && Main.document().fileName() == Path;
     }
 
-    // Drags the local files over Point of the widget Over, as the platform
-    // hands a real drag to the window, and drops them there if the drag was
-    // taken; then runs what the drop left queued. True when the drop was taken.
+    // As DropFilesOn, onto this window.
     bool DropFiles(QWidget *Over, QPoint Point, const QStringList &Paths)
     {
-        QMimeData Data;
-        QList<QUrl> Urls;
-        for (const QString &Path : Paths)
-            Urls << QUrl::fromLocalFile(Path);
-        Data.setUrls(Urls);
-        const QPoint InWindow = Over->mapTo(&Main, Point);
-        const auto Send = [&](QEvent &Event) {
-            QApplication::sendEvent(Main.windowHandle(), &Event);
-            return Event.isAccepted();
-        };
-        QDragEnterEvent Enter(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
-        QDragMoveEvent Move(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
-        if (!Send(Enter) || !Send(Move)) {
-            QDragLeaveEvent Leave;
-            Send(Leave);
-            return false;
-        }
-        QDropEvent Drop(InWindow, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
-        const bool Taken = Send(Drop);
-        QCoreApplication::processEvents();
-        return Taken;
+        return DropFilesOn(Main, Over, Point, Paths);
     }
-    // The middle of Slot's tile, in the atlas view's own pixels.
-    static QPoint TileCentre(int Slot) { return {(Slot % 8) * 64 + 32, (Slot / 8) * 64 + 32}; }
+    static QPoint TileCentre(int Slot) { return AtlasTileCentre(Slot); }
 
     // Shows the window and makes it the active one, so that shortcuts reach it.
     bool ShowActive()
