@@ -300,7 +300,12 @@ TEST_F(TouchUpsDocumentTest, EveryCommandEndsTheStrokeUnderWayFirst)
          [](TFloorDocument &D) {
              D.fill(1, {0, 0}, 9);
          }},
-        {"remap", [](TFloorDocument &D) { D.remapColours(*ParseRemap(u"200=1"_s), false); }},
+        {"remap",
+         [](TFloorDocument &D) {
+             TRemapTable Table{};
+             ASSERT_TRUE(ParseRemap(u"200=1"_s, Table));
+             D.remapColours(Table, false);
+         }},
         {"swap", [](TFloorDocument &D) { D.swapSlots(5, 9); }},
         {"copy", [](TFloorDocument &D) { D.copySlot(5, 9); }},
         {"picture", [&](TFloorDocument &D) { D.importPicture(Picture, {}, TSlotEdit::Paste); }},
