@@ -117,6 +117,19 @@ int ChannelsOf(int ColorType)
     }
 }
 
+// One PNG written into memory through libpng, so a test can choose forms Qt's writer never makes.
+bool EncodeRows(QByteArray &Out, const TPngForm &Form, int Width, int Height, png_bytepp Rows, png_colorp Palette,
+                png_bytep Alphas, png_color_16p TransColor)
+{
+    TPngWriter W;
+    W.Out = &Out;
+    W.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    W.Info = W.Png != nullptr ? png_create_info_struct(W.Png) : nullptr;
+    const bool Written = W.Info != nullptr && WritePng(W, Form, Width, Height, Rows, Palette, Alphas, TransColor);
+    png_destroy_write_struct(&W.Png, &W.Info);
+    return Written;
+}
+
 QByteArray EncodePng(const TPngForm &Form, int Width, int Height, unsigned Seed)
 {
     std::mt19937 Random(Seed);
@@ -154,13 +167,7 @@ QByteArray EncodePng(const TPngForm &Form, int Width, int Height, unsigned Seed)
     }
 
     QByteArray Out;
-    TPngWriter W;
-    W.Out = &Out;
-    W.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    W.Info = W.Png != nullptr ? png_create_info_struct(W.Png) : nullptr;
-    const bool Written = W.Info != nullptr
-        && WritePng(W, Form, Width, Height, Rows.data(), Palette.data(), Alphas.data(), &TransColor);
-    png_destroy_write_struct(&W.Png, &W.Info);
+    const bool Written = EncodeRows(Out, Form, Width, Height, Rows.data(), Palette.data(), Alphas.data(), &TransColor);
     EXPECT_TRUE(Written) << Form.Name;
     return Written ? Out : QByteArray();
 }
@@ -523,14 +530,7 @@ TEST(StreamingDecode16, EverySampleValueIsNarrowedAsQtNarrowsIt)
             png_color_16 TransColor{};
             TransColor.gray = 4096 * Part + 7;
             QByteArray Bytes;
-            TPngWriter W;
-            W.Out = &Bytes;
-            W.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-            W.Info = W.Png != nullptr ? png_create_info_struct(W.Png) : nullptr;
-            const bool Written = W.Info != nullptr
-                && WritePng(W, Form, 64, 64, Rows.data(), nullptr, nullptr, &TransColor);
-            png_destroy_write_struct(&W.Png, &W.Info);
-            ASSERT_TRUE(Written) << Form.Name;
+            ASSERT_TRUE(EncodeRows(Bytes, Form, 64, 64, Rows.data(), nullptr, nullptr, &TransColor)) << Form.Name;
             const QString Path = Dir.filePath(u"wide.png"_s);
             ASSERT_TRUE(WriteBytes(Path, Bytes));
 
