@@ -313,31 +313,33 @@ bool CreateAndReadInfo(TPngRows::TState &S)
     return true;
 }
 
-// 1 ready, 0 unsupported, -1 damaged.
-int SetUpRows(TPngRows::TState &S)
+// Unsupported leaves the picture to Qt's reader.
+TPngRows::TOpened SetUpRows(TPngRows::TState &S)
 {
     if (setjmp(png_jmpbuf(S.Png)))
-        return -1;
+        return TPngRows::TOpened::Damaged;
     S.Interlaced = png_get_interlace_type(S.Png, S.Info) != PNG_INTERLACE_NONE;
     const png_uint_32 Width = png_get_image_width(S.Png, S.Info);
     const png_uint_32 Height = png_get_image_height(S.Png, S.Info);
     // Beyond the largest picture is for Qt's reader to refuse, before any
     // row buffer is set aside.
     if (Width > png_uint_32(LargestPictureSide) || Height > png_uint_32(LargestPictureSide))
-        return 0;
+        return TPngRows::TOpened::Unsupported;
     S.Width = int(Width);
     S.Height = int(Height);
     if (!IsWithinPictureBound(QSize(S.Width, S.Height)) || !ChooseForm(S))
-        return 0;
+        return TPngRows::TOpened::Unsupported;
     if (S.Interlaced)
         S.Scratch.resize(png_get_rowbytes(S.Png, S.Info));
     if (S.WideChannels > 0) {
         S.WideRow.resize(size_t(S.Width) * size_t(S.WideChannels) * 2);
-        return png_get_rowbytes(S.Png, S.Info) == S.WideRow.size() ? 1 : 0;
+        return png_get_rowbytes(S.Png, S.Info) == S.WideRow.size() ? TPngRows::TOpened::Ready
+                                                                   : TPngRows::TOpened::Unsupported;
     }
     // A form whose rows would not fill the image's rows exactly (16-bit colour
     // with a transparent colour) is Qt's reader's to handle.
-    return png_get_rowbytes(S.Png, S.Info) == size_t(RowBytes(S.Format, S.Width)) ? 1 : 0;
+    return png_get_rowbytes(S.Png, S.Info) == size_t(RowBytes(S.Format, S.Width)) ? TPngRows::TOpened::Ready
+                                                                                  : TPngRows::TOpened::Unsupported;
 }
 
 bool ReadOneRow(TPngRows::TState &S, uchar *Line)
@@ -392,10 +394,10 @@ TPngRows::TOpened TPngRows::Open(TForm Form)
         FState->Failed = true;
         return TOpened::Damaged;
     }
-    const int Outcome = SetUpRows(*FState);
-    if (Outcome < 0)
+    const TOpened Opened = SetUpRows(*FState);
+    if (Opened == TOpened::Damaged)
         FState->Failed = true;
-    return Outcome > 0 ? TOpened::Ready : Outcome == 0 ? TOpened::Unsupported : TOpened::Damaged;
+    return Opened;
 }
 
 QSize TPngRows::Size() const
