@@ -146,6 +146,11 @@ TOutcome PackFromFolder(const QString &Folder, const QString &PalettePath, TImpo
         return TOutcome::failed(Folder + u": "_s + LinkTrouble(Folder));
     if (!Source.isDir())
         return TOutcome::failed(Folder + (Source.exists() ? u": is not a folder"_s : u": does not exist"_s));
+    // Read halfway through an export, the set would take some floors from
+    // the old pictures and some from the new, and say nothing.
+    if (HoldsUnfinishedExport(Folder))
+        return TOutcome::failed(
+            Folder + u": an export into this folder did not finish; export into it again to complete it"_s);
     const QDir In(Folder);
 
     TPalette Palette;

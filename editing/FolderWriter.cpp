@@ -263,6 +263,11 @@ bool HoldsOnlyExportLeftovers(const QString &Path)
     return !Names.isEmpty() && std::all_of(Names.cbegin(), Names.cend(), IsExportLeftover);
 }
 
+bool HoldsUnfinishedExport(const QString &Path)
+{
+    return QFileInfo::exists(QDir(Path).filePath(IntoCommitName));
+}
+
 TFolderWriter::TFolderWriter(const QString &Folder, TKind Kind, QString LastName, TRename Rename)
     : FFolder(QDir::cleanPath(Folder))
     , FTarget(Kind == TKind::NewFolder ? ResolveTarget(FFolder)

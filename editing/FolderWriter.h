@@ -94,6 +94,11 @@ private:
 // finishes or clears that first and then fills it.
 bool HoldsOnlyExportLeftovers(const QString &Path);
 
+// Whether an export into Path has begun putting its files in place and not
+// ended: running now, or killed, so that the folder holds old and new files
+// side by side until the next writer into it finishes the work.
+bool HoldsUnfinishedExport(const QString &Path);
+
 // Why the link at Path leads to nothing usable, in the system's words ("Too
 // many levels of symbolic links" for a loop).
 QString LinkTrouble(const QString &Path);

@@ -488,6 +488,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const FolderForm &) {},
                   {u"--palette"_s, u"none.pal"_s},
                   "none.pal: does not exist"},
+        TBadInput{"ExportNotFinished",
+                  [](const FolderForm &T) {
+                      ASSERT_TRUE(QDir().mkdir(T.Path("folder/.vorrel-floors.commit")));
+                      ASSERT_TRUE(
+                          QFile::copy(T.Path("folder/Tex1.png"), T.Path("folder/.vorrel-floors.commit/Tex5.png")));
+                  },
+                  {},
+                  "folder: an export into this folder did not finish; export into it again to complete it"},
         TBadInput{"TargetIsAFolder",
                   [](const FolderForm &T) {
                       QFile::remove(T.Path("PACKED"));
