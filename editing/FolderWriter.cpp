@@ -69,6 +69,12 @@ bool TakeLock(QLockFile &Lock, const QString &LockPath)
         return true;
     if (Lock.error() != QLockFile::LockFailedError)
         return false;
+    // Qt takes a dead writer's lock away only while holding a second lock
+    // beside it; a writer killed while it held that one leaves it behind, and
+    // Qt would then wait for it to age before trusting it again.
+    const QString RemovalLock = LockPath + u".rmlock"_s;
+    if (QFileInfo::exists(RemovalLock) && !IsFileLockHeld(RemovalLock) && QFile::remove(RemovalLock) && Lock.tryLock(0))
+        return true;
     qint64 Pid = 0;
     QString Host;
     QString Application;
@@ -331,8 +337,7 @@ bool TFolderWriter::BeginNewFolder(QString *Reason)
     }
     const QString LockPath = Parent.filePath(LockName(TargetInfo.fileName()));
     FLock = std::make_unique<QLockFile>(LockPath);
-    FLock->setStaleLockTime(0);
-    if (!FLock->tryLock(0)) {
+    if (!TakeLock(*FLock, LockPath)) {
         if (FLock->error() == QLockFile::LockFailedError)
             return FailWith(Reason, FFolder + u": another unpack into this folder is running"_s);
         return FailWith(Reason,

@@ -217,6 +217,20 @@ TEST_F(BatchPromises, ALockThatNamesNoWriterIsClearedByALaterRun)
     EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
 }
 
+// A writer killed while it was taking a dead writer's lock away leaves Qt's
+// removal lock beside that lock; a later run clears both with the rest.
+TEST_F(BatchPromises, ALockLeftWhileClearingADeadWritersLockIsClearedByALaterRun)
+{
+    // No process has a number above the largest the system hands out.
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), QByteArray("4194305\nvorrel-floors\n\n")));
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock.rmlock"), QByteArray()));
+    ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("half")));
+    Unpack(u"later"_s);
+    EXPECT_EQ(Leftovers(), QStringList());
+    EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
+}
+
 // ---- a read-only folder ----------------------------------------------------
 
 struct TInPlaceCase {
