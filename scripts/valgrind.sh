@@ -16,6 +16,10 @@ tests=(document_tests palette_tests imaging_tests tool_views_tests)
 cmake --build "$build_dir" -j"$(nproc)" --target "${tests[@]}"
 
 export QT_QPA_PLATFORM=offscreen
+# Qt compiles regular expressions to machine code at run time, where memcheck
+# can follow neither symbols nor which bytes were set: it reports jumps on
+# unset values inside that code. Interpreted, the same matches are checked.
+export QT_ENABLE_REGEXP_JIT=0
 
 # One program under memcheck; its result is its exit status, its report goes to its log.
 check() {
