@@ -205,11 +205,22 @@ TEST_F(BatchPromises, ASecondUnpackIntoAFolderBeingWrittenIsRefused)
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
 }
 
-// A writer killed after it made its lock file but before it wrote its name
-// there leaves a lock that names no one; a later run clears it with the rest.
-TEST_F(BatchPromises, ALockThatNamesNoWriterIsClearedByALaterRun)
+// Locks that killed writers can leave, each beside a half-written staging
+// folder: a later run clears them with the rest.
+struct TLeftLock {
+    const char *Name;
+    QByteArray Lock;  // what the lock file holds
+    bool RemovalLock; // whether Qt's removal lock is left beside it
+};
+
+class LeftLock : public BatchPromises, public ::testing::WithParamInterface<TLeftLock> {};
+
+TEST_P(LeftLock, IsClearedByALaterRun)
 {
-    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), QByteArray()));
+    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), GetParam().Lock));
+    if (GetParam().RemovalLock) {
+        ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock.rmlock"), QByteArray()));
+    }
     ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
     ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("half")));
     Unpack(u"later"_s);
@@ -217,19 +228,15 @@ TEST_F(BatchPromises, ALockThatNamesNoWriterIsClearedByALaterRun)
     EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
 }
 
-// A writer killed while it was taking a dead writer's lock away leaves Qt's
-// removal lock beside that lock; a later run clears both with the rest.
-TEST_F(BatchPromises, ALockLeftWhileClearingADeadWritersLockIsClearedByALaterRun)
-{
-    // No process has a number above the largest the system hands out.
-    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), QByteArray("4194305\nvorrel-floors\n\n")));
-    ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock.rmlock"), QByteArray()));
-    ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
-    ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("half")));
-    Unpack(u"later"_s);
-    EXPECT_EQ(Leftovers(), QStringList());
-    EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
-}
+INSTANTIATE_TEST_SUITE_P(Killed, LeftLock,
+                         ::testing::Values(
+                             // Killed after making its lock file but before writing its name there.
+                             TLeftLock{"NamingNoWriter", QByteArray(), false},
+                             // Killed while taking a dead writer's lock away, under Qt's removal
+                             // lock; no process has a number above the largest the system hands out.
+                             TLeftLock{"WhileClearingADeadWritersLock", QByteArray("4194305\nvorrel-floors\n\n"),
+                                       true}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 // ---- a read-only folder ----------------------------------------------------
 
