@@ -348,7 +348,15 @@ const TCommandInfo Commands[] = {
          [](const TInvocation &Call) {
              return RunMerge(Call.Arguments[0], Call.Arguments[1], Call.Arguments[2], Call.OutputPath, Call.PalettePath,
                              Call.PicturePath);
-         }},
+         },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         // Without --output the result replaces OURS: that write is its job.
+         const QString &Ours = Call.Arguments[1];
+         QStringList Inputs{Call.Arguments[0], Call.Arguments[2], Call.PalettePath};
+         if (!Call.OutputPath.isEmpty())
+             Inputs.append(Ours);
+         return {Inputs, {Call.OutputPath.isEmpty() ? Ours : Call.OutputPath, Call.PicturePath}};
+     }},
 };
 
 QString Latin(const char *Text)

@@ -22,6 +22,20 @@ TOutcome CheckFileRoles(const TFileRoles &Roles)
                 u"%1 is the same file as %2: it would be both the input and the output"_s.arg(Output, Input));
         }
     }
+    // Two outputs in one file would leave only the one written last.
+    for (qsizetype i = 0; i < Roles.Outputs.size(); ++i) {
+        for (qsizetype k = i + 1; k < Roles.Outputs.size(); ++k) {
+            const QString &First = Roles.Outputs[i];
+            const QString &Second = Roles.Outputs[k];
+            if (First.isEmpty() || Second.isEmpty())
+                continue;
+            // Named alike they meet even before either exists.
+            if (QDir::cleanPath(First) == QDir::cleanPath(Second))
+                return TOutcome::refused(First + u" is named as two outputs"_s);
+            if (IsSameFile(First, Second))
+                return TOutcome::refused(u"%1 is the same file as %2: it would be two outputs"_s.arg(Second, First));
+        }
+    }
     for (const QString &Output : Roles.Outputs) {
         if (Roles.FolderChecksLinks)
             break;

@@ -22,7 +22,8 @@ struct TFileRoles {
 
 // Whether a command with these files may start, judged before it reads or
 // writes anything. Refused: an output that is one of the inputs, by any path
-// ("FLOORS is both the input and the output"). Failed: an output whose path
+// ("FLOORS is both the input and the output"), or two outputs that are one
+// file. Failed: an output whose path
 // leads round a loop of links, with the system's reason, as reading through
 // one is. Empty names are skipped.
 TOutcome CheckFileRoles(const TFileRoles &Roles);

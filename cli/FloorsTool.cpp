@@ -31,40 +31,10 @@ QString FileError(const QString &Path, const QString &Reason)
     return Path + u": "_s + Reason;
 }
 
-struct TDocument {
-    TFloorSet Set;
-    qint64 FileSize = 0;
-};
-
-bool ReadDocument(const QString &Path, TDocument &Document, QString *ErrorString)
-{
-    QString Reason;
-    if (!Document.Set.ReadFloors(Path, &Reason))
-        return FailWith(ErrorString, FileError(Path, Reason));
-    // Only for what info shows and the warning about a dropped tail; the
-    // document itself is what was read.
-    Document.FileSize = QFileInfo(Path).size();
-    return true;
-}
-
-// A palette file that cannot be used is an error here: the editor falls back
-// to the built-in palette, but a script must not quietly get other colours.
-bool ReadToolPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
-{
-    if (Path.isEmpty()) {
-        ResetPalette(Palette);
-        return true;
-    }
-    QString Reason;
-    if (!LoadPalette(Palette, Path, &Reason))
-        return FailWith(ErrorString, FileError(Path, Reason));
-    return true;
-}
-
 // Reads the document and the palette of a command, in that order.
-bool ReadInputs(const TDocumentArgs &Args, TDocument &Document, TPalette &Palette, QString *ErrorString)
+bool ReadInputs(const TDocumentArgs &Args, TFloorsInput &Document, TPalette &Palette, QString *ErrorString)
 {
-    return ReadDocument(Args.FloorsPath, Document, ErrorString)
+    return ReadFloorsInput(Args.FloorsPath, Document, ErrorString)
         && ReadToolPalette(Args.PalettePath, Palette, ErrorString);
 }
 
@@ -75,19 +45,13 @@ QString OutputPathOf(const TDocumentArgs &Args)
 
 // Writes the edited set where the command was told to, with the editor's own
 // writer, which replaces the file only once the new one is complete.
-TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
+TToolResult SaveDocument(const TDocumentArgs &Args, const TFloorsInput &Document)
 {
     const QString Target = OutputPathOf(Args);
     QString Reason;
     if (!Document.Set.WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly))
         return Failure(FileError(Target, Reason));
-    TToolResult Result;
-    if (Document.FileSize > FloorsFileBytes)
-        Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and were not written to %3"_s
-                             .arg(Args.FloorsPath)
-                             .arg(Document.FileSize - FloorsFileBytes)
-                             .arg(Target);
-    return Result;
+    return {ExitSuccess, {}, DroppedTailNotice(Args.FloorsPath, Document, Target)};
 }
 
 // The shape of every command that changes the document: read the document
@@ -96,7 +60,7 @@ TToolResult SaveDocument(const TDocumentArgs &Args, const TDocument &Document)
 template <typename TEdit>
 TToolResult EditDocument(const TDocumentArgs &Args, TEdit &&Edit)
 {
-    TDocument Document;
+    TFloorsInput Document;
     TPalette Palette;
     QString Error;
     if (!ReadInputs(Args, Document, Palette, &Error) || !Edit(Document.Set, Palette, &Error))
@@ -175,6 +139,40 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 
 } // namespace
 
+bool ReadFloorsInput(const QString &Path, TFloorsInput &Input, QString *ErrorString)
+{
+    QString Reason;
+    if (!Input.Set.ReadFloors(Path, &Reason))
+        return FailWith(ErrorString, FileError(Path, Reason));
+    // Only for what info shows and the notice about a dropped tail; the set
+    // itself is what was read.
+    Input.FileSize = QFileInfo(Path).size();
+    return true;
+}
+
+QString DroppedTailNotice(const QString &Path, const TFloorsInput &Input, const QString &Target)
+{
+    if (Input.FileSize <= FloorsFileBytes)
+        return {};
+    return u"%1: warning: the last %2 bytes lie beyond the data and were not written to %3"_s.arg(Path)
+        .arg(Input.FileSize - FloorsFileBytes)
+        .arg(Target);
+}
+
+// A palette file that cannot be used is an error here: the editor falls back
+// to the built-in palette, but a script must not quietly get other colours.
+bool ReadToolPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
+{
+    if (Path.isEmpty()) {
+        ResetPalette(Palette);
+        return true;
+    }
+    QString Reason;
+    if (!LoadPalette(Palette, Path, &Reason))
+        return FailWith(ErrorString, FileError(Path, Reason));
+    return true;
+}
+
 QImage Drawn(QImage Picture)
 {
     if (Picture.isNull())
@@ -191,7 +189,7 @@ TToolResult FromOutcome(const TOutcome &Outcome)
 
 TToolResult RunInfo(const TDocumentArgs &Args)
 {
-    TDocument Document;
+    TFloorsInput Document;
     TPalette Palette;
     QString Error;
     if (!ReadInputs(Args, Document, Palette, &Error))
@@ -220,7 +218,7 @@ TToolResult RunInfo(const TDocumentArgs &Args)
 
 TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
 {
-    TDocument Document;
+    TFloorsInput Document;
     TPalette Palette;
     QString Error;
     if (!ReadInputs(Args, Document, Palette, &Error))
@@ -237,7 +235,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
 
 TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool WithMips)
 {
-    TDocument Document;
+    TFloorsInput Document;
     TPalette Palette;
     QString Error;
     if (!ReadInputs(Args, Document, Palette, &Error))
@@ -317,9 +315,9 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value)
 {
     if (!Value) {
-        TDocument Document;
+        TFloorsInput Document;
         QString Error;
-        if (!ReadDocument(Args.FloorsPath, Document, &Error))
+        if (!ReadFloorsInput(Args.FloorsPath, Document, &Error))
             return Failure(Error);
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FloorSet.h"
 #include "Outcome.h"
+#include "Palette.h"
 #include "Remap.h"
 #include "ScaleAndDither.h"
 
@@ -43,6 +45,25 @@ TToolResult FromOutcome(const TOutcome &Outcome);
 // (the core then returns a null picture), so that no command writes or draws
 // into a picture that is not there; the tool tells it as "out of memory".
 QImage Drawn(QImage Picture);
+
+// A FLOORS file as every command reads it: the set, and the size of the
+// file, whose bytes past the data no command writes back and each one tells.
+struct TFloorsInput {
+    TFloorSet Set;
+    qint64 FileSize = 0;
+};
+
+// Reads Path through the core's bounded reader; false with the one line
+// "Path: reason".
+bool ReadFloorsInput(const QString &Path, TFloorsInput &Input, QString *ErrorString);
+
+// The one-line notice for an input read from Path whose bytes past the data
+// are not in Target; empty when it has none.
+QString DroppedTailNotice(const QString &Path, const TFloorsInput &Input, const QString &Target);
+
+// The palette in Path, or the built-in one when Path is empty; a palette file
+// that cannot be used is an error, with the one line "Path: reason".
+bool ReadToolPalette(const QString &Path, TPalette &Palette, QString *ErrorString);
 
 // Where a command takes its document and palette from and where an edited
 // document goes. An empty PalettePath means the built-in palette; an empty

@@ -2,7 +2,6 @@
 #include "FolderForm.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -12,25 +11,14 @@ TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, con
     if (const TOutcome Check = CheckUnpackTarget(Folder); !Check)
         return FromOutcome(Check);
 
-    TFloorSet Set;
-    QString Reason;
-    if (!Set.ReadFloors(FloorsPath, &Reason))
-        return {ExitFailure, {}, FloorsPath + u": "_s + Reason};
-    const qint64 FileSize = QFileInfo(FloorsPath).size();
+    TFloorsInput Input;
     TPalette Palette;
-    if (PalettePath.isEmpty())
-        ResetPalette(Palette);
-    else if (!LoadPalette(Palette, PalettePath, &Reason))
-        return {ExitFailure, {}, PalettePath + u": "_s + Reason};
-
-    if (const TOutcome Outcome = UnpackToFolder(Set, Palette, Folder); !Outcome)
+    QString Error;
+    if (!ReadFloorsInput(FloorsPath, Input, &Error) || !ReadToolPalette(PalettePath, Palette, &Error))
+        return {ExitFailure, {}, Error};
+    if (const TOutcome Outcome = UnpackToFolder(Input.Set, Palette, Folder); !Outcome)
         return FromOutcome(Outcome);
-    TToolResult Result;
-    if (FileSize > FloorsFileBytes)
-        Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and are not in %3"_s.arg(FloorsPath)
-                             .arg(FileSize - FloorsFileBytes)
-                             .arg(QDir::cleanPath(Folder));
-    return Result;
+    return {ExitSuccess, {}, DroppedTailNotice(FloorsPath, Input, QDir::cleanPath(Folder))};
 }
 
 TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QString &PalettePath,

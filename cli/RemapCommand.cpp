@@ -1,17 +1,15 @@
 #include "FloorsTool.h"
 #include "Remap.h"
 
-#include <QFileInfo>
-
 using namespace Qt::StringLiterals;
 
 TToolResult RunRemap(const TDocumentArgs &Args, const TRemapTable &Table, std::optional<int> Slot)
 {
-    TFloorSet Set;
+    TFloorsInput Input;
     QString Reason;
-    if (!Set.ReadFloors(Args.FloorsPath, &Reason))
-        return {ExitFailure, {}, Args.FloorsPath + u": "_s + Reason};
-    const qint64 FileSize = QFileInfo(Args.FloorsPath).size();
+    if (!ReadFloorsInput(Args.FloorsPath, Input, &Reason))
+        return {ExitFailure, {}, Reason};
+    TFloorSet &Set = Input.Set;
     // The same entry-for-entry change as the window's Remap Colours, so the
     // two give the same bytes.
     for (int i = 0; i < SlotCount; ++i)
@@ -20,11 +18,5 @@ TToolResult RunRemap(const TDocumentArgs &Args, const TRemapTable &Table, std::o
     const QString Target = Args.OutputPath.isEmpty() ? Args.FloorsPath : Args.OutputPath;
     if (!Set.WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly))
         return {ExitFailure, {}, Target + u": "_s + Reason};
-    TToolResult Result;
-    if (FileSize > FloorsFileBytes)
-        Result.Message = u"%1: warning: the last %2 bytes lie beyond the data and were not written to %3"_s
-                             .arg(Args.FloorsPath)
-                             .arg(FileSize - FloorsFileBytes)
-                             .arg(Target);
-    return Result;
+    return {ExitSuccess, {}, DroppedTailNotice(Args.FloorsPath, Input, Target)};
 }

@@ -25,45 +25,12 @@ TToolResult Trouble(const QString &Message)
     return {ExitFailure, {}, Message};
 }
 
-bool ReadSet(const QString &Path, TFloorSet &Set, QString *ErrorString)
-{
-    QString Reason;
-    if (!Set.ReadFloors(Path, &Reason))
-        return FailWith(ErrorString, Path + u": "_s + Reason);
-    return true;
-}
-
-bool ReadPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
-{
-    ResetPalette(Palette);
-    QString Reason;
-    if (!Path.isEmpty() && !LoadPalette(Palette, Path, &Reason))
-        return FailWith(ErrorString, Path + u": "_s + Reason);
-    return true;
-}
-
-// Whether two paths name one file: the same path, or (for files that exist)
-// the same file reached another way.
-bool SameFile(const QString &A, const QString &B)
-{
-    const QFileInfo IA(A);
-    const QFileInfo IB(B);
-    if (IA.absoluteFilePath() == IB.absoluteFilePath())
-        return true;
-    return IA.exists() && IB.exists() && IA.canonicalFilePath() == IB.canonicalFilePath();
-}
-
-// An output may not overwrite an input before it has been read, nor at all:
-// false with the one line that refuses it, naming what it is.
-bool CheckOutputIsNoInput(const QString &Output, const QStringList &Inputs, QString *ErrorString)
-{
-    for (const QString &Input : Inputs)
-        if (!Input.isEmpty() && SameFile(Output, Input))
-            return FailWith(ErrorString, Output + u": is also an input ("_s + Input + u"); give another file"_s);
-    return true;
-}
-
 // The sets of a merge are 700 KB each; they live on the heap.
+std::unique_ptr<TFloorsInput> NewInput()
+{
+    return std::make_unique<TFloorsInput>();
+}
+
 std::unique_ptr<TFloorSet> NewSet()
 {
     return std::make_unique<TFloorSet>();
@@ -73,12 +40,15 @@ std::unique_ptr<TFloorSet> NewSet()
 
 TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePath, const QString &PalettePath)
 {
-    const auto SetA = NewSet();
-    const auto SetB = NewSet();
+    const auto InputA = NewInput();
+    const auto InputB = NewInput();
     TPalette Palette;
     QString Error;
-    if (!ReadSet(A, *SetA, &Error) || !ReadSet(B, *SetB, &Error) || !ReadPalette(PalettePath, Palette, &Error))
+    if (!ReadFloorsInput(A, *InputA, &Error) || !ReadFloorsInput(B, *InputB, &Error)
+        || !ReadToolPalette(PalettePath, Palette, &Error))
         return Trouble(Error);
+    const TFloorSet *SetA = &InputA->Set;
+    const TFloorSet *SetB = &InputB->Set;
 
     const std::vector<TSlotDifference> Differences = CompareFloorSets(*SetA, *SetB);
     if (!PicturePath.isEmpty()) {
@@ -92,35 +62,39 @@ TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePa
 
 TToolResult RunTextconv(const QString &FloorsPath, const QString &PalettePath)
 {
-    const auto Set = NewSet();
+    const auto Input = NewInput();
     TPalette Palette;
     QString Error;
-    if (!ReadSet(FloorsPath, *Set, &Error) || !ReadPalette(PalettePath, Palette, &Error))
+    if (!ReadFloorsInput(FloorsPath, *Input, &Error) || !ReadToolPalette(PalettePath, Palette, &Error))
         return {ExitFailure, {}, Error};
-    return {ExitSuccess, FloorsTextForm(*Set, Palette), {}};
+    return {ExitSuccess, FloorsTextForm(Input->Set, Palette), {}};
 }
 
 TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Theirs, const QString &OutputPath,
                      const QString &PalettePath, const QString &PicturePath)
 {
+    // The files' roles were checked before it runs (FileRoles.h).
     const QString Target = OutputPath.isEmpty() ? Ours : OutputPath;
     QString Reason;
-    if (!CheckOutputIsNoInput(Target, {Base, Theirs, PalettePath}, &Reason))
-        return Trouble(Reason);
-    if (!PicturePath.isEmpty()
-        && !CheckOutputIsNoInput(PicturePath, {Base, Ours, Theirs, PalettePath, Target}, &Reason))
-        return Trouble(Reason);
-
-    const auto BaseSet = NewSet();
-    const auto OursSet = NewSet();
-    const auto TheirsSet = NewSet();
+    const auto BaseInput = NewInput();
+    const auto OursInput = NewInput();
+    const auto TheirsInput = NewInput();
     TPalette Palette;
-    for (const auto &[Path, Set] :
-         {std::pair{&Base, BaseSet.get()}, {&Ours, OursSet.get()}, {&Theirs, TheirsSet.get()}})
-        if (!ReadSet(*Path, *Set, &Reason))
+    for (const auto &[Path, Input] :
+         {std::pair{&Base, BaseInput.get()}, {&Ours, OursInput.get()}, {&Theirs, TheirsInput.get()}})
+        if (!ReadFloorsInput(*Path, *Input, &Reason))
             return Trouble(Reason);
-    if (!ReadPalette(PalettePath, Palette, &Reason))
+    if (!ReadToolPalette(PalettePath, Palette, &Reason))
         return Trouble(Reason);
+    const TFloorSet *BaseSet = &BaseInput->Set;
+    const TFloorSet *OursSet = &OursInput->Set;
+    const TFloorSet *TheirsSet = &TheirsInput->Set;
+    // Bytes past the data of any side are in no result; each is told on its line.
+    QStringList Notices;
+    for (const auto &[Path, Input] :
+         {std::pair{&Base, BaseInput.get()}, {&Ours, OursInput.get()}, {&Theirs, TheirsInput.get()}})
+        if (const QString Notice = DroppedTailNotice(*Path, *Input, Target); !Notice.isEmpty())
+            Notices.append(Notice);
     if (!IsReplaceableFile(Target, &Reason))
         return Trouble(Target + u": "_s + Reason);
 
@@ -157,10 +131,10 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
         return Trouble(Target + u": "_s + Reason);
     }
 
-    if (Report.clean())
-        return {};
-    QStringList Lines;
+    QStringList Lines = Notices;
     for (const TMergeConflict &Conflict : Report.Conflicts)
         Lines.append(DescribeConflict(Conflict));
+    if (Report.clean())
+        return {ExitSuccess, {}, Lines.join(u'\n')};
     return {.Status = ExitSuccess, .Output = {}, .Message = Lines.join(u'\n'), .Differs = true};
 }

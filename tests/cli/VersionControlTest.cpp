@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -465,11 +466,29 @@ TEST_F(VersionControl, MergeTroubleWritesNothing)
         // The result cannot be written: the picture must not appear alone.
         {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"no/such/folder/OUT"_s, u"--picture"_s, u"p.png"_s},
          {}},
+        // Roles are checked as for every command: an output that is an input
+        // by any path, or two outputs in one file.
         {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"-o"_s, u"THEIRS"_s},
-         u"vorrel-floors: THEIRS: is also an input (THEIRS); give another file\n"_s},
+         u"vorrel-floors: merge: THEIRS is both the input and the output (see 'vorrel-floors merge --help')\n"_s},
+        {{u"merge"_s, u"-o"_s, u"OURS"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s},
+         u"vorrel-floors: merge: OURS is both the input and the output (see 'vorrel-floors merge --help')\n"_s},
+        {{u"merge"_s, u"-o"_s, u"BASE.hl"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s},
+         u"vorrel-floors: merge: BASE.hl is the same file as BASE: it would be both the input and the output "
+         u"(see 'vorrel-floors merge --help')\n"_s},
+        {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"--picture"_s, u"BASE.hl"_s},
+         u"vorrel-floors: merge: BASE.hl is the same file as BASE: it would be both the input and the output "
+         u"(see 'vorrel-floors merge --help')\n"_s},
         {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"--picture"_s, u"OURS"_s},
-         u"vorrel-floors: OURS: is also an input (OURS); give another file\n"_s},
+         u"vorrel-floors: merge: OURS is named as two outputs (see 'vorrel-floors merge --help')\n"_s},
+        // Trouble is 2 for merge, whatever step finds it.
+        {{u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"--picture"_s, u"loop"_s},
+         u"vorrel-floors: loop: Too many levels of symbolic links\n"_s},
+        {{u"diff"_s, u"BASE"_s, u"OURS"_s, u"--picture"_s, u"loop"_s},
+         u"vorrel-floors: loop: Too many levels of symbolic links\n"_s},
     };
+    ASSERT_EQ(::link(QFile::encodeName(Path(u"BASE"_s)).constData(), QFile::encodeName(Path(u"BASE.hl"_s)).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(u"loop"_s, Path(u"loop"_s)));
     for (const TCase &Case : Cases) {
         const auto Before = SnapshotFolder(Dir.path());
         const TRun Result = Run(Case.Arguments);
@@ -483,6 +502,26 @@ TEST_F(VersionControl, MergeTroubleWritesNothing)
         }
         EXPECT_EQ(SnapshotFolder(Dir.path()), Before) << Line;
     }
+}
+
+// Bytes past the data of an input are in no result, and the merge says so
+// on one line for each side that had them, as the other commands do.
+TEST_F(VersionControl, MergeTellsOfBytesPastTheData)
+{
+    const auto Base = MergeBase();
+    auto Ours = CopyOf(*Base);
+    Ours->Flags[0] = 1;
+    Write(u"BASE"_s, *Base);
+    Write(u"OURS"_s, *Ours);
+    Write(u"THEIRS"_s, *Base);
+    const QByteArray OursBytes = ReadBytes(Path(u"OURS"_s));
+    ASSERT_TRUE(WriteBytes(Path(u"OURS"_s), OursBytes + QByteArray(5000, 'x')));
+    const TRun Result = Run({u"merge"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s});
+    EXPECT_EQ(Result.Exit, 0);
+    EXPECT_EQ(
+        Result.Err,
+        u"vorrel-floors: OURS: warning: the last 5000 bytes lie beyond the data and were not written to OURS\n"_s);
+    EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), OursBytes);
 }
 
 TEST_F(VersionControl, MergeIntoAReadOnlyFolderWritesNothing)
