@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -89,7 +91,8 @@ bool OpenReplacement(TReplacementFile &File, QString *ErrorString, TReplaceMode 
     File.FFinal = FollowLinks(Target);
     const QFileInfo Final(File.FFinal);
     if (Final.exists() && !Final.isWritable())
-        return FailWith(ErrorString, u"Existing file %1 is not writable"_s.arg(QDir::toNativeSeparators(Target)));
+        // The caller names the file; the reason is what the system would say.
+        return FailWith(ErrorString, u"is not writable: "_s + qt_error_string(EACCES));
 
     const QString Folder = Final.absolutePath();
     RemoveAbandonedTemporaries(Folder);

@@ -486,8 +486,7 @@ TEST_F(VersionControl, MergeTroubleWritesNothing)
         {{u"diff"_s, u"BASE"_s, u"OURS"_s, u"--picture"_s, u"loop"_s},
          u"vorrel-floors: loop: Too many levels of symbolic links\n"_s},
     };
-    ASSERT_EQ(::link(QFile::encodeName(Path(u"BASE"_s)).constData(), QFile::encodeName(Path(u"BASE.hl"_s)).constData()),
-              0);
+    ASSERT_TRUE(MakeHardLink(Path(u"BASE"_s), Path(u"BASE.hl"_s)));
     ASSERT_TRUE(QFile::link(u"loop"_s, Path(u"loop"_s)));
     for (const TCase &Case : Cases) {
         const auto Before = SnapshotFolder(Dir.path());

@@ -56,6 +56,11 @@ bool SetMode(const QString &Path, unsigned Mode)
     return chmod(Native(Path).constData(), static_cast<mode_t>(Mode)) == 0;
 }
 
+bool MakeHardLink(const QString &Target, const QString &Link)
+{
+    return link(Native(Target).constData(), Native(Link).constData()) == 0;
+}
+
 bool RunningAsRoot()
 {
     return geteuid() == 0;
@@ -65,6 +70,13 @@ long PeakMemoryKilobytes()
 {
     rusage Usage{};
     getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_maxrss;
+}
+
+long ChildrenPeakMemoryKilobytes()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_CHILDREN, &Usage);
     return Usage.ru_maxrss;
 }
 

@@ -18,6 +18,9 @@ bool IsFifo(const QString &Path);
 // a reader stuck in open() or read() on it. False when no reader was waiting.
 bool ReleaseFifoReader(const QString &Path);
 
+// A second name Link for the file Target (a hard link).
+[[nodiscard]] bool MakeHardLink(const QString &Target, const QString &Link);
+
 // chmod: Mode as the octal permission bits, e.g. 0555.
 bool SetMode(const QString &Path, unsigned Mode);
 
@@ -26,6 +29,9 @@ bool RunningAsRoot();
 
 // The largest resident size the process has had so far.
 long PeakMemoryKilobytes();
+
+// The largest resident size any child process that has ended had.
+long ChildrenPeakMemoryKilobytes();
 
 // Permission bits do not stop root, and CI runs the tests as root. While one of
 // these lives, the process acts as the unprivileged user "nobody" (real and
