@@ -667,8 +667,11 @@ const TFailureCase PermissionCases[] = {
                   L({"export", "FLOORS", "readonly"}),
                   1,
                   {u"readonly: "_s, qt_error_string(EACCES)}}),
-    Unprivileged({"ReadOnlyFileInAReadOnlyFolder", L({"flag", "readonly/FLOORS", "3", "9"}), 1,
-                  L({"readonly/FLOORS: ", "is not writable"})}),
+    // The file named once, then the reason.
+    Unprivileged({"ReadOnlyFileInAReadOnlyFolder",
+                  L({"flag", "readonly/FLOORS", "3", "9"}),
+                  1,
+                  {u"vorrel-floors: readonly/FLOORS: is not writable: "_s + qt_error_string(EACCES) + u'\n'}}),
 };
 
 // A link as the folder to write or read: refused before any work, with the
