@@ -132,15 +132,15 @@ std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette
     return Pictures;
 }
 
-// Only regular files are replaced; anything else in the way stops the export
-// before a folder is made or a file written.
+// Only regular files are replaced, through links; anything else in the way,
+// a link loop too, stops the export before a folder is made or a file written.
 bool CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures, QString *ErrorString)
 {
     const QDir Target(Folder);
     for (const TPicture &Picture : Pictures) {
         const QString Path = Target.filePath(Picture.Name);
         QString Reason;
-        if (!IsReplaceableFile(Path, &Reason))
+        if (!IsReplaceableFile(Path, &Reason) || IsLinkLoop(Path, &Reason))
             return FailWith(ErrorString, FileError(Path, Reason));
     }
     return true;
@@ -157,7 +157,7 @@ bool WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures, Q
     if (!Writer.Begin(&Reason))
         return FailWith(ErrorString, Reason);
     for (const TPicture &Picture : Pictures) {
-        if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason))
+        if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason, TReplaceMode::WholeFileOnly))
             return FailWith(ErrorString, FileError(Writer.TargetPath(Picture.Name), Reason));
     }
     if (!Writer.Commit(&Reason))
@@ -222,7 +222,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     QImage Atlas = MakeBlankAtlas();
     DrawAtlas(Atlas, Document.Set, Palette);
     QString Reason;
-    if (!WritePngFile(Atlas, PngPath, &Reason))
+    if (!WritePngFile(Atlas, PngPath, &Reason, TReplaceMode::WholeFileOnly))
         return Failure(FileError(PngPath, Reason));
     return {};
 }

@@ -545,6 +545,9 @@ protected:
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"readonly"_s));
         ASSERT_TRUE(QFile::copy(Path("FLOORS"), Path("readonly/FLOORS")));
         ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly/FLOORS")) && SetMode(Path("readonly/FLOORS"), 0444));
+        // A picture it may write, in that folder: only a write in place could replace it.
+        ASSERT_TRUE(RandomPicture(8, 8, 4).save(Path("readonly/old.png")));
+        ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly/old.png")) && SetMode(Path("readonly/old.png"), 0644));
         ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly")) && SetMode(Path("readonly"), 0555));
     }
     void TearDown() override { SetMode(Path("readonly"), 0755); }
@@ -669,6 +672,15 @@ const TFailureCase PermissionCases[] = {
                   {u"readonly: "_s, qt_error_string(EACCES)}}),
     Unprivileged({"ReadOnlyFileInAReadOnlyFolder", L({"flag", "readonly/FLOORS", "3", "9"}), 1,
                   L({"readonly/FLOORS: ", "is not writable"})}),
+    // Every picture is written whole or not at all, as FLOORS is: never in place.
+    Unprivileged({"AtlasOverAWritablePictureInAReadOnlyFolder", L({"export-atlas", "FLOORS", "readonly/old.png"}), 1,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
+    Unprivileged({"DiffPictureOverAWritablePictureInAReadOnlyFolder",
+                  L({"diff", "FLOORS", "FLOORS", "--picture", "readonly/old.png"}), 2,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
+    Unprivileged({"MergePictureOverAWritablePictureInAReadOnlyFolder",
+                  L({"merge", "--picture", "readonly/old.png", "-o", "merged", "FLOORS", "FLOORS", "FLOORS"}), 2,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
 };
 
 // A link as the folder to write or read: refused before any work, with the

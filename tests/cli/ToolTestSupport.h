@@ -33,8 +33,9 @@ struct TRun {
 
 // How the tool is run besides its arguments.
 struct TRunAs {
-    QString StdoutFile;        // where standard output goes, when not to the test
-    bool Unprivileged = false; // as the user nobody when the tests run as root
+    QString StdoutFile;                  // where standard output goes, when not to the test
+    bool Unprivileged = false;           // as the user nobody when the tests run as root
+    std::uint64_t AddressSpaceBytes = 0; // the most address space the tool may take; 0 for no limit
 };
 
 // Starts Program in Process, set up by the caller, and waits up to two minutes for its end.
@@ -60,9 +61,18 @@ inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const T
     Process.setWorkingDirectory(Folder);
     if (!As.StdoutFile.isEmpty())
         Process.setStandardOutputFile(As.StdoutFile);
-    if (As.Unprivileged)
-        Process.setChildProcessModifier(BecomeNobodyInChild);
-    return RunToEnd(Process, QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
+    if (As.Unprivileged || As.AddressSpaceBytes != 0)
+        Process.setChildProcessModifier([As] {
+            if (As.AddressSpaceBytes != 0)
+                LimitAddressSpaceInChild(As.AddressSpaceBytes);
+            if (As.Unprivileged)
+                BecomeNobodyInChild();
+        });
+    if (!As.Unprivileged)
+        return RunToEnd(Process, QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
+    const QString Program = ProgramForNobody(QStringLiteral(VORREL_FLOORS_TOOL));
+    EXPECT_FALSE(Program.isEmpty()) << "no copy of the tool could be made for the user nobody";
+    return RunToEnd(Process, Program, Arguments);
 }
 
 // Every entry under Folder, hidden ones included, with the bytes of each
