@@ -137,10 +137,12 @@ std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette
 bool CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures, QString *ErrorString)
 {
     const QDir Target(Folder);
+    // A folder that is not there yet (or a loop itself) holds no links; the writer says why it can't be made.
+    const bool Exists = QFileInfo(Folder).isDir();
     for (const TPicture &Picture : Pictures) {
         const QString Path = Target.filePath(Picture.Name);
         QString Reason;
-        if (!IsReplaceableFile(Path, &Reason) || IsLinkLoop(Path, &Reason))
+        if (!IsReplaceableFile(Path, &Reason) || (Exists && IsLinkLoop(Path, &Reason)))
             return FailWith(ErrorString, FileError(Path, Reason));
     }
     return true;

@@ -266,7 +266,7 @@ TEST_P(ReadOnlyFolder, RefusesToWriteFloorsInPlace)
     ASSERT_TRUE(TUnprivileged::GiveToNobody(Dir.path()));
     const auto Before = SnapshotFolder(Dir.path());
 
-    const TRun Result = RunTool(Dir.path(), GetParam().Arguments, {.Unprivileged = true});
+    const TRun Result = RunTool(Dir.path(), GetParam().Arguments, AsNobody());
     EXPECT_EQ(Result.Exit, 1);
     EXPECT_EQ(Result.Err,
               u"vorrel-floors: ro/FLOORS: is in a read-only folder; FLOORS can't be replaced safely there\n"_s);

@@ -532,6 +532,8 @@ protected:
         // Links that lead nowhere and round in a loop, as targets and sources.
         ASSERT_TRUE(QFile::link(u"nowhere"_s, Path("dangling")));
         ASSERT_TRUE(QFile::link(u"loop"_s, Path("loop")));
+        ASSERT_TRUE(QDir(Dir.path()).mkpath(u"loops"_s));
+        ASSERT_TRUE(QFile::link(u"Tex5.png"_s, Path("loops/Tex5.png")));
 
         // For the cases run as the user nobody: files it owns but may not
         // read, and a folder it owns but may not write, holding a file it may
@@ -703,6 +705,11 @@ const TFailureCase LinkCases[] = {
      1,
      {u"dangling: the folder could not be created: "_s + qt_error_string(ENOENT)}},
     {"PackOfALinkLoop", L({"pack", "loop", "NEW"}), 1, {u"loop: "_s + qt_error_string(ELOOP)}},
+    // A link is followed to the file it points to; one that leads round in a loop would be replaced itself.
+    {"ExportOverAPictureThatIsALinkLoop",
+     L({"export", "FLOORS", "loops"}),
+     1,
+     {u"loops/Tex5.png: "_s + qt_error_string(ELOOP)}},
     Unprivileged({"ExportUnderAReadOnlyFolder",
                   L({"export", "FLOORS", "readonly/new"}),
                   1,

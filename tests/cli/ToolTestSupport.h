@@ -38,6 +38,14 @@ struct TRunAs {
     std::uint64_t AddressSpaceBytes = 0; // the most address space the tool may take; 0 for no limit
 };
 
+// As the user nobody, so that permission bits count even when the tests run as root.
+inline TRunAs AsNobody()
+{
+    TRunAs As;
+    As.Unprivileged = true;
+    return As;
+}
+
 // Starts Program in Process, set up by the caller, and waits up to two minutes for its end.
 inline TRun RunToEnd(QProcess &Process, const QString &Program, const QStringList &Arguments)
 {

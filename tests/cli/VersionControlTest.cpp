@@ -503,9 +503,10 @@ TEST_F(VersionControl, MergeOverAHugePictureDoesNotReadIt)
         QFile Huge(Path(u"review.png"_s));
         ASSERT_TRUE(Huge.open(QIODevice::WriteOnly) && Huge.resize(Gigabyte));
     }
-    const TRun Result = RunTool(Dir.path(),
-                                {u"merge"_s, u"--picture"_s, u"review.png"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s},
-                                {.AddressSpaceBytes = Gigabyte});
+    TRunAs InLittleMemory;
+    InLittleMemory.AddressSpaceBytes = Gigabyte;
+    const TRun Result = RunTool(
+        Dir.path(), {u"merge"_s, u"--picture"_s, u"review.png"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s}, InLittleMemory);
     EXPECT_EQ(Result.Exit, 0) << Result.Err.toStdString();
     EXPECT_EQ(Result.Err, QString());
     EXPECT_FALSE(QImage(Path(u"review.png"_s)).isNull());
@@ -527,8 +528,7 @@ TEST_F(VersionControl, MergeIntoAReadOnlyFolderWritesNothing)
     ASSERT_TRUE(SetMode(Path(u"ro"_s), 0555));
     ASSERT_TRUE(TUnprivileged::GiveToNobody(Dir.path()));
     const auto Before = SnapshotFolder(Dir.path());
-    const TRun Result = RunTool(Dir.path(), {u"merge"_s, u"ro/BASE"_s, u"ro/OURS"_s, u"ro/THEIRS"_s},
-                                {.Unprivileged = true});
+    const TRun Result = RunTool(Dir.path(), {u"merge"_s, u"ro/BASE"_s, u"ro/OURS"_s, u"ro/THEIRS"_s}, AsNobody());
     EXPECT_EQ(Result.Exit, 2);
     EXPECT_EQ(Result.Err, u"vorrel-floors: ro/OURS: is in a read-only folder; OURS can't be replaced safely there\n"_s);
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);

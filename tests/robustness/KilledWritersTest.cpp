@@ -270,8 +270,9 @@ public:
             | QFileDevice::WriteOther | QFileDevice::ExeOther;
         EXPECT_EQ(Info.permissions() & Bits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup)
             << Where;
-        if (RunningAsRoot())
+        if (RunningAsRoot()) {
             EXPECT_EQ(Info.groupId(), 65534u) << Where;
+        }
     }
 };
 
@@ -301,21 +302,23 @@ TEST_P(KilledMergeStates, TheNextRunMakesBothOldOrBothNew)
     ASSERT_FALSE(NewPicture.isEmpty());
 
     PutOldPair();
-    if (!State.OldPictureExisted)
+    if (!State.OldPictureExisted) {
         ASSERT_TRUE(QFile::remove(Path(u"review.png"_s)));
+    }
     const QString Aside = Path(u".review.png.vorrel-k1LLed.old"_s);
     if (State.Aside)
         std::filesystem::create_hard_link(QFile::encodeName(Path(u"review.png"_s)).toStdString(),
                                           QFile::encodeName(Aside).toStdString());
     ASSERT_TRUE(WriteBytes(Path(u".review.png.vorrel-p1Ctur.tmp"_s), NewPicture));
-    if (State.PictureReplaced)
+    if (State.PictureReplaced) {
         ASSERT_TRUE(QFile::remove(Path(u"review.png"_s)) || !State.OldPictureExisted);
-    if (State.PictureReplaced)
         ASSERT_TRUE(QFile::rename(Path(u".review.png.vorrel-p1Ctur.tmp"_s), Path(u"review.png"_s)));
+    }
     ASSERT_TRUE(WriteBytes(Path(u".OURS.vorrel-k1LLed.tmp"_s), ReadBytes(Path(u"NEW"_s))));
-    if (State.ResultReplaced)
+    if (State.ResultReplaced) {
         ASSERT_TRUE(QFile::remove(Path(u"OURS"_s))
                     && QFile::rename(Path(u".OURS.vorrel-k1LLed.tmp"_s), Path(u"OURS"_s)));
+    }
     QByteArray Journal = QFileInfo(Path(u"review.png"_s)).absoluteFilePath().toUtf8() + '\0';
     if (State.OldPictureExisted)
         Journal += QFileInfo(Aside).absoluteFilePath().toUtf8();
@@ -328,10 +331,11 @@ TEST_P(KilledMergeStates, TheNextRunMakesBothOldOrBothNew)
         EXPECT_EQ(ReadBytes(Path(u"review.png"_s)), NewPicture);
     } else {
         EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), ReadBytes(Path(u"OLD"_s)));
-        if (State.OldPictureExisted)
+        if (State.OldPictureExisted) {
             ExpectOldPicture(State.Name);
-        else
+        } else {
             EXPECT_FALSE(QFileInfo::exists(Path(u"review.png"_s)));
+        }
     }
     EXPECT_EQ(HiddenEntries(Dir.path()), QStringList());
 }
