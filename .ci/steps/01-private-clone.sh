@@ -26,7 +26,7 @@ cmake --preset default -B build -DVORREL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/
 cmake --build build -j"$(nproc)" --target cli_tests cli_batch_promises_tests cli_version_control_tests
 
 # Every test that starts vorrel-floors as nobody (TRunAs::Unprivileged).
-as_nobody='^Permissions/FloorsToolFailures\.|^Links/FloorsToolFailures\..*ReadOnlyFolder$|'
-as_nobody+='ReadOnlyFolder\.|\.MergeIntoAReadOnlyFolderWritesNothing$|ReadOnlyPictureFolder'
+as_nobody='^Permissions/FloorsToolFailures\.|^Links/FloorsToolFailures\.[^ ]*ReadOnlyFolder|'
+as_nobody+='/ReadOnlyFolder\.RefusesToWriteFloorsInPlace/|\.MergeIntoAReadOnlyFolderWritesNothing'
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300 -R "$as_nobody" --no-tests=error
