@@ -267,6 +267,12 @@ void SettleIfAbandoned(const QString &Path, qint64 MostBytes, const std::functio
     // that finished in the meantime renamed it away.
     if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && ::flock(Fd, LOCK_EX | LOCK_NB) == 0
         && ::lstat(Name.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino) {
+        // What another user recorded is not acted on: in a folder shared
+        // with others it could name any file of this user's.
+        if (Settle && Held.st_uid != ::geteuid()) {
+            ::close(Fd);
+            return;
+        }
         if (Settle) {
             QByteArray Contents(static_cast<qsizetype>(std::min<qint64>(MostBytes, Held.st_size)), Qt::Uninitialized);
             const ssize_t Read = ::pread(Fd, Contents.data(), static_cast<std::size_t>(Contents.size()), 0);

@@ -80,7 +80,8 @@ void RemoveIfAbandoned(const QString &Path);
 // As RemoveIfAbandoned, but first hands what the file holds (its first
 // MostBytes) to Settle, which finishes or undoes what the file's dead writer
 // recorded there; while Settle runs, the file is held, so that no other
-// process settles it too. The file is removed once Settle returns.
+// process settles it too. The file is removed once Settle returns. A file
+// that another user owns is left alone.
 void SettleIfAbandoned(const QString &Path, qint64 MostBytes, const std::function<void(const QByteArray &)> &Settle);
 
 // Flushes the data of File, open for writing, to the disk itself. A file

@@ -77,6 +77,12 @@ bool IsPairJournal(const QString &Name)
     return Form.match(Name).hasMatch();
 }
 
+// Where the old file of Name is kept while its pair is put in place.
+QString AsideName(const QString &Name, const QString &Random)
+{
+    return u".%1.vorrel-%2.old"_s.arg(Name.left(MostNameCharacters), Random);
+}
+
 // Keeps the file at Path under the name Aside too, by a second name where
 // the file system allows, else by moving it there.
 bool KeepAside(const QString &Path, const QString &Aside, QString *ErrorString)
@@ -111,6 +117,14 @@ void SettlePair(const QDir &Folder, const QString &Journal, const QByteArray &Co
     if (Lines.size() < 2 || Lines[0].isEmpty())
         return;
     const QString LastTemporary = Folder.filePath(Journal.chopped(JournalEnd.size()) + TemporaryEnd);
+    // Only the old file's own place beside it, named for this journal, is
+    // ever moved: a damaged journal moves nothing else.
+    const QFileInfo First(Lines[0]);
+    if (!Lines[1].isEmpty()
+        && Lines[1]
+            != First.dir().filePath(
+                AsideName(First.fileName(), Journal.chopped(JournalEnd.size()).right(RandomCharacters))))
+        return;
     if (QFileInfo::exists(LastTemporary))
         PutBack(Lines[0], Lines[1]);
     else if (!Lines[1].isEmpty())
@@ -226,15 +240,13 @@ bool CommitReplacements(TReplacementFile &First, TReplacementFile &Last, QString
     const QFileInfo LastTemporary(Last.FTemporary);
     const QString Key = LastTemporary.fileName().chopped(TemporaryEnd.size());
     const QString Journal = LastTemporary.dir().filePath(Key + JournalEnd);
-    const QFileInfo FirstFinal(First.FFinal);
-    const QString Aside = FirstFinal.exists() ? FirstFinal.dir().filePath(u".%1.vorrel-%2.old"_s.arg(
-                              FirstFinal.fileName().left(MostNameCharacters), Key.right(RandomCharacters)))
-                                              : QString();
+    const QFileInfo FirstFinal(QFileInfo(First.FFinal).absoluteFilePath());
+    const QString Aside = FirstFinal.exists()
+        ? FirstFinal.dir().filePath(AsideName(FirstFinal.fileName(), Key.right(RandomCharacters)))
+        : QString();
     // The journal is on the disk before anything of the user's changes.
     QFile JournalFile;
-    const QByteArray Record = (FirstFinal.absoluteFilePath() + QChar(u'\0')
-                               + (Aside.isEmpty() ? QString() : QFileInfo(Aside).absoluteFilePath()) + QChar(u'\0'))
-                                  .toUtf8();
+    const QByteArray Record = (FirstFinal.absoluteFilePath() + QChar(u'\0') + Aside + QChar(u'\0')).toUtf8();
     if (MakeHeldFile(JournalFile, Journal, 0600, &Reason) != TNewFile::Made)
         return Fail(Last, Reason);
     // Taken away while still held, so that no sweep ever settles it meanwhile.
