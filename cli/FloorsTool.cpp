@@ -97,15 +97,17 @@ std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette
     return Pictures;
 }
 
-// Only regular files are replaced; anything else in the way stops the export
-// before a folder is made or a file written.
+// Only regular files are replaced, through links; anything else in the way,
+// a link loop too, stops the export before a folder is made or a file written.
 bool CheckExportTargets(const QString &Folder, const std::vector<TPicture> &Pictures, QString *ErrorString)
 {
     const QDir Target(Folder);
+    // A folder that is not there yet (or a loop itself) holds no links; the writer says why it can't be made.
+    const bool Exists = QFileInfo(Folder).isDir();
     for (const TPicture &Picture : Pictures) {
         const QString Path = Target.filePath(Picture.Name);
         QString Reason;
-        if (!IsReplaceableFile(Path, &Reason))
+        if (!IsReplaceableFile(Path, &Reason) || (Exists && IsLinkLoop(Path, &Reason)))
             return FailWith(ErrorString, FileError(Path, Reason));
     }
     return true;
@@ -122,7 +124,7 @@ bool WriteExport(const QString &Folder, const std::vector<TPicture> &Pictures, Q
     if (!Writer.Begin(&Reason))
         return FailWith(ErrorString, Reason);
     for (const TPicture &Picture : Pictures) {
-        if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason))
+        if (!WritePngFile(Picture.Image, Writer.Staging().filePath(Picture.Name), &Reason, TReplaceMode::WholeFileOnly))
             return FailWith(ErrorString, FileError(Writer.TargetPath(Picture.Name), Reason));
     }
     if (!Writer.Commit(&Reason))
@@ -228,7 +230,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     QImage Atlas = Drawn(MakeBlankAtlas());
     DrawAtlas(Atlas, Document.Set, Palette);
     QString Reason;
-    if (!WritePngFile(Atlas, PngPath, &Reason))
+    if (!WritePngFile(Atlas, PngPath, &Reason, TReplaceMode::WholeFileOnly))
         return Failure(FileError(PngPath, Reason));
     return {};
 }

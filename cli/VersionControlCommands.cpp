@@ -9,11 +9,9 @@
 #include "Palette.h"
 #include "Replacement.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,7 +51,8 @@ TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePa
     const std::vector<TSlotDifference> Differences = CompareFloorSets(*SetA, *SetB);
     if (!PicturePath.isEmpty()) {
         QString Reason;
-        if (!WritePngFile(Drawn(DiffReviewPicture(*SetA, *SetB, Palette)), PicturePath, &Reason))
+        if (!WritePngFile(Drawn(DiffReviewPicture(*SetA, *SetB, Palette)), PicturePath, &Reason,
+                          TReplaceMode::WholeFileOnly))
             return Trouble(PicturePath + u": "_s + Reason);
     }
     return {
@@ -101,34 +100,23 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
     const auto Merged = NewSet();
     const TMergeReport Report = MergeFloorSets(*BaseSet, *OursSet, *TheirsSet, Palette, *Merged);
 
-    // The picture goes first and is taken back if the merge cannot be
-    // written, so that the two appear together or not at all.
-    std::optional<QByteArray> OldPicture;
-    if (!PicturePath.isEmpty()) {
-        if (!IsReplaceableFile(PicturePath, &Reason))
+    // The picture and the result are written beside their targets, then put
+    // in place together (CommitReplacements): both or neither.
+    if (PicturePath.isEmpty()) {
+        if (!Merged->WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly))
+            return Trouble(Target + u": "_s + Reason);
+    } else {
+        TReplacementFile PictureFile(PicturePath);
+        TReplacementFile Result(Target);
+        if (!OpenReplacement(PictureFile, &Reason, TReplaceMode::WholeFileOnly)
+            || !WritePngInto(Drawn(MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette)), PictureFile,
+                             &Reason))
             return Trouble(PicturePath + u": "_s + Reason);
-        if (QFileInfo::exists(PicturePath)) {
-            TRegularFile Old(PicturePath);
-            if (!Old.OpenForReading(&Reason))
-                return Trouble(PicturePath + u": "_s + Reason);
-            OldPicture = Old.readAll();
-        }
-        const QImage Picture = Drawn(MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette));
-        if (!WritePngFile(Picture, PicturePath, &Reason))
-            return Trouble(PicturePath + u": "_s + Reason);
-    }
-    if (!Merged->WriteFloors(Target, &Reason, TReplaceMode::WholeFileOnly)) {
-        if (!PicturePath.isEmpty()) {
-            if (!OldPicture) {
-                QFile::remove(PicturePath);
-            } else {
-                TReplacementFile Restore(PicturePath);
-                if (OpenReplacement(Restore))
-                    if (WriteAll(Restore, OldPicture->constData(), OldPicture->size()))
-                        CommitReplacement(Restore);
-            }
-        }
-        return Trouble(Target + u": "_s + Reason);
+        if (!OpenReplacement(Result, &Reason, TReplaceMode::WholeFileOnly) || !Merged->WriteInto(Result, &Reason))
+            return Trouble(Target + u": "_s + Reason);
+        QString Failed;
+        if (!CommitReplacements(PictureFile, Result, &Reason, &Failed))
+            return Trouble(Failed + u": "_s + Reason);
     }
 
     QStringList Lines = Notices;

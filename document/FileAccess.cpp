@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -122,6 +123,15 @@ bool IsReplaceableFile(const QString &Path, QString *ErrorString)
     if (Info.exists() && !Info.isFile())
         return FailWith(ErrorString, KindOfNonRegular(Info));
     return true;
+}
+
+QString FollowLinks(const QString &Path)
+{
+    constexpr int MostLinks = 40;
+    QFileInfo Info(Path);
+    for (int Followed = 0; Followed < MostLinks && Info.isSymLink(); ++Followed)
+        Info = QFileInfo(Info.symLinkTarget());
+    return Info.filePath();
 }
 
 #ifdef Q_OS_UNIX
@@ -245,7 +255,7 @@ TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *
     return TNewFile::Made;
 }
 
-void RemoveIfAbandoned(const QString &Path)
+void SettleIfAbandoned(const QString &Path, qint64 MostBytes, const std::function<void(const QByteArray &)> &Settle)
 {
     const QByteArray Name = QFile::encodeName(Path);
     const int Fd = ::open(Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -256,9 +266,27 @@ void RemoveIfAbandoned(const QString &Path)
     // The name must still be that very file once the lock is taken: a writer
     // that finished in the meantime renamed it away.
     if (::fstat(Fd, &Held) == 0 && S_ISREG(Held.st_mode) && ::flock(Fd, LOCK_EX | LOCK_NB) == 0
-        && ::lstat(Name.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino)
+        && ::lstat(Name.constData(), &Named) == 0 && Named.st_dev == Held.st_dev && Named.st_ino == Held.st_ino) {
+        // What another user recorded is not acted on: in a folder shared
+        // with others it could name any file of this user's.
+        if (Settle && Held.st_uid != ::geteuid()) {
+            ::close(Fd);
+            return;
+        }
+        if (Settle) {
+            QByteArray Contents(static_cast<qsizetype>(std::min<qint64>(MostBytes, Held.st_size)), Qt::Uninitialized);
+            const ssize_t Read = ::pread(Fd, Contents.data(), static_cast<std::size_t>(Contents.size()), 0);
+            Contents.truncate(Read < 0 ? 0 : static_cast<qsizetype>(Read));
+            Settle(Contents);
+        }
         ::unlink(Name.constData());
+    }
     ::close(Fd); // also lets go of the lock
+}
+
+void RemoveIfAbandoned(const QString &Path)
+{
+    SettleIfAbandoned(Path, 0, {});
 }
 
 bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
@@ -302,11 +330,21 @@ TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *
     return TNewFile::Made;
 }
 
-void RemoveIfAbandoned(const QString &Path)
+void SettleIfAbandoned(const QString &Path, qint64 MostBytes, const std::function<void(const QByteArray &)> &Settle)
 {
     const QFileInfo Info(Path);
-    if (Info.isFile() && !Info.isSymLink() && Info.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600)
-        QFile::remove(Path);
+    if (!Info.isFile() || Info.isSymLink() || Info.lastModified().secsTo(QDateTime::currentDateTime()) <= 24 * 3600)
+        return;
+    if (Settle) {
+        QFile File(Path);
+        Settle(File.open(QIODevice::ReadOnly) ? File.read(MostBytes) : QByteArray());
+    }
+    QFile::remove(Path);
+}
+
+void RemoveIfAbandoned(const QString &Path)
+{
+    SettleIfAbandoned(Path, 0, {});
 }
 
 bool SyncOpenFile(QFileDevice &File, QString *ErrorString)
@@ -325,23 +363,6 @@ bool RenameReplacing(const QString &From, const QString &To, QString *ErrorStrin
     if (Error)
         return FailWith(ErrorString, QString::fromLocal8Bit(Error.message()));
     return true;
-}
-#endif
-
-#ifdef Q_OS_UNIX
-bool IsFileLockHeld(const QString &Path)
-{
-    const int Handle = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (Handle < 0)
-        return errno != ENOENT;
-    const bool Held = ::flock(Handle, LOCK_EX | LOCK_NB) != 0;
-    ::close(Handle); // also lets go of the lock just taken
-    return Held;
-}
-#else
-bool IsFileLockHeld(const QString &Path)
-{
-    return QFileInfo::exists(Path);
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 // Which paths the program reads and replaces: regular files only, symbolic
 // links followed. A FIFO or a device would make a read wait forever for data
@@ -40,6 +41,11 @@ private:
 // file there; otherwise false with the reason.
 bool IsReplaceableFile(const QString &Path, QString *ErrorString = nullptr);
 
+// Where a write of Path goes: a link is followed to the file it points to,
+// even one that does not exist yet, as far as the system would follow it.
+// Every writer replaces that file and keeps the link.
+QString FollowLinks(const QString &Path);
+
 // True when A and B both name one existing file, by whatever path: a link, a
 // hard link, "./" or "..". Where the system cannot tell files apart, their
 // paths with every link resolved are compared, which misses hard links.
@@ -71,6 +77,13 @@ TNewFile MakeHeldFile(QFile &File, const QString &Path, unsigned Mode, QString *
 // Links and anything but regular files are left alone.
 void RemoveIfAbandoned(const QString &Path);
 
+// As RemoveIfAbandoned, but first hands what the file holds (its first
+// MostBytes) to Settle, which finishes or undoes what the file's dead writer
+// recorded there; while Settle runs, the file is held, so that no other
+// process settles it too. The file is removed once Settle returns. A file
+// that another user owns is left alone.
+void SettleIfAbandoned(const QString &Path, qint64 MostBytes, const std::function<void(const QByteArray &)> &Settle);
+
 // Flushes the data of File, open for writing, to the disk itself. A file
 // system that cannot flush is no fault.
 bool SyncOpenFile(QFileDevice &File, QString *ErrorString = nullptr);
@@ -93,11 +106,6 @@ bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorS
 // does nothing and succeeds.
 bool SyncFile(const QString &Path, QString *ErrorString = nullptr);
 bool SyncFolder(const QString &Path, QString *ErrorString = nullptr);
-
-// Whether some process holds an advisory lock on the file at Path, as
-// QLockFile takes one before it writes who owns the lock. Where that can't
-// be told, the answer is yes, which keeps the file.
-bool IsFileLockHeld(const QString &Path);
 
 // While one of these lives, what anything in the process writes to standard
 // error (a codec library that prints its complaints itself, not through Qt)

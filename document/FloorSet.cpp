@@ -104,11 +104,16 @@ bool TFloorSet::WriteFloors(const QString &Path, QString *ErrorString, TReplaceM
     TReplacementFile File(Path);
     if (!OpenReplacement(File, ErrorString, Mode))
         return false;
-    const std::span<std::uint8_t, FloorsFileBytes> Image = StagingBuffer();
-    SerializeTo(Image);
-    if (!WriteAll(File, reinterpret_cast<const char *>(Image.data()), FloorsFileBytes, ErrorString)) {
+    if (!WriteInto(File, ErrorString)) {
         File.cancelWriting();
         return false;
     }
     return CommitReplacement(File, ErrorString);
+}
+
+bool TFloorSet::WriteInto(QFileDevice &File, QString *ErrorString) const
+{
+    const std::span<std::uint8_t, FloorsFileBytes> Image = StagingBuffer();
+    SerializeTo(Image);
+    return WriteAll(File, reinterpret_cast<const char *>(Image.data()), FloorsFileBytes, ErrorString);
 }

@@ -87,6 +87,11 @@ struct TFloorSet {
     bool WriteFloors(const QString &Path, QString *ErrorString = nullptr,
                      TReplaceMode Mode = TReplaceMode::InPlaceWhenFolderIsReadOnly) const;
 
+    // Writes the file image into File, open for writing (a replacement that
+    // its caller puts in place, with CommitReplacements for one written
+    // together with another file).
+    bool WriteInto(QFileDevice &File, QString *ErrorString = nullptr) const;
+
     // The 352320 bytes of the file image, and the inverse for complete images.
     void SerializeTo(std::span<std::uint8_t, FloorsFileBytes> Out) const;
     void LoadFromImage(std::span<const std::uint8_t, FloorsFileBytes> Image);

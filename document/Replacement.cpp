@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -26,17 +28,6 @@ QString TemporaryName(const QString &TargetName)
     for (int i = 0; i < RandomCharacters; ++i)
         Random += Alphabet[QRandomGenerator::global()->bounded(static_cast<int>(Alphabet.size()))];
     return u".%1.vorrel-%2.tmp"_s.arg(TargetName.left(MostNameCharacters), Random);
-}
-
-// Where a save of Path writes: a link is followed to the file it points to,
-// even one that does not exist yet, as far as the system would follow it.
-QString FollowLinks(const QString &Path)
-{
-    constexpr int MostLinks = 40;
-    QFileInfo Info(Path);
-    for (int Followed = 0; Followed < MostLinks && Info.isSymLink(); ++Followed)
-        Info = QFileInfo(Info.symLinkTarget());
-    return Info.filePath();
 }
 
 } // namespace
@@ -71,9 +62,87 @@ bool IsReplacementTemporary(const QString &Name)
     return Form.match(Name).hasMatch();
 }
 
+namespace {
+
+// A pair's journal is named as the temporary of its last file, ".undo" for
+// ".tmp"; the first file's old one is kept aside as ".NAME.vorrel-a1B2c3.old"
+// with the same random characters.
+const QString TemporaryEnd = u".tmp"_s;
+const QString JournalEnd = u".undo"_s;
+// A journal holds two paths, each ended by a zero byte, which no path holds.
+constexpr qint64 MostJournalBytes = 64 * 1024;
+
+bool IsPairJournal(const QString &Name)
+{
+    static const QRegularExpression Form(u"^\\..+\\.vorrel-[A-Za-z0-9]{%1}\\.undo$"_s.arg(RandomCharacters));
+    return Form.match(Name).hasMatch();
+}
+
+// Where the old file of Name is kept while its pair is put in place.
+QString AsideName(const QString &Name, const QString &Random)
+{
+    return u".%1.vorrel-%2.old"_s.arg(Name.left(MostNameCharacters), Random);
+}
+
+// Keeps the file at Path under the name Aside too, by a second name where
+// the file system allows, else by moving it there.
+bool KeepAside(const QString &Path, const QString &Aside, QString *ErrorString)
+{
+    std::error_code Error;
+    std::filesystem::create_hard_link(std::filesystem::path(QFile::encodeName(Path).toStdString()),
+                                      std::filesystem::path(QFile::encodeName(Aside).toStdString()), Error);
+    return !Error || RenameReplacing(Path, Aside, ErrorString);
+}
+
+// Puts the old file kept at Aside back at Path, the very file with its
+// group, bits and links; with no old file (an empty Aside), takes away what
+// is at Path.
+void PutBack(const QString &Path, const QString &Aside)
+{
+    if (Aside.isEmpty()) {
+        QFile::remove(Path);
+        return;
+    }
+    if (QFileInfo::exists(Aside))
+        RenameReplacing(Aside, Path);
+    // Where both names were one file already, the rename kept both.
+    QFile::remove(Aside);
+}
+
+// Undoes or finishes the pair of a killed writer that Journal, in Folder,
+// recorded: until the last file's temporary was renamed, the first file's
+// old one goes back; after it, only the kept copy goes.
+void SettlePair(const QDir &Folder, const QString &Journal, const QByteArray &Contents)
+{
+    const QStringList Lines = QString::fromUtf8(Contents).split(QChar(u'\0'));
+    if (Lines.size() < 2 || Lines[0].isEmpty())
+        return;
+    const QString LastTemporary = Folder.filePath(Journal.chopped(JournalEnd.size()) + TemporaryEnd);
+    // Only the old file's own place beside it, named for this journal, is
+    // ever moved: a damaged journal moves nothing else.
+    const QFileInfo First(Lines[0]);
+    if (!Lines[1].isEmpty()
+        && Lines[1]
+            != First.dir().filePath(
+                AsideName(First.fileName(), Journal.chopped(JournalEnd.size()).right(RandomCharacters))))
+        return;
+    if (QFileInfo::exists(LastTemporary))
+        PutBack(Lines[0], Lines[1]);
+    else if (!Lines[1].isEmpty())
+        QFile::remove(Lines[1]);
+}
+
+} // namespace
+
 void RemoveAbandonedTemporaries(const QString &Folder)
 {
     const QDir Dir(Folder);
+    // Journals first: each tells by its last file's temporary how far its
+    // pair came, so that temporary must still be there.
+    for (const QString &Name : Dir.entryList({u".*.vorrel-*.undo"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        if (IsPairJournal(Name))
+            SettleIfAbandoned(Dir.filePath(Name), MostJournalBytes,
+                              [&Dir, &Name](const QByteArray &Contents) { SettlePair(Dir, Name, Contents); });
     for (const QString &Name : Dir.entryList({u".*.vorrel-*.tmp"_s}, QDir::Files | QDir::Hidden | QDir::System))
         if (IsReplacementTemporary(Name))
             RemoveIfAbandoned(Dir.filePath(Name));
@@ -148,5 +217,73 @@ bool CommitReplacement(TReplacementFile &File, QString *ErrorString)
     // Renamed while still held, so that no sweep ever finds it unheld.
     File.FTemporary.clear();
     File.close();
+    return true;
+}
+
+bool CommitReplacements(TReplacementFile &First, TReplacementFile &Last, QString *ErrorString, QString *FailedName)
+{
+    auto Fail = [&](const TReplacementFile &Which, const QString &Reason) {
+        First.cancelWriting();
+        Last.cancelWriting();
+        if (FailedName != nullptr)
+            *FailedName = Which.FTarget;
+        return FailWith(ErrorString, Reason);
+    };
+    QString Reason;
+    for (TReplacementFile *File : {&First, &Last}) {
+        if (File->error() != QFileDevice::NoError)
+            return Fail(*File, File->errorString());
+        if (File->FTemporary.isEmpty())
+            return Fail(*File, u"is not replaced whole; it can't be written together with another file"_s);
+        if (!SyncOpenFile(*File, &Reason))
+            return Fail(*File, Reason);
+    }
+
+    const QFileInfo LastTemporary(Last.FTemporary);
+    const QString Key = LastTemporary.fileName().chopped(TemporaryEnd.size());
+    const QString Journal = LastTemporary.dir().filePath(Key + JournalEnd);
+    const QFileInfo FirstFinal(QFileInfo(First.FFinal).absoluteFilePath());
+    const QString Aside = FirstFinal.exists()
+        ? FirstFinal.dir().filePath(AsideName(FirstFinal.fileName(), Key.right(RandomCharacters)))
+        : QString();
+    // The journal is on the disk before anything of the user's changes.
+    QFile JournalFile;
+    const QByteArray Record = (FirstFinal.absoluteFilePath() + QChar(u'\0') + Aside + QChar(u'\0')).toUtf8();
+    if (MakeHeldFile(JournalFile, Journal, 0600, &Reason) != TNewFile::Made)
+        return Fail(Last, Reason);
+    // Taken away while still held, so that no sweep ever settles it meanwhile.
+    auto DropJournal = [&JournalFile, &Journal] {
+        QFile::remove(Journal);
+        JournalFile.close();
+    };
+    if (!WriteAll(JournalFile, Record.constData(), Record.size(), &Reason) || !SyncOpenFile(JournalFile, &Reason)
+        || !SyncFolder(LastTemporary.absolutePath(), &Reason)) {
+        DropJournal();
+        return Fail(Last, Reason);
+    }
+    if (!Aside.isEmpty() && !KeepAside(First.FFinal, Aside, &Reason)) {
+        DropJournal();
+        return Fail(First, Reason);
+    }
+    if (!RenameReplacing(First.FTemporary, First.FFinal, &Reason)) {
+        if (!Aside.isEmpty())
+            PutBack(First.FFinal, Aside);
+        DropJournal();
+        return Fail(First, Reason);
+    }
+    First.FTemporary.clear();
+    First.close();
+    // The point from which the pair counts as written.
+    if (!RenameReplacing(Last.FTemporary, Last.FFinal, &Reason)) {
+        PutBack(First.FFinal, Aside);
+        DropJournal();
+        return Fail(Last, Reason);
+    }
+    Last.FTemporary.clear();
+    Last.close();
+    SyncFolder(LastTemporary.absolutePath());
+    if (!Aside.isEmpty())
+        QFile::remove(Aside);
+    DropJournal();
     return true;
 }

@@ -36,6 +36,8 @@ public:
 private:
     friend bool OpenReplacement(TReplacementFile &File, QString *ErrorString, TReplaceMode Mode);
     friend bool CommitReplacement(TReplacementFile &File, QString *ErrorString);
+    friend bool CommitReplacements(TReplacementFile &First, TReplacementFile &Last, QString *ErrorString,
+                                   QString *FailedName);
 
     QString FTarget;    // as named
     QString FFinal;     // with links followed: the file that is replaced
@@ -51,9 +53,23 @@ bool OpenReplacement(TReplacementFile &File, QString *ErrorString = nullptr,
 // it failed; on failure the target is left as it was and the reason given.
 bool CommitReplacement(TReplacementFile &File, QString *ErrorString = nullptr);
 
+// Puts two written files in place together, both or neither: First (a
+// review picture) and Last (the document it shows). Both must have been
+// opened with TReplaceMode::WholeFileOnly and written. Until Last's rename,
+// the point from which the two count as written, First's old file is kept
+// aside by a second name (or, where the file system has none, renamed aside),
+// never copied, and a journal beside Last's temporary names it; a failure
+// puts it back, as it was, and a kill leaves it for the next replacement in
+// Last's folder to put back (RemoveAbandonedTemporaries). On failure the
+// reason, and in *FailedName the target it concerns, as named.
+bool CommitReplacements(TReplacementFile &First, TReplacementFile &Last, QString *ErrorString = nullptr,
+                        QString *FailedName = nullptr);
+
 // Whether Name is one of the temporaries above.
 bool IsReplacementTemporary(const QString &Name);
 
 // Takes away from Folder the temporaries of replacements whose writer no
-// longer runs; those still being written are left alone.
+// longer runs; those still being written are left alone. A pair of
+// replacements killed before its end (CommitReplacements) is undone first:
+// the first file's old contents go back in place.
 void RemoveAbandonedTemporaries(const QString &Folder);

@@ -58,28 +58,35 @@ QString LinkTrouble(const QString &Path)
 
 namespace {
 
-// Takes Lock, a lock whose writer may have been killed. A writer killed
-// after making its lock file but before naming itself in it leaves a lock
-// that names no one and that no one holds: a live writer holds its lock
-// before it writes its name.
+// Takes away the lock file at LockPath when no living writer holds it, and
+// before it every removal lock beside it (".rmlock", ".rmlock.rmlock"...)
+// that nobody holds, the deepest first. Qt takes a dead writer's lock away
+// only while holding such a removal lock, and takes a dead remover's the same
+// way, so a writer killed there leaves one, and kills at the same moment
+// again leave chains. Cleared first, they leave Qt nothing to take away: no
+// lock is made here that a kill could leave behind.
+void ClearAbandonedLock(const QString &LockPath)
+{
+    const QFileInfo Lock(LockPath);
+    const QString Name = Lock.fileName();
+    const QRegularExpression Chain(u"^"_s + QRegularExpression::escape(Name) + u"(\\.rmlock)+$"_s);
+    QStringList Removal = Lock.dir().entryList({Name + u".rmlock*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+    Removal.removeIf([&Chain](const QString &Entry) { return !Chain.match(Entry).hasMatch(); });
+    std::sort(Removal.begin(), Removal.end(), [](const QString &A, const QString &B) { return A.size() > B.size(); });
+    for (const QString &Entry : std::as_const(Removal))
+        RemoveIfAbandoned(Lock.dir().filePath(Entry));
+    RemoveIfAbandoned(LockPath);
+}
+
+// Takes Lock, a lock whose writer may have been killed: before or after it
+// named itself in the lock file, or while it took an earlier dead writer's
+// lock away. A living writer holds its lock file before it writes its name,
+// so a lock file that nobody holds is a dead writer's.
 bool TakeLock(QLockFile &Lock, const QString &LockPath)
 {
     Lock.setStaleLockTime(0);
-    if (Lock.tryLock(0))
-        return true;
-    if (Lock.error() != QLockFile::LockFailedError)
-        return false;
-    // Qt takes a dead writer's lock away only while holding a second lock
-    // beside it; a writer killed while it held that one leaves it behind, and
-    // Qt would then wait for it to age before trusting it again.
-    const QString RemovalLock = LockPath + u".rmlock"_s;
-    if (QFileInfo::exists(RemovalLock) && !IsFileLockHeld(RemovalLock) && QFile::remove(RemovalLock) && Lock.tryLock(0))
-        return true;
-    qint64 Pid = 0;
-    QString Host;
-    QString Application;
-    return !Lock.getLockInfo(&Pid, &Host, &Application) && !IsFileLockHeld(LockPath) && QFile::remove(LockPath)
-        && Lock.tryLock(0);
+    ClearAbandonedLock(LockPath);
+    return Lock.tryLock(0);
 }
 
 // The system's reason why no new file can be made at Path (no permission,
@@ -247,7 +254,7 @@ void RecoverInto(const QDir &Folder)
     const QDir Committed(Folder.filePath(IntoCommitName));
     if (Committed.exists()) {
         for (const QString &Name : Committed.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            RenameOver(Committed.filePath(Name), Folder.filePath(Name));
+            RenameOver(Committed.filePath(Name), FollowLinks(Folder.filePath(Name)));
         SyncFolder(Folder.path());
         QDir(Committed.path()).removeRecursively();
     }
@@ -431,11 +438,12 @@ bool TFolderWriter::CommitIntoFolder(QString *Reason)
         return FailWith(Reason, FFolder + u": could not be written: "_s + Why);
 
     for (const QString &Name : From.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString To = Target.filePath(Name);
+        // A link is followed, as by every writer: the file it points to is
+        // replaced and the link stays.
+        const QString To = FollowLinks(Target.filePath(Name));
         const QString Aside = From.filePath(AsideName + u'/' + Name);
         const QFileInfo Old(To);
-        // A link that leads nowhere is one of the folder's files too, and is
-        // kept. An old file is kept aside by a second name where the system
+        // An old file is kept aside by a second name where the system
         // allows, so that it never goes missing, else moved.
         bool Kept = true;
         if (Old.exists() || Old.isSymLink()) {

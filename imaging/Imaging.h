@@ -4,6 +4,7 @@
 #include "Palette.h"
 #include "ScaleAndDither.h"
 
+#include <QFileDevice>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -100,6 +101,15 @@ bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QStri
 // ReadPictureCorner.
 bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString = nullptr);
 
-// Writes Image as a PNG through a temporary file that replaces Path only once
-// complete, so a failed write leaves any earlier file as it was.
-bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString = nullptr);
+// Writes Image as a PNG through the one replacement writer (Replacement.h):
+// a temporary file that replaces Path only once complete, so a failed write
+// leaves any earlier file as it was. Mode says what happens in a read-only
+// folder, as for FLOORS files.
+bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString = nullptr,
+                  TReplaceMode Mode = TReplaceMode::InPlaceWhenFolderIsReadOnly);
+
+// Encodes Image as a PNG into File, open for writing (a replacement that its
+// caller puts in place): an 8-bit indexed image as it is, with its colour
+// table, any other as 24-bit colour, so that the file shows exactly these
+// colours, fully opaque.
+bool WritePngInto(const QImage &Image, QFileDevice &File, QString *ErrorString = nullptr);

@@ -1,10 +1,7 @@
 #include "IndexedPng.h"
 
 #include "FileAccess.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageWriter>
+#include "Imaging.h"
 
 #include <cstring>
 
@@ -65,25 +62,7 @@ void TakeIndices(const QImage &Picture, int X, int Y, int Side, std::uint8_t *In
 
 bool WriteIndexedPng(const QImage &Image, const QString &Path, QString *ErrorString)
 {
-    auto Fail = [ErrorString](const QString &Reason) {
-        if (ErrorString != nullptr)
-            *ErrorString = Reason;
-        return false;
-    };
     if (Image.isNull() || Image.format() != QImage::Format_Indexed8)
-        return Fail(u"not an indexed picture"_s);
-    if (!IsReplaceableFile(Path, ErrorString))
-        return false;
-
-    // Encoded in memory first, so that a failed write gives the system's
-    // reason rather than the encoder's.
-    QBuffer Encoded;
-    Encoded.open(QIODevice::WriteOnly);
-    QImageWriter Writer(&Encoded, "png");
-    if (!Writer.write(Image))
-        return Fail(Writer.errorString());
-    QFile File(Path);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Fail(File.errorString());
-    return WriteAll(File, Encoded.data().constData(), Encoded.data().size(), ErrorString);
+        return FailWith(ErrorString, u"not an indexed picture"_s);
+    return WritePngFile(Image, Path, ErrorString, TReplaceMode::WholeFileOnly);
 }

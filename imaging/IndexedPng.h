@@ -34,7 +34,8 @@ bool HasPaletteColorTable(const QImage &Picture, const TPalette &Palette);
 // into Indices, rows top to bottom. The block must lie inside the picture.
 void TakeIndices(const QImage &Picture, int X, int Y, int Side, std::uint8_t *Indices);
 
-// Writes an indexed image as an 8-bit palette PNG straight to Path. Meant for
-// a new file in a folder of the caller's own, which the caller puts in place
-// whole; an existing Path that is not a regular file is refused.
+// Writes an indexed image as an 8-bit palette PNG to Path, whole or not at
+// all, through the writer every picture goes through (WritePngFile); an
+// existing Path that is not a regular file is refused, and so is a read-only
+// folder.
 bool WriteIndexedPng(const QImage &Image, const QString &Path, QString *ErrorString = nullptr);

@@ -394,29 +394,30 @@ bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &P
     return Took(ReadFitted(File, &Why), Why, Picture, ErrorString);
 }
 
-bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString)
+bool WritePngInto(const QImage &Image, QFileDevice &File, QString *ErrorString)
 {
-    if (Image.isNull())
-        return FailWith(ErrorString, u"no picture to write"_s);
-    TReplacementFile File(Path);
-    if (!OpenReplacement(File, ErrorString))
-        return false;
-    // A 24-bit form: the file shows exactly these colours, fully opaque.
-    const QImage Opaque = Image.convertToFormat(QImage::Format_RGB888);
-    if (Opaque.isNull()) {
-        File.cancelWriting();
+    const QImage Kept = Image.format() == QImage::Format_Indexed8 ? Image
+                                                                  : Image.convertToFormat(QImage::Format_RGB888);
+    if (Kept.isNull())
         return FailWith(ErrorString, u"not enough memory to convert the picture"_s);
-    }
     // Encoded in memory first: a write that fails inside the encoder loses
     // the system's reason, one of the file's own keeps it.
     QBuffer Encoded;
     Encoded.open(QIODevice::WriteOnly);
     QImageWriter Writer(&Encoded, "png");
-    if (!Writer.write(Opaque)) {
-        File.cancelWriting();
+    if (!Writer.write(Kept))
         return FailWith(ErrorString, Writer.errorString());
-    }
-    if (!WriteAll(File, Encoded.data().constData(), Encoded.data().size(), ErrorString)) {
+    return WriteAll(File, Encoded.data().constData(), Encoded.data().size(), ErrorString);
+}
+
+bool WritePngFile(const QImage &Image, const QString &Path, QString *ErrorString, TReplaceMode Mode)
+{
+    if (Image.isNull())
+        return FailWith(ErrorString, u"no picture to write"_s);
+    TReplacementFile File(Path);
+    if (!OpenReplacement(File, ErrorString, Mode))
+        return false;
+    if (!WritePngInto(Image, File, ErrorString)) {
         File.cancelWriting();
         return false;
     }

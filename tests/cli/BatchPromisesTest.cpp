@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -206,11 +207,11 @@ TEST_F(BatchPromises, ASecondUnpackIntoAFolderBeingWrittenIsRefused)
 }
 
 // Locks that killed writers can leave, each beside a half-written staging
-// folder: a later run clears them with the rest.
+// folder: a later run clears them with the rest, and leaves no lock of its own.
 struct TLeftLock {
     const char *Name;
-    QByteArray Lock;  // what the lock file holds
-    bool RemovalLock; // whether Qt's removal lock is left beside it
+    QByteArray Lock;               // what the lock file holds
+    std::vector<int> RemovalLocks; // Qt's removal locks left beside it, by depth: 2 is ".rmlock.rmlock"
 };
 
 class LeftLock : public BatchPromises, public ::testing::WithParamInterface<TLeftLock> {};
@@ -218,9 +219,8 @@ class LeftLock : public BatchPromises, public ::testing::WithParamInterface<TLef
 TEST_P(LeftLock, IsClearedByALaterRun)
 {
     ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock"), GetParam().Lock));
-    if (GetParam().RemovalLock) {
-        ASSERT_TRUE(WriteBytes(Path(".out.unpack-lock.rmlock"), QByteArray()));
-    }
+    for (const int Depth : GetParam().RemovalLocks)
+        ASSERT_TRUE(WriteBytes(Path(u".out.unpack-lock"_s + u".rmlock"_s.repeated(Depth)), QByteArray("4194305\n")));
     ASSERT_TRUE(QDir().mkdir(Path(".out.unpack-staging")));
     ASSERT_TRUE(WriteBytes(Path(".out.unpack-staging/Tex0.png"), QByteArray("half")));
     Unpack(u"later"_s);
@@ -228,14 +228,20 @@ TEST_P(LeftLock, IsClearedByALaterRun)
     EXPECT_EQ(FolderEntries(Dir.path()), QStringList({u"FLOORS"_s, u"later"_s}));
 }
 
+// No process has a number above the largest the system hands out.
+const QByteArray DeadWriter("4194305\nvorrel-floors\n\n");
+
 INSTANTIATE_TEST_SUITE_P(Killed, LeftLock,
                          ::testing::Values(
                              // Killed after making its lock file but before writing its name there.
-                             TLeftLock{"NamingNoWriter", QByteArray(), false},
-                             // Killed while taking a dead writer's lock away, under Qt's removal
-                             // lock; no process has a number above the largest the system hands out.
-                             TLeftLock{"WhileClearingADeadWritersLock", QByteArray("4194305\nvorrel-floors\n\n"),
-                                       true}),
+                             TLeftLock{"NamingNoWriter", QByteArray(), {}},
+                             // Killed while taking a dead writer's lock away, under Qt's removal lock.
+                             TLeftLock{"WhileClearingADeadWritersLock", DeadWriter, {1}},
+                             // Killed while taking away a removal lock that a killed remover left,
+                             // again and again: a chain.
+                             TLeftLock{"WhileClearingAChainOfRemovalLocks", DeadWriter, {1, 2, 3}},
+                             // The lock and the shallower removal locks since taken away.
+                             TLeftLock{"ARemovalLockWhoseLockIsGone", {}, {3}}),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
 // ---- a read-only folder ----------------------------------------------------
@@ -260,10 +266,7 @@ TEST_P(ReadOnlyFolder, RefusesToWriteFloorsInPlace)
     ASSERT_TRUE(TUnprivileged::GiveToNobody(Dir.path()));
     const auto Before = SnapshotFolder(Dir.path());
 
-    TUnprivileged AsUser;
-    if (!AsUser.Active())
-        GTEST_SKIP() << "cannot act as an unprivileged user";
-    const TRun Result = Run(GetParam().Arguments);
+    const TRun Result = RunTool(Dir.path(), GetParam().Arguments, AsNobody());
     EXPECT_EQ(Result.Exit, 1);
     EXPECT_EQ(Result.Err,
               u"vorrel-floors: ro/FLOORS: is in a read-only folder; FLOORS can't be replaced safely there\n"_s);
@@ -439,6 +442,40 @@ TEST_F(BatchPromises, UnpackThroughALinkFillsTheFolderItPointsTo)
     ASSERT_EQ(Packed.Exit, 0) << Packed.Err.toStdString();
     EXPECT_EQ(ReadBytes(Path("PACKED")), ReadBytes(Path("FLOORS")));
 }
+
+// Every picture the tool writes follows a link, as every write does: the
+// file it points to is replaced, whole, and the link stays.
+struct TLinkedPicture {
+    const char *Name;
+    QStringList Arguments;
+    const char *Link;
+};
+
+class PictureThroughALink : public BatchPromises, public ::testing::WithParamInterface<TLinkedPicture> {};
+
+TEST_P(PictureThroughALink, ReplacesTheFileItPointsTo)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("kept")) && QDir().mkpath(Path("out")));
+    ASSERT_TRUE(WriteBytes(Path("kept/picture.png"), QByteArray("old")));
+    ASSERT_TRUE(QFile::link(Path("kept/picture.png"), Path(GetParam().Link)));
+    const TRun Result = Run(GetParam().Arguments);
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(Path(GetParam().Link)).isSymLink());
+    EXPECT_FALSE(QImage(Path("kept/picture.png")).isNull());
+    EXPECT_EQ(FolderEntries(Path("kept")), QStringList{u"picture.png"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PictureThroughALink,
+    ::testing::Values(TLinkedPicture{"Export", {u"export"_s, u"FLOORS"_s, u"out"_s}, "out/Tex3.png"},
+                      TLinkedPicture{"ExportAtlas", {u"export-atlas"_s, u"FLOORS"_s, u"atlas.png"_s}, "atlas.png"},
+                      TLinkedPicture{
+                          "Diff", {u"diff"_s, u"FLOORS"_s, u"FLOORS"_s, u"--picture"_s, u"review.png"_s}, "review.png"},
+                      TLinkedPicture{"Merge",
+                                     {u"merge"_s, u"--picture"_s, u"review.png"_s, u"-o"_s, u"merged"_s, u"FLOORS"_s,
+                                      u"FLOORS"_s, u"FLOORS"_s},
+                                     "review.png"}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 // ---- pictures matched by colour --------------------------------------------
 

@@ -532,6 +532,8 @@ protected:
         // Links that lead nowhere and round in a loop, as targets and sources.
         ASSERT_TRUE(QFile::link(u"nowhere"_s, Path("dangling")));
         ASSERT_TRUE(QFile::link(u"loop"_s, Path("loop")));
+        ASSERT_TRUE(QDir(Dir.path()).mkpath(u"loops"_s));
+        ASSERT_TRUE(QFile::link(u"Tex5.png"_s, Path("loops/Tex5.png")));
 
         // For the cases run as the user nobody: files it owns but may not
         // read, and a folder it owns but may not write, holding a file it may
@@ -545,6 +547,9 @@ protected:
         ASSERT_TRUE(QDir(Dir.path()).mkpath(u"readonly"_s));
         ASSERT_TRUE(QFile::copy(Path("FLOORS"), Path("readonly/FLOORS")));
         ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly/FLOORS")) && SetMode(Path("readonly/FLOORS"), 0444));
+        // A picture it may write, in that folder: only a write in place could replace it.
+        ASSERT_TRUE(RandomPicture(8, 8, 4).save(Path("readonly/old.png")));
+        ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly/old.png")) && SetMode(Path("readonly/old.png"), 0644));
         ASSERT_TRUE(TUnprivileged::GiveToNobody(Path("readonly")) && SetMode(Path("readonly"), 0555));
     }
     void TearDown() override { SetMode(Path("readonly"), 0755); }
@@ -672,6 +677,15 @@ const TFailureCase PermissionCases[] = {
                   L({"flag", "readonly/FLOORS", "3", "9"}),
                   1,
                   {u"vorrel-floors: readonly/FLOORS: is not writable: "_s + qt_error_string(EACCES) + u'\n'}}),
+    // Every picture is written whole or not at all, as FLOORS is: never in place.
+    Unprivileged({"AtlasOverAWritablePictureInAReadOnlyFolder", L({"export-atlas", "FLOORS", "readonly/old.png"}), 1,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
+    Unprivileged({"DiffPictureOverAWritablePictureInAReadOnlyFolder",
+                  L({"diff", "FLOORS", "FLOORS", "--picture", "readonly/old.png"}), 2,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
+    Unprivileged({"MergePictureOverAWritablePictureInAReadOnlyFolder",
+                  L({"merge", "--picture", "readonly/old.png", "-o", "merged", "FLOORS", "FLOORS", "FLOORS"}), 2,
+                  L({"readonly/old.png: is in a read-only folder; old.png can't be replaced safely there"})}),
 };
 
 // A link as the folder to write or read: refused before any work, with the
@@ -694,6 +708,11 @@ const TFailureCase LinkCases[] = {
      1,
      {u"dangling: the folder could not be created: "_s + qt_error_string(ENOENT)}},
     {"PackOfALinkLoop", L({"pack", "loop", "NEW"}), 1, {u"loop: "_s + qt_error_string(ELOOP)}},
+    // A link is followed to the file it points to; one that leads round in a loop would be replaced itself.
+    {"ExportOverAPictureThatIsALinkLoop",
+     L({"export", "FLOORS", "loops"}),
+     1,
+     {u"loops/Tex5.png: "_s + qt_error_string(ELOOP)}},
     Unprivileged({"ExportUnderAReadOnlyFolder",
                   L({"export", "FLOORS", "readonly/new"}),
                   1,

@@ -33,9 +33,18 @@ struct TRun {
 
 // How the tool is run besides its arguments.
 struct TRunAs {
-    QString StdoutFile;        // where standard output goes, when not to the test
-    bool Unprivileged = false; // as the user nobody when the tests run as root
+    QString StdoutFile;                  // where standard output goes, when not to the test
+    bool Unprivileged = false;           // as the user nobody when the tests run as root
+    std::uint64_t AddressSpaceBytes = 0; // the most address space the tool may take; 0 for no limit
 };
+
+// As the user nobody, so that permission bits count even when the tests run as root.
+inline TRunAs AsNobody()
+{
+    TRunAs As;
+    As.Unprivileged = true;
+    return As;
+}
 
 // Starts Program in Process, set up by the caller, and waits up to two minutes for its end.
 inline TRun RunToEnd(QProcess &Process, const QString &Program, const QStringList &Arguments)
@@ -60,9 +69,18 @@ inline TRun RunTool(const QString &Folder, const QStringList &Arguments, const T
     Process.setWorkingDirectory(Folder);
     if (!As.StdoutFile.isEmpty())
         Process.setStandardOutputFile(As.StdoutFile);
-    if (As.Unprivileged)
-        Process.setChildProcessModifier(BecomeNobodyInChild);
-    return RunToEnd(Process, QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
+    if (As.Unprivileged || As.AddressSpaceBytes != 0)
+        Process.setChildProcessModifier([As] {
+            if (As.AddressSpaceBytes != 0)
+                LimitAddressSpaceInChild(As.AddressSpaceBytes);
+            if (As.Unprivileged)
+                BecomeNobodyInChild();
+        });
+    if (!As.Unprivileged)
+        return RunToEnd(Process, QStringLiteral(VORREL_FLOORS_TOOL), Arguments);
+    const QString Program = ProgramForNobody(QStringLiteral(VORREL_FLOORS_TOOL));
+    EXPECT_FALSE(Program.isEmpty()) << "no copy of the tool could be made for the user nobody";
+    return RunToEnd(Process, Program, Arguments);
 }
 
 // Every entry under Folder, hidden ones included, with the bytes of each

@@ -523,6 +523,34 @@ TEST_F(VersionControl, MergeTellsOfBytesPastTheData)
     EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), OursBytes);
 }
 
+// The old review picture is kept for a failure by a second name, never
+// read: a picture of 1 GB (sparse, it takes no disk) is replaced under an
+// address space of 1 GB, in which reading it alone could not fit.
+TEST_F(VersionControl, MergeOverAHugePictureDoesNotReadIt)
+{
+    const auto Base = MergeBase();
+    auto Ours = CopyOf(*Base);
+    Ours->Flags[0] = 1;
+    auto Theirs = CopyOf(*Base);
+    Theirs->Flags[1] = 1;
+    Write(u"BASE"_s, *Base);
+    Write(u"OURS"_s, *Ours);
+    Write(u"THEIRS"_s, *Theirs);
+    constexpr qint64 Gigabyte = qint64(1) << 30;
+    {
+        QFile Huge(Path(u"review.png"_s));
+        ASSERT_TRUE(Huge.open(QIODevice::WriteOnly) && Huge.resize(Gigabyte));
+    }
+    TRunAs InLittleMemory;
+    InLittleMemory.AddressSpaceBytes = Gigabyte;
+    const TRun Result = RunTool(
+        Dir.path(), {u"merge"_s, u"--picture"_s, u"review.png"_s, u"BASE"_s, u"OURS"_s, u"THEIRS"_s}, InLittleMemory);
+    EXPECT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+    EXPECT_EQ(Result.Err, QString());
+    EXPECT_FALSE(QImage(Path(u"review.png"_s)).isNull());
+    EXPECT_EQ(FolderEntries(Dir.path()), (QStringList{u"BASE"_s, u"OURS"_s, u"THEIRS"_s, u"review.png"_s}));
+}
+
 TEST_F(VersionControl, MergeIntoAReadOnlyFolderWritesNothing)
 {
     const auto Base = MergeBase();
@@ -538,10 +566,7 @@ TEST_F(VersionControl, MergeIntoAReadOnlyFolderWritesNothing)
     ASSERT_TRUE(SetMode(Path(u"ro"_s), 0555));
     ASSERT_TRUE(TUnprivileged::GiveToNobody(Dir.path()));
     const auto Before = SnapshotFolder(Dir.path());
-    TUnprivileged AsUser;
-    if (!AsUser.Active())
-        GTEST_SKIP() << "cannot act as an unprivileged user";
-    const TRun Result = Run({u"merge"_s, u"ro/BASE"_s, u"ro/OURS"_s, u"ro/THEIRS"_s});
+    const TRun Result = RunTool(Dir.path(), {u"merge"_s, u"ro/BASE"_s, u"ro/OURS"_s, u"ro/THEIRS"_s}, AsNobody());
     EXPECT_EQ(Result.Exit, 2);
     EXPECT_EQ(Result.Err, u"vorrel-floors: ro/OURS: is in a read-only folder; OURS can't be replaced safely there\n"_s);
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);

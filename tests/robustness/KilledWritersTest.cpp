@@ -3,6 +3,7 @@
 // killed one left, so that nothing of it stays behind.
 #include "FloorSet.h"
 #include "TestFiles.h"
+#include "TestSystem.h"
 #include "ToolTestSupport.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <random>
 
@@ -233,4 +235,153 @@ TEST_F(KilledWriters, ReplacedFileIsWholeAndTheNextRunLeavesNoTemporary)
     EXPECT_EQ(Next.Exit, 0) << Next.Err.toStdString();
     EXPECT_EQ(FolderEntries(Dir.path()), (QStringList{u"NEW"_s, u"OLD"_s}));
     EXPECT_EQ(ReadBytes(Path(u"NEW"_s)), Nine);
+}
+
+// ---- merge with a review picture: both or neither ---------------------------
+
+namespace {
+
+// The merge of these tests: OURS is OLD and THEIRS NEW over a BASE of OLD,
+// so that the result is NEW; the review picture replaces an old one whose
+// bits and group it must get back when the pair is undone.
+class KilledMerge : public KilledWriters {
+public:
+    const QStringList Merge{u"merge"_s, u"--picture"_s, u"review.png"_s, u"OLD"_s, u"OURS"_s, u"NEW"_s};
+    // A later write into the folder, of another file: it settles what a killed pair left there.
+    const QStringList NextRun{u"flag"_s, u"OTHER"_s, u"3"_s, u"9"_s};
+    const QByteArray OldPicture = "the old review picture";
+
+    void PutOldPair() const
+    {
+        ASSERT_TRUE(WriteBytes(Path(u"OTHER"_s), ReadBytes(Path(u"OLD"_s))));
+        ASSERT_TRUE(WriteBytes(Path(u"OURS"_s), ReadBytes(Path(u"OLD"_s))));
+        QFile::remove(Path(u"review.png"_s));
+        ASSERT_TRUE(WriteBytes(Path(u"review.png"_s), OldPicture));
+        ASSERT_TRUE(TUnprivileged::GiveToNobody(Path(u"review.png"_s)) && SetMode(Path(u"review.png"_s), 0640));
+    }
+
+    // The picture is the old one, the very file: its bits and owner too.
+    void ExpectOldPicture(const std::string &Where) const
+    {
+        EXPECT_EQ(ReadBytes(Path(u"review.png"_s)), OldPicture) << Where;
+        const QFileInfo Info(Path(u"review.png"_s));
+        const QFileDevice::Permissions Bits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(Info.permissions() & Bits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup)
+            << Where;
+        if (RunningAsRoot()) {
+            EXPECT_EQ(Info.groupId(), 65534u) << Where;
+        }
+    }
+};
+
+// A state a kill leaves, made by hand: which of the pair's files are there.
+struct TKilledPair {
+    const char *Name;
+    bool OldPictureExisted; // else the picture is new
+    bool Aside;             // the old picture kept by a second name
+    bool PictureReplaced;   // the new picture in place
+    bool ResultReplaced;    // the result renamed over OURS: the pair counts as written
+};
+
+class KilledMergeStates : public KilledMerge, public ::testing::WithParamInterface<TKilledPair> {};
+
+} // namespace
+
+// Each state between the journal and its removal, as the kill leaves it: the
+// next write into the folder makes the picture and the result both old or
+// both new, and leaves nothing hidden behind.
+TEST_P(KilledMergeStates, TheNextRunMakesBothOldOrBothNew)
+{
+    const TKilledPair &State = GetParam();
+    PutOldPair();
+    ASSERT_EQ(Run(Merge).Exit, 0) << "a first merge, for the new pair";
+    ASSERT_EQ(ReadBytes(Path(u"OURS"_s)), ReadBytes(Path(u"NEW"_s))) << "the merge of one side's change is that side";
+    const QByteArray NewPicture = ReadBytes(Path(u"review.png"_s));
+    ASSERT_FALSE(NewPicture.isEmpty());
+
+    PutOldPair();
+    if (!State.OldPictureExisted) {
+        ASSERT_TRUE(QFile::remove(Path(u"review.png"_s)));
+    }
+    const QString Aside = Path(u".review.png.vorrel-k1LLed.old"_s);
+    if (State.Aside)
+        std::filesystem::create_hard_link(QFile::encodeName(Path(u"review.png"_s)).toStdString(),
+                                          QFile::encodeName(Aside).toStdString());
+    ASSERT_TRUE(WriteBytes(Path(u".review.png.vorrel-p1Ctur.tmp"_s), NewPicture));
+    if (State.PictureReplaced) {
+        ASSERT_TRUE(QFile::remove(Path(u"review.png"_s)) || !State.OldPictureExisted);
+        ASSERT_TRUE(QFile::rename(Path(u".review.png.vorrel-p1Ctur.tmp"_s), Path(u"review.png"_s)));
+    }
+    ASSERT_TRUE(WriteBytes(Path(u".OURS.vorrel-k1LLed.tmp"_s), ReadBytes(Path(u"NEW"_s))));
+    if (State.ResultReplaced) {
+        ASSERT_TRUE(QFile::remove(Path(u"OURS"_s))
+                    && QFile::rename(Path(u".OURS.vorrel-k1LLed.tmp"_s), Path(u"OURS"_s)));
+    }
+    QByteArray Journal = QFileInfo(Path(u"review.png"_s)).absoluteFilePath().toUtf8() + '\0';
+    if (State.OldPictureExisted)
+        Journal += QFileInfo(Aside).absoluteFilePath().toUtf8();
+    ASSERT_TRUE(WriteBytes(Path(u".OURS.vorrel-k1LLed.undo"_s), Journal + '\0'));
+
+    const TRun Next = Run(NextRun);
+    ASSERT_EQ(Next.Exit, 0) << Next.Err.toStdString();
+    if (State.ResultReplaced) {
+        EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), ReadBytes(Path(u"NEW"_s)));
+        EXPECT_EQ(ReadBytes(Path(u"review.png"_s)), NewPicture);
+    } else {
+        EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), ReadBytes(Path(u"OLD"_s)));
+        if (State.OldPictureExisted) {
+            ExpectOldPicture(State.Name);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(Path(u"review.png"_s)));
+        }
+    }
+    EXPECT_EQ(HiddenEntries(Dir.path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Killed, KilledMergeStates,
+                         ::testing::Values(
+                             // The journal is on disk, nothing of the user's has changed.
+                             TKilledPair{"AfterTheJournal", true, false, false, false},
+                             TKilledPair{"WithTheOldPictureAside", true, true, false, false},
+                             TKilledPair{"BetweenThePictureAndTheResult", true, true, true, false},
+                             TKilledPair{"BetweenThePictureAndTheResultWithNoOldPicture", false, false, true, false},
+                             // The result is in: only the journal and the old picture's second name are left.
+                             TKilledPair{"AfterTheResult", true, true, true, true}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+// Merges killed at random, each followed by a write of another file into the
+// folder: the review picture and the result are old or new together.
+TEST_F(KilledMerge, KilledAtRandomTheNextRunLeavesBothOldOrBothNew)
+{
+    PutOldPair();
+    const qint64 RunMs = [&] {
+        QElapsedTimer Clock;
+        Clock.start();
+        EXPECT_EQ(Run(Merge).Exit, 0);
+        return std::max<qint64>(Clock.elapsed(), 20);
+    }();
+    const QByteArray NewPicture = ReadBytes(Path(u"review.png"_s));
+
+    constexpr int Rounds = 24;
+    int Killed = 0;
+    int New = 0;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        PutOldPair();
+        Killed += RunAndKill(Merge, RunMs, Round % 3 == 0 ? 0.0 : 0.7) ? 1 : 0;
+        const TRun Next = Run(NextRun);
+        ASSERT_EQ(Next.Exit, 0) << Next.Err.toStdString();
+        const std::string Where = "round " + std::to_string(Round);
+        if (ReadBytes(Path(u"OURS"_s)) == ReadBytes(Path(u"NEW"_s))) {
+            ++New;
+            EXPECT_EQ(ReadBytes(Path(u"review.png"_s)), NewPicture) << Where;
+        } else {
+            EXPECT_EQ(ReadBytes(Path(u"OURS"_s)), ReadBytes(Path(u"OLD"_s))) << Where;
+            ExpectOldPicture(Where);
+        }
+        EXPECT_EQ(HiddenEntries(Dir.path()), QStringList()) << Where;
+    }
+    EXPECT_GT(Killed, 0) << "every run ended before its kill; the rounds tried nothing";
+    std::cout << Killed << " of " << Rounds << " merges killed, " << New << " left both new\n";
 }

@@ -1,6 +1,9 @@
 #include "TestSystem.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,6 +121,31 @@ void BecomeNobodyInChild()
     if (setgroups(0, nullptr) != 0 || setresgid(NoGroup, NoGroup, NoGroup) != 0
         || setresuid(Nobody, Nobody, Nobody) != 0)
         _exit(126);
+}
+
+void LimitAddressSpaceInChild(std::uint64_t Bytes)
+{
+    rlimit Limit{};
+    getrlimit(RLIMIT_AS, &Limit);
+    Limit.rlim_cur = static_cast<rlim_t>(Bytes);
+    if (setrlimit(RLIMIT_AS, &Limit) != 0)
+        _exit(126);
+}
+
+QString ProgramForNobody(const QString &Program)
+{
+    if (geteuid() != 0)
+        return Program;
+    // One copy for the whole test program, made while it is still root.
+    static QTemporaryDir Folder(QDir::tempPath() + QStringLiteral("/vorrel-tool-XXXXXX"));
+    static const QString Copy = [&Program]() -> QString {
+        const QString Path = Folder.filePath(QFileInfo(Program).fileName());
+        if (!Folder.isValid() || !QFile::copy(Program, Path) || chmod(Native(Folder.path()).constData(), 0755) != 0
+            || chmod(Native(Path).constData(), 0755) != 0)
+            return {};
+        return Path;
+    }();
+    return Copy;
 }
 
 void TUnprivileged::Restore()

@@ -68,6 +68,21 @@ private:
 // A child that cannot switch ends at once with status 126.
 void BecomeNobodyInChild();
 
+// For a child process just before it runs its program: its address space is
+// limited to Bytes, so that any allocation past that fails as on a machine
+// without the memory. A child that cannot set the limit ends at once with
+// status 126.
+void LimitAddressSpaceInChild(std::uint64_t Bytes);
+
+// The program a child run as "nobody" (BecomeNobodyInChild) starts in place
+// of Program. When the tests run as root, the build tree may lie where
+// "nobody" cannot enter (a clone in root's own home, a folder of mode 0700),
+// so Program is copied once into a folder of its own that anyone may enter,
+// taken away again when the test program ends; the program is linked
+// statically against the project's libraries, so the copy runs as it is.
+// Otherwise Program itself. Empty when the copy could not be made.
+QString ProgramForNobody(const QString &Program);
+
 // A disk that fills after Bytes bytes of any one file: the process may not make
 // a file longer than that, and with SIGXFSZ ignored a write past the limit
 // fails with EFBIG, as it would with ENOSPC on a full disk.
