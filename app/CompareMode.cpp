@@ -127,7 +127,17 @@ QString TCompareMode::statusText() const
         return {};
     const auto Count = FDiffers.count();
     const QString Name = QFileInfo(FPath).fileName();
-    return Count == 1 ? u"1 floor differs from %1"_s.arg(Name) : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
+    const QString Text
+        = Count == 1 ? u"1 floor differs from %1"_s.arg(Name) : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
+    // Trailers show nowhere in the window: marks with nothing to see say why.
+    bool TrailersOnly = Count > 0;
+    for (int i = 0; i < SlotCount && TrailersOnly; ++i)
+        if (differs(i)) {
+            const TSlotDifference Difference = CompareSlot(FDocument.floorSet(), *FOther, i);
+            TrailersOnly = Difference.Level0Pixels == 0 && Difference.MipPixels == 0
+                && Difference.FlagBefore == Difference.FlagAfter;
+        }
+    return TrailersOnly ? Text + u": trailers differ"_s : Text;
 }
 
 const TSlotPixels *TCompareMode::otherPixels(int Slot) const

@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdlib>
@@ -29,8 +30,16 @@ bool ReadEntry(const QString &Text, int &Entry, QString *Error)
     bool Number = !Word.isEmpty();
     for (const QChar Digit : Word)
         Number = Number && Digit >= u'0' && Digit <= u'9';
-    if (!Number)
-        return FailWith(Error, Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word));
+    if (!Number) {
+        if (Word.isEmpty())
+            return FailWith(Error, Tr("an entry is missing"));
+        // "80-95" is a range written as a user might write one.
+        static const QRegularExpression Dashed(u"^(\\d+)\\s*[-–]\\s*(\\d+)$"_s);
+        if (const QRegularExpressionMatch Range = Dashed.match(Word); Range.hasMatch())
+            return FailWith(Error, Tr("“%1” is not a number: ranges are written %2:%3")
+                                       .arg(Word, Range.captured(1), Range.captured(2)));
+        return FailWith(Error, Tr("“%1” is not a number").arg(Word));
+    }
     // Long runs of digits are out of range as surely as 300 is.
     const int Value = Word.size() > 3 ? 1000 : Word.toInt();
     if (Value > 255)

@@ -352,7 +352,7 @@ private slots:
     {
         TTouchUpEditor E;
         QVERIFY(E.Prepare(MakeFloorsBytes(9), 0));
-        TRemapDialog Dialog(E.Pixels(0), E.Main.gamePalette(), &E.Main);
+        TRemapDialog Dialog(E.Main.document().floorSet(), 0, E.Main.gamePalette(), &E.Main);
         QCOMPARE(Dialog.windowTitle(), u"Remap Colours"_s);
         QCOMPARE(Dialog.focusWidget(), Dialog.mapEdit());
         QVERIFY(Dialog.okButton()->isDefault());
