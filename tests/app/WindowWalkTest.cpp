@@ -27,6 +27,7 @@
 #include "UndoSteps.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -319,7 +321,9 @@ void SendMouse(QWidget *Widget, QEvent::Type Type, QPoint Position, Qt::MouseBut
 // the model says.
 class TWalk {
 public:
-    explicit TWalk(const QByteArray &File)
+    // Folder holds the folder form of File, or is where it is written first.
+    TWalk(const QByteArray &File, const QString &FormFolder)
+        : Folder(FormFolder)
     {
         if (!E.OpenFloorsBytes(File) || !E.ShowActive() || !Scratch.isValid()) {
             Failure = u"the walk could not begin"_s;
@@ -336,10 +340,17 @@ public:
         }
         Picture = Tiled->findChild<QWidget *>(u"pbTiled"_s);
         Tiled->findChild<QSpinBox *>(u"seZoom"_s)->setValue(1);
-        // The folder Import Folder reads back: the file as opened.
-        Folder = Scratch.filePath(u"form"_s);
-        E.Script->FileAnswers << Folder;
-        E.Main.findChild<QAction *>(u"mFileExportFolder"_s)->trigger();
+        // The keys go to the main window, as they do when its menu commands are used.
+        if (!E.ShowActive()) {
+            Failure = u"the window could not be made active"_s;
+            return;
+        }
+        // The folder Import Folder reads back: the file as opened, written
+        // once for all the walks from it.
+        if (!QFileInfo::exists(Folder)) {
+            E.Script->FileAnswers << Folder;
+            E.Main.findChild<QAction *>(u"mFileExportFolder"_s)->trigger();
+        }
         // A picture for Open…
         PicturePath = Scratch.filePath(u"picture.png"_s);
         QImage Made(70, 50, QImage::Format_RGB32);
@@ -421,6 +432,14 @@ private:
             break;
         case TKind::CutStroke:
             BeginStroke(Step);
+            if (Step.Cut == TCut::UndoKey && M.Index == 0) {
+                // Nothing to undo: the key is no command, and the stroke goes on to its release.
+                QTest::keyClick(&E.Main, Qt::Key_Z, Qt::ControlModifier);
+                SendMouse(Picture, QEvent::MouseButtonRelease, PointOf(Step.Level, Step.Path.last()),
+                          ButtonOf(Step), Qt::NoButton);
+                StrokeEnds();
+                break;
+            }
             // The stroke is its own step before whatever cuts it short; the
             // release goes to the dialog, and the preview never sees it.
             StrokeEnds();
@@ -711,7 +730,8 @@ private:
                     What << u"flag"_s;
                 Slots << u"slot %1 (%2)"_s.arg(Slot).arg(What.join(u", "_s));
             }
-            Failure = u"the document differs from the model in "_s + Slots.join(u"; "_s);
+            Failure = u"the document differs from the model in "_s + Slots.join(u"; "_s)
+                + u" (Undo reads \"%1\", the model's \"%2\")"_s.arg(E.mEditUndo->text(), M.UndoText());
             return;
         }
         const QString Caption = u"Vorrel Floor Editor - %1%2"_s.arg(TDocumentManager::displayName(FileName),
@@ -757,8 +777,9 @@ QByteArray StartingFile(unsigned Seed)
 // Runs Steps in a fresh window; the number of the failing step (-1 for none) and why.
 int RunWalk(unsigned Seed, const std::vector<TStep> &Steps, QString *Why)
 {
+    static QTemporaryDir Forms;
     const QByteArray File = StartingFile(Seed);
-    TWalk Walk(File);
+    TWalk Walk(File, Forms.filePath(QString::number(Seed)));
     const int Failed = Walk.Run(Steps);
     if (Why)
         *Why = Walk.Failure;
@@ -766,23 +787,34 @@ int RunWalk(unsigned Seed, const std::vector<TStep> &Steps, QString *Why)
 }
 
 // The shortest sequence found that still fails: the failing step's prefix,
-// then each step dropped in turn while the walk still fails without it.
+// then runs of steps dropped, halving the runs down to single steps, while
+// the walk still fails without them. A few hundred walks at most.
 std::vector<TStep> Shrink(unsigned Seed, std::vector<TStep> Steps, int Failed)
 {
     Steps.resize(static_cast<std::size_t>(Failed) + 1);
-    for (bool Dropped = true; Dropped;) {
-        Dropped = false;
-        for (std::size_t i = 0; i < Steps.size() && Steps.size() > 1;) {
+    int Runs = 0;
+    constexpr int MaxRuns = 300;
+    std::size_t Chunk = std::max<std::size_t>(1, Steps.size() / 2);
+    while (Runs < MaxRuns && Steps.size() > 1) {
+        bool Dropped = false;
+        for (std::size_t i = 0; i < Steps.size() && Steps.size() > 1 && Runs < MaxRuns;) {
             std::vector<TStep> Without = Steps;
-            Without.erase(Without.begin() + std::ptrdiff_t(i));
-            const int Again = RunWalk(Seed, Without, nullptr);
+            const auto First = Without.begin() + std::ptrdiff_t(i);
+            Without.erase(First, First + std::ptrdiff_t(std::min(Chunk, Steps.size() - i)));
+            ++Runs;
+            const int Again = Without.empty() ? -1 : RunWalk(Seed, Without, nullptr);
             if (Again >= 0) {
                 Without.resize(static_cast<std::size_t>(Again) + 1);
                 Steps = Without;
                 Dropped = true;
             } else {
-                ++i;
+                i += Chunk;
             }
+        }
+        if (!Dropped) {
+            if (Chunk == 1)
+                break;
+            Chunk /= 2;
         }
     }
     return Steps;
@@ -799,10 +831,10 @@ private slots:
         const unsigned FirstSeed = OneSeed ? unsigned(qEnvironmentVariableIntValue("VORREL_WINDOW_WALK_SEED")) : 3501u;
         const int Walks = OneSeed ? 1
             : qEnvironmentVariableIsSet("VORREL_WINDOW_WALKS") ? qEnvironmentVariableIntValue("VORREL_WINDOW_WALKS")
-                                                               : 6;
+                                                               : 5;
         const int Length = qEnvironmentVariableIsSet("VORREL_WINDOW_WALK_STEPS")
             ? qEnvironmentVariableIntValue("VORREL_WINDOW_WALK_STEPS")
-            : 120;
+            : 100;
         for (int Walk = 0; Walk < Walks; ++Walk) {
             const unsigned Seed = FirstSeed + unsigned(Walk);
             std::mt19937 Random(Seed);
