@@ -127,8 +127,8 @@ QString TCompareMode::statusText() const
         return {};
     const auto Count = FDiffers.count();
     const QString Name = QFileInfo(FPath).fileName();
-    const QString Text
-        = Count == 1 ? u"1 floor differs from %1"_s.arg(Name) : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
+    const QString Text = Count == 1 ? u"1 floor differs from %1"_s.arg(Name)
+                                    : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
     // Trailers show nowhere in the window: marks with nothing to see say why.
     bool TrailersOnly = Count > 0;
     for (int i = 0; i < SlotCount && TrailersOnly; ++i)

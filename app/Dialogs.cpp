@@ -51,9 +51,8 @@ bool TDialogsAfter::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
     return FInner->RunFileDialog(Parent, Dialog);
 }
 
-QMessageBox::StandardButton TDialogsAfter::ShowMessage(QWidget *Parent, QMessageBox::Icon Icon,
-                                                       const QString &Caption, const QString &Text,
-                                                       QMessageBox::StandardButtons Buttons,
+QMessageBox::StandardButton TDialogsAfter::ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                                       const QString &Text, QMessageBox::StandardButtons Buttons,
                                                        QMessageBox::StandardButton DefaultButton,
                                                        const QString &InformativeText)
 {

@@ -14,8 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;

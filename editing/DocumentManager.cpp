@@ -71,7 +71,8 @@ bool TDocumentManager::saveTo(const QString &Path)
         && FWatcher.hasChangedOnDisk(Path)) {
         const TAnswer Answer = FPrompts.ask(
             {tr("File Changed"),
-             tr("%1 has been changed by another program since it was last read or saved here. Overwrite it?").arg(displayName(Path)),
+             tr("%1 has been changed by another program since it was last read or saved here. Overwrite it?")
+                 .arg(displayName(Path)),
              QString(),
              {TAnswer::Yes, TAnswer::No},
              TAnswer::No});

@@ -151,9 +151,8 @@ bool TFloorDocument::revert()
     // Swaps and copies move trailers, so the trailer comes back with the rest.
     auto Target = std::make_unique<TFloorSet>(*FSet);
     Target->RevertTexture(FCurrent);
-    const bool Changed
-        = RecordSlotsReplace(*FHistory, *FSet, *Target, SlotEditText(TSlotEdit::Revert, FCurrent),
-                             [this](const TSlotChange &Change) { Applied(Change, true); });
+    const bool Changed = RecordSlotsReplace(*FHistory, *FSet, *Target, SlotEditText(TSlotEdit::Revert, FCurrent),
+                                            [this](const TSlotChange &Change) { Applied(Change, true); });
     // Like the other commands that rewrite level 0, it says so when nothing changed.
     if (!Changed)
         emit slotPixelsChanged(FCurrent, true);

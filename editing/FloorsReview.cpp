@@ -134,8 +134,8 @@ QImage MergeReviewPicture(const TFloorSet &Base, const TFloorSet &Ours, const TF
     std::array<bool, SlotCount> Changed{};
     for (int i = 0; i < SlotCount; ++i)
         Changed[i] = SlotDiffers(Base, Ours, i) || SlotDiffers(Base, Theirs, i) || SlotDiffers(Base, Result, i);
-    QImage Picture
-        = SideBySide({&Base, &Ours, &Theirs, &Result}, {"BASE", "OURS", "THEIRS", "result"}, Changed, Palette);
+    QImage Picture = SideBySide({&Base, &Ours, &Theirs, &Result}, {"BASE", "OURS", "THEIRS", "result"}, Changed,
+                                Palette);
     {
         QPainter Painter(&Picture);
         for (const TMergeConflict &Conflict : Report.Conflicts)

@@ -21,7 +21,8 @@ inline constexpr int ReviewTileGap = 4;
 inline constexpr int ReviewFrameWidth = ReviewTileGap / 2;
 // The strip above the atlases that holds their names.
 inline constexpr int ReviewLabelHeight = 20;
-inline constexpr int ReviewAtlasSide = AtlasColumns * TileSide + (AtlasColumns + 1) * ReviewTileGap - 2 * ReviewFrameWidth;
+inline constexpr int ReviewAtlasSide = AtlasColumns * TileSide + (AtlasColumns + 1) * ReviewTileGap
+    - 2 * ReviewFrameWidth;
 
 // Where Slot's tile of the atlas Panel (counted from the left) begins.
 QPoint ReviewTileOrigin(int Panel, int Slot);

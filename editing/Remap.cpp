@@ -36,8 +36,9 @@ bool ReadEntry(const QString &Text, int &Entry, QString *Error)
         // "80-95" is a range written as a user might write one.
         static const QRegularExpression Dashed(u"^(\\d+)\\s*[-–]\\s*(\\d+)$"_s);
         if (const QRegularExpressionMatch Range = Dashed.match(Word); Range.hasMatch())
-            return FailWith(Error, Tr("“%1” is not a number: ranges are written %2:%3")
-                                       .arg(Word, Range.captured(1), Range.captured(2)));
+            return FailWith(
+                Error,
+                Tr("“%1” is not a number: ranges are written %2:%3").arg(Word, Range.captured(1), Range.captured(2)));
         return FailWith(Error, Tr("“%1” is not a number").arg(Word));
     }
     // Long runs of digits are out of range as surely as 300 is.

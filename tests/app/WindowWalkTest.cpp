@@ -27,8 +27,8 @@
 #include "UndoSteps.h"
 
 #include <QClipboard>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -210,13 +210,23 @@ enum class TCut {
     Count
 };
 
-const char *const KindNames[] = {"select", "stroke", "stroke cut short", "fill", "pick", "remap", "swap",
-                                 "copy", "revert", "open picture", "paste", "flag", "mirror", "re-mip",
-                                 "undo", "redo", "save", "reload", "import folder"};
-const char *const CutNames[] = {"Remap Colours, OK", "Remap Colours, Cancel", "Open, cancelled",
-                                "Open, accepted", "Save As, cancelled", "Revert, Yes", "Revert, No",
-                                "Export PNG, cancelled", "Open picture, OK", "Open picture, cancelled",
-                                "Import Folder, OK", "Import Folder, cancelled", "About", "Ctrl+Z"};
+const char *const KindNames[] = {
+    "select", "stroke", "stroke cut short", "fill",   "pick", "remap", "swap", "copy",   "revert",       "open picture",
+    "paste",  "flag",   "mirror",           "re-mip", "undo", "redo",  "save", "reload", "import folder"};
+const char *const CutNames[] = {"Remap Colours, OK",
+                                "Remap Colours, Cancel",
+                                "Open, cancelled",
+                                "Open, accepted",
+                                "Save As, cancelled",
+                                "Revert, Yes",
+                                "Revert, No",
+                                "Export PNG, cancelled",
+                                "Open picture, OK",
+                                "Open picture, cancelled",
+                                "Import Folder, OK",
+                                "Import Folder, cancelled",
+                                "About",
+                                "Ctrl+Z"};
 const char *const RemapTexts[] = {"0:127=128:255", "5=9", "112:127=176:191, 200=1", "0:255=255:0", "7=7"};
 
 struct TStep {
@@ -243,10 +253,10 @@ struct TStep {
             QStringList Points;
             for (const QPoint P : Path)
                 Points << u"(%1, %2)"_s.arg(P.x()).arg(P.y());
-            Text += u" on level %1 with the %2 button: %3"_s.arg(Level).arg(Right ? u"right"_s : u"left"_s)
+            Text += u" on level %1 with the %2 button: %3"_s.arg(Level)
+                        .arg(Right ? u"right"_s : u"left"_s)
                         .arg(Points.join(u' '));
-            return Kind == TKind::CutStroke ? Text + u", cut by "_s + QString::fromLatin1(CutNames[int(Cut)])
-                                            : Text;
+            return Kind == TKind::CutStroke ? Text + u", cut by "_s + QString::fromLatin1(CutNames[int(Cut)]) : Text;
         }
         case TKind::Remap:
             return Text + u" \"%1\" %2"_s.arg(QString::fromLatin1(RemapTexts[Value]), All ? u"all"_s : u"selected"_s);
@@ -271,11 +281,11 @@ TStep RandomStep(std::mt19937 &Random)
     const auto Below = [&Random](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); };
     // Strokes and their interruptions most often: they are what the walk is for.
     static const TKind Weighted[] = {
-        TKind::Select, TKind::Select,       TKind::Stroke, TKind::Stroke,    TKind::Stroke, TKind::CutStroke,
-        TKind::CutStroke, TKind::CutStroke, TKind::Fill,   TKind::Pick,      TKind::Remap,  TKind::Swap,
-        TKind::Copy,   TKind::Revert,       TKind::Revert, TKind::OpenPicture, TKind::Paste, TKind::Flag,
-        TKind::Flag,   TKind::Mirror,       TKind::ReMip,  TKind::Undo,      TKind::Undo,   TKind::Undo,
-        TKind::Redo,   TKind::Redo,         TKind::Save,   TKind::Reload,    TKind::ImportFolder};
+        TKind::Select,    TKind::Select,    TKind::Stroke, TKind::Stroke,      TKind::Stroke,      TKind::CutStroke,
+        TKind::CutStroke, TKind::CutStroke, TKind::Fill,   TKind::Pick,        TKind::Remap,       TKind::Swap,
+        TKind::Copy,      TKind::Revert,    TKind::Revert, TKind::OpenPicture, TKind::Paste,       TKind::Flag,
+        TKind::Flag,      TKind::Mirror,    TKind::ReMip,  TKind::Undo,        TKind::Undo,        TKind::Undo,
+        TKind::Redo,      TKind::Redo,      TKind::Save,   TKind::Reload,      TKind::ImportFolder};
     TStep Step;
     Step.Kind = Weighted[Below(int(std::size(Weighted)))];
     Step.Slot = Below(SlotCount);
@@ -412,10 +422,7 @@ private:
             RebuildMipLevels(Pixels, E.Main.gamePalette());
         PendingStroke = Pixels;
     }
-    void StrokeEnds()
-    {
-        M.PushPixels(M.Current, PendingStroke, SlotEditText(TSlotEdit::Paint, M.Current));
-    }
+    void StrokeEnds() { M.PushPixels(M.Current, PendingStroke, SlotEditText(TSlotEdit::Paint, M.Current)); }
 
     void Do(const TStep &Step)
     {
@@ -435,8 +442,8 @@ private:
             if (Step.Cut == TCut::UndoKey && M.Index == 0) {
                 // Nothing to undo: the key is no command, and the stroke goes on to its release.
                 QTest::keyClick(&E.Main, Qt::Key_Z, Qt::ControlModifier);
-                SendMouse(Picture, QEvent::MouseButtonRelease, PointOf(Step.Level, Step.Path.last()),
-                          ButtonOf(Step), Qt::NoButton);
+                SendMouse(Picture, QEvent::MouseButtonRelease, PointOf(Step.Level, Step.Path.last()), ButtonOf(Step),
+                          Qt::NoButton);
                 StrokeEnds();
                 break;
             }
@@ -829,7 +836,7 @@ private slots:
     {
         const bool OneSeed = qEnvironmentVariableIsSet("VORREL_WINDOW_WALK_SEED");
         const unsigned FirstSeed = OneSeed ? unsigned(qEnvironmentVariableIntValue("VORREL_WINDOW_WALK_SEED")) : 3501u;
-        const int Walks = OneSeed ? 1
+        const int Walks = OneSeed                              ? 1
             : qEnvironmentVariableIsSet("VORREL_WINDOW_WALKS") ? qEnvironmentVariableIntValue("VORREL_WINDOW_WALKS")
                                                                : 5;
         const int Length = qEnvironmentVariableIsSet("VORREL_WINDOW_WALK_STEPS")
@@ -848,12 +855,11 @@ private slots:
             const std::vector<TStep> Shortest = Shrink(Seed, Steps, Failed);
             QString Shortened;
             RunWalk(Seed, Shortest, &Shortened);
-            QStringList Lines{u"seed %1 (VORREL_WINDOW_WALK_SEED=%1 repeats it): step %2 of the walk fails: %3"_s
-                                  .arg(Seed)
-                                  .arg(Failed)
-                                  .arg(Why),
-                              u"the shortest sequence found that fails (%1 steps), with: %2"_s.arg(Shortest.size())
-                                  .arg(Shortened)};
+            QStringList Lines{
+                u"seed %1 (VORREL_WINDOW_WALK_SEED=%1 repeats it): step %2 of the walk fails: %3"_s.arg(Seed)
+                    .arg(Failed)
+                    .arg(Why),
+                u"the shortest sequence found that fails (%1 steps), with: %2"_s.arg(Shortest.size()).arg(Shortened)};
             for (std::size_t i = 0; i < Shortest.size(); ++i)
                 Lines << u"  %1. %2"_s.arg(i + 1).arg(Shortest[i].Describe());
             QFAIL(qPrintable(Lines.join(u'\n')));

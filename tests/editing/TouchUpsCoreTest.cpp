@@ -118,9 +118,9 @@ TEST(PaintingTest, FillCrossesEachEdgeOnItsOwn)
     };
     // The wall is column or row 3; the start lies in the half that must cross Edge.
     const TCase Cases[] = {
-        {"left", 3, true, {1, 4}},   // columns 0-2, on to 7-4 over the left edge
-        {"right", 2, true, {5, 9}},  // columns 4-15, on to 0-2 over the right edge
-        {"top", 1, false, {20, 1}},  // rows 0-2, on to 31-4 over the top edge
+        {"left", 3, true, {1, 4}},      // columns 0-2, on to 7-4 over the left edge
+        {"right", 2, true, {5, 9}},     // columns 4-15, on to 0-2 over the right edge
+        {"top", 1, false, {20, 1}},     // rows 0-2, on to 31-4 over the top edge
         {"bottom", 0, false, {40, 50}}, // rows 4-63, on to 0-2 over the bottom edge
     };
     for (const TCase &Case : Cases) {

@@ -301,8 +301,8 @@ TEST(FrameBrushEntries, EachRingShowsOnEverySwatch)
     TPalette Palette;
     ResetPalette(Palette);
     // The colours of the rings themselves, and the greys where black or white would fade.
-    const QRgb Hard[] = {PrimaryFrameColour, SecondaryFrameColour, qRgb(128, 128, 128), qRgb(124, 124, 124),
-                         qRgb(252, 252, 252), qRgb(0, 0, 0)};
+    const QRgb Hard[] = {PrimaryFrameColour,  SecondaryFrameColour, qRgb(128, 128, 128),
+                         qRgb(124, 124, 124), qRgb(252, 252, 252),  qRgb(0, 0, 0)};
     for (int i = 0; i < int(std::size(Hard)); ++i) {
         Palette.Red[i] = static_cast<std::uint8_t>(qRed(Hard[i]));
         Palette.Green[i] = static_cast<std::uint8_t>(qGreen(Hard[i]));
@@ -312,30 +312,30 @@ TEST(FrameBrushEntries, EachRingShowsOnEverySwatch)
     const int Ring = std::max(1, Cell / 10);
     for (const bool Used : {false, true})
         for (const bool Primary : {false, true})
-        for (int Entry = 0; Entry < PaletteSize; ++Entry) {
-            TEntrySet Marked;
-            if (Used)
-                Marked.set(Entry);
-            QImage Picture;
-            DrawPaletteGrid(Picture, Palette, Marked, Cell);
-            const int Other = (Entry + 1) % PaletteSize;
-            if (Primary)
-                FrameBrushEntries(Picture, Cell, Entry, Other);
-            else
-                FrameBrushEntries(Picture, Cell, Other, Entry);
-            const QRgb Swatch = EntryRgb(Palette, Entry);
-            const int Left = (Entry % 16) * Cell + 1;
-            const int Middle = (Entry / 16) * Cell + Cell / 2;
-            int Contrast = 0;
-            for (int r = 2 * Ring; r < 4 * Ring; ++r) {
-                const QRgb Shown = PictureRgb(Picture, Left + r, Middle);
-                Contrast = std::max(Contrast, std::abs(qGray(Shown) - qGray(Swatch)));
+            for (int Entry = 0; Entry < PaletteSize; ++Entry) {
+                TEntrySet Marked;
+                if (Used)
+                    Marked.set(Entry);
+                QImage Picture;
+                DrawPaletteGrid(Picture, Palette, Marked, Cell);
+                const int Other = (Entry + 1) % PaletteSize;
+                if (Primary)
+                    FrameBrushEntries(Picture, Cell, Entry, Other);
+                else
+                    FrameBrushEntries(Picture, Cell, Other, Entry);
+                const QRgb Swatch = EntryRgb(Palette, Entry);
+                const int Left = (Entry % 16) * Cell + 1;
+                const int Middle = (Entry / 16) * Cell + Cell / 2;
+                int Contrast = 0;
+                for (int r = 2 * Ring; r < 4 * Ring; ++r) {
+                    const QRgb Shown = PictureRgb(Picture, Left + r, Middle);
+                    Contrast = std::max(Contrast, std::abs(qGray(Shown) - qGray(Swatch)));
+                }
+                EXPECT_GE(Contrast, 100) << "entry " << Entry << (Primary ? ", primary" : ", secondary")
+                                         << (Used ? ", used" : "");
+                // The swatch itself still shows inside.
+                EXPECT_EQ(PictureRgb(Picture, Left + 4 * Ring, Middle), Swatch) << Entry;
             }
-            EXPECT_GE(Contrast, 100) << "entry " << Entry << (Primary ? ", primary" : ", secondary")
-                                     << (Used ? ", used" : "");
-            // The swatch itself still shows inside.
-            EXPECT_EQ(PictureRgb(Picture, Left + 4 * Ring, Middle), Swatch) << Entry;
-        }
 }
 
 TEST(PaletteEntryAt, IsNothingOnGridLinesAndOutside)
