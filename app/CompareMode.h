@@ -56,6 +56,8 @@ private:
     void Recount();
     void RecountSlot(int Slot);
     void ReadSavedAgain();
+    // The slot differs from the other file in its trailer and nothing else.
+    bool TrailerAloneDiffers(int Slot) const;
 
     const TFloorDocument &FDocument;
     QWidget *FAtlasView;
@@ -64,4 +66,5 @@ private:
     QString FPath;
     bool FWithSaved = false;
     std::bitset<SlotCount> FDiffers;
+    std::bitset<SlotCount> FTrailersOnly;
 };
