@@ -102,6 +102,7 @@ void TCompareMode::stop()
     FPath.clear();
     FWithSaved = false;
     FDiffers.reset();
+    FTrailersOnly.reset();
     FMarks->setMarked(FDiffers);
     FMarks->hide();
     emit changed();
@@ -127,7 +128,11 @@ QString TCompareMode::statusText() const
         return {};
     const auto Count = FDiffers.count();
     const QString Name = QFileInfo(FPath).fileName();
-    return Count == 1 ? u"1 floor differs from %1"_s.arg(Name) : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
+    const QString Text = Count == 1 ? u"1 floor differs from %1"_s.arg(Name)
+                                    : u"%1 floors differ from %2"_s.arg(Count).arg(Name);
+    // Trailers show nowhere in the window: marks with nothing to see say why.
+    const bool TrailersOnly = Count > 0 && (FDiffers & ~FTrailersOnly).none();
+    return TrailersOnly ? Text + u": trailers differ"_s : Text;
 }
 
 const TSlotPixels *TCompareMode::otherPixels(int Slot) const
@@ -152,8 +157,10 @@ void TCompareMode::Recount()
 {
     if (!FOther)
         return;
-    for (int i = 0; i < SlotCount; ++i)
+    for (int i = 0; i < SlotCount; ++i) {
         FDiffers.set(static_cast<std::size_t>(i), SlotDiffers(FDocument.floorSet(), *FOther, i));
+        FTrailersOnly.set(static_cast<std::size_t>(i), TrailerAloneDiffers(i));
+    }
     FMarks->setMarked(FDiffers);
     emit changed();
 }
@@ -163,11 +170,21 @@ void TCompareMode::RecountSlot(int Slot)
     if (!FOther)
         return;
     const bool Differs = SlotDiffers(FDocument.floorSet(), *FOther, Slot);
-    if (Differs == FDiffers.test(static_cast<std::size_t>(Slot)))
+    const bool TrailerAlone = Differs && TrailerAloneDiffers(Slot);
+    const auto At = static_cast<std::size_t>(Slot);
+    if (Differs == FDiffers.test(At) && TrailerAlone == FTrailersOnly.test(At))
         return;
-    FDiffers.set(static_cast<std::size_t>(Slot), Differs);
+    FDiffers.set(At, Differs);
+    FTrailersOnly.set(At, TrailerAlone);
     FMarks->setMarked(FDiffers);
     emit changed();
+}
+
+bool TCompareMode::TrailerAloneDiffers(int Slot) const
+{
+    const TSlotDifference Difference = CompareSlot(FDocument.floorSet(), *FOther, Slot);
+    return Difference.TrailerBytes != 0 && Difference.Level0Pixels == 0 && Difference.MipPixels == 0
+        && Difference.FlagBefore == Difference.FlagAfter;
 }
 
 void TCompareMode::ReadSavedAgain()

@@ -39,7 +39,8 @@ public:
     const QString &fileName() const { return FPath; }
     bool differs(int Slot) const;
     QList<int> differing() const;
-    // "3 floors differ from FLOORS.OLD"; empty when not comparing.
+    // "3 floors differ from FLOORS.OLD", with ": trailers differ" when
+    // nothing else does; empty when not comparing.
     QString statusText() const;
     // The other file's pixels of Slot, or null when not comparing.
     const TSlotPixels *otherPixels(int Slot) const;
@@ -55,6 +56,8 @@ private:
     void Recount();
     void RecountSlot(int Slot);
     void ReadSavedAgain();
+    // The slot differs from the other file in its trailer and nothing else.
+    bool TrailerAloneDiffers(int Slot) const;
 
     const TFloorDocument &FDocument;
     QWidget *FAtlasView;
@@ -63,4 +66,5 @@ private:
     QString FPath;
     bool FWithSaved = false;
     std::bitset<SlotCount> FDiffers;
+    std::bitset<SlotCount> FTrailersOnly;
 };

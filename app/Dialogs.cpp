@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QSettings>
 
+#include <utility>
+
 namespace {
 
 // QFileDialog accepts a save name in a folder that does not exist; this one
@@ -36,6 +38,33 @@ public:
 };
 
 } // namespace
+
+TDialogsAfter::TDialogsAfter(std::unique_ptr<TDialogs> Inner, std::function<void()> Before)
+    : FInner(std::move(Inner))
+    , FBefore(std::move(Before))
+{
+}
+
+bool TDialogsAfter::RunFileDialog(QWidget *Parent, TFileDialog &Dialog)
+{
+    FBefore();
+    return FInner->RunFileDialog(Parent, Dialog);
+}
+
+QMessageBox::StandardButton TDialogsAfter::ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                                       const QString &Text, QMessageBox::StandardButtons Buttons,
+                                                       QMessageBox::StandardButton DefaultButton,
+                                                       const QString &InformativeText)
+{
+    FBefore();
+    return FInner->ShowMessage(Parent, Icon, Caption, Text, Buttons, DefaultButton, InformativeText);
+}
+
+bool TDialogsAfter::RunRemapDialog(TRemapDialog &Dialog)
+{
+    FBefore();
+    return FInner->RunRemapDialog(Dialog);
+}
 
 void KeepNoSettings()
 {

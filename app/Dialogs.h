@@ -3,6 +3,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 class TRemapDialog;
 
@@ -48,6 +51,25 @@ public:
     // Shows a dialog the window made and filled, modal to its parent;
     // returns whether the user accepted it.
     virtual bool RunRemapDialog(TRemapDialog &Dialog) = 0;
+};
+
+// Every dialog and box of Inner, with Before run first, whatever the answer
+// turns out to be: the window ends a stroke under way there, so that what a
+// dialog interrupts is a step of its own, kept when the dialog is cancelled.
+class TDialogsAfter final : public TDialogs {
+public:
+    TDialogsAfter(std::unique_ptr<TDialogs> Inner, std::function<void()> Before);
+
+    bool RunFileDialog(QWidget *Parent, TFileDialog &Dialog) override;
+    QMessageBox::StandardButton ShowMessage(QWidget *Parent, QMessageBox::Icon Icon, const QString &Caption,
+                                            const QString &Text, QMessageBox::StandardButtons Buttons,
+                                            QMessageBox::StandardButton DefaultButton,
+                                            const QString &InformativeText = QString()) override;
+    bool RunRemapDialog(TRemapDialog &Dialog) override;
+
+private:
+    std::unique_ptr<TDialogs> FInner;
+    std::function<void()> FBefore;
 };
 
 // Qt's file dialog stores its history, last folder and view state in the

@@ -56,7 +56,9 @@ TFileDialog MakeDialog(const QString &Title, const QString &Filter, TFileDialog:
 TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     : QMainWindow(Parent)
     , ui(std::make_unique<Ui::TMain>())
-    , FDialogs(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>())
+    // A stroke under way ends before any dialog or box, answered as it may be.
+    , FDialogs(std::make_unique<TDialogsAfter>(Dialogs ? std::move(Dialogs) : std::make_unique<TQtDialogs>(),
+                                               [this] { FDocument->endStroke(); }))
     , FPrompts(std::make_unique<TWindowPrompts>(*this, *FDialogs, odOpenFloors, sdSaveFloors))
     , FManager(new TDocumentManager(*FPrompts, this))
     , FDocument(FManager->document())

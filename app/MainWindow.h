@@ -140,6 +140,8 @@ private:
     void ShowTiledPointer(int Level, QPoint Pixel);
     TPaintBrush *FBrush = nullptr;
     QAction *mEditRemapColours = nullptr;
+    // Remap Colours' text as last left, offered when it next opens.
+    QString FRemapText;
     // The level under the pointer over the Tiled Preview; -1 off it.
     int FTiledPointerLevel = -1;
 

@@ -1,11 +1,13 @@
 #include "PaintTools.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -14,13 +16,12 @@ namespace {
 
 constexpr int SwatchSide = 16;
 
-QToolButton *MakeToolButton(const QString &Text, const QString &Name, Qt::Key Key, const QString &Tip)
+QToolButton *MakeToolButton(const QString &Text, const QString &Name, const QString &Tip)
 {
     auto *Button = new QToolButton;
     Button->setText(Text);
     Button->setObjectName(Name);
     Button->setCheckable(true);
-    Button->setShortcut(QKeySequence(Key));
     Button->setToolTip(Tip);
     Button->setFocusPolicy(Qt::NoFocus);
     return Button;
@@ -31,6 +32,22 @@ QToolButton *MakeToolButton(const QString &Text, const QString &Name, Qt::Key Ke
 TPaintBrush::TPaintBrush(QObject *Parent)
     : QObject(Parent)
 {
+    const auto AddKey = [this](const char *Name, Qt::Key Key, auto Command) {
+        auto *Action = new QAction(this);
+        Action->setObjectName(QString::fromLatin1(Name));
+        Action->setShortcut(QKeySequence(Key));
+        connect(Action, &QAction::triggered, this, Command);
+        FKeys.append(Action);
+    };
+    AddKey("aPencil", Qt::Key_B, [this] { setTool(TPaintTool::Pencil); });
+    AddKey("aFill", Qt::Key_G, [this] { setTool(TPaintTool::Fill); });
+    AddKey("aPick", Qt::Key_I, [this] { setTool(TPaintTool::Pick); });
+    AddKey("aSwapEntries", Qt::Key_X, [this] { swapEntries(); });
+}
+
+bool TPaintBrush::isKey(const QKeySequence &Key) const
+{
+    return std::ranges::any_of(FKeys, [&Key](const QAction *Action) { return Action->shortcut() == Key; });
 }
 
 void TPaintBrush::setTool(TPaintTool Tool)
@@ -99,9 +116,9 @@ TPaintToolRow::TPaintToolRow(TPaintBrush *Brush, QWidget *Parent)
 
     FTools = new QButtonGroup(this);
     FTools->setExclusive(true);
-    QToolButton *Pencil = MakeToolButton(tr("Pencil"), u"btPencil"_s, Qt::Key_B, tr("Pencil (B): sets pixels"));
-    QToolButton *Fill = MakeToolButton(tr("Fill"), u"btFill"_s, Qt::Key_G, tr("Fill (G): fills a region"));
-    QToolButton *Pick = MakeToolButton(tr("Pick"), u"btPick"_s, Qt::Key_I,
+    QToolButton *Pencil = MakeToolButton(tr("Pencil"), u"btPencil"_s, tr("Pencil (B): sets pixels"));
+    QToolButton *Fill = MakeToolButton(tr("Fill"), u"btFill"_s, tr("Fill (G): fills a region"));
+    QToolButton *Pick = MakeToolButton(tr("Pick"), u"btPick"_s,
                                        tr("Pick (I): takes the entry under the pointer; Ctrl+click does "
                                           "so with any tool"));
     FTools->addButton(Pencil, static_cast<int>(TPaintTool::Pencil));
@@ -118,10 +135,14 @@ TPaintToolRow::TPaintToolRow(TPaintBrush *Brush, QWidget *Parent)
     FSecondarySwatch->setToolTip(tr("Secondary entry: the right button paints with it"));
     FSecondary = new QLabel;
     FSecondary->setObjectName(u"lbSecondary"_s);
+    // As wide as the widest entry's text: the row, and the window with it,
+    // keep their width whichever entries are chosen.
+    const int Widest = FPrimary->fontMetrics().horizontalAdvance(u"888 (888, 888, 888)"_s);
+    FPrimary->setMinimumWidth(Widest);
+    FSecondary->setMinimumWidth(Widest);
     auto *Swap = new QToolButton;
     Swap->setObjectName(u"btSwapEntries"_s);
     Swap->setText(u"⇄"_s);
-    Swap->setShortcut(QKeySequence(Qt::Key_X));
     Swap->setToolTip(tr("Swap the primary and secondary entries (X)"));
     Swap->setFocusPolicy(Qt::NoFocus);
 

@@ -2,10 +2,12 @@
 
 #include "Palette.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QButtonGroup;
 class QLabel;
 class QToolButton;
@@ -38,6 +40,12 @@ public:
     // "120 (128, 116, 96)"
     static QString EntryText(const TPalette &Palette, int Entry);
 
+    // The tools' keys: B, G and I choose Pencil, Fill and Pick, X swaps the
+    // entries. A window that adds them hears them whenever it is active.
+    const QList<QAction *> &keys() const { return FKeys; }
+    // Whether Key is one of keys(), which a field must leave to them.
+    bool isKey(const QKeySequence &Key) const;
+
 signals:
     void changed();
 
@@ -45,6 +53,7 @@ private:
     TPaintTool FTool = TPaintTool::Pencil;
     int FPrimary = 0;
     int FSecondary = 255;
+    QList<QAction *> FKeys;
 };
 
 // The Tiled Preview's row of painting tools: Pencil (B), Fill (G) and Pick

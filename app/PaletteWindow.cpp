@@ -96,6 +96,8 @@ void TPaletteWindow::setBrush(TPaintBrush *Brush)
     if (FBrush || !Brush)
         return;
     FBrush = Brush;
+    // X swaps the entries here too, where they are chosen.
+    addActions(Brush->keys());
     FBrushText = new QLabel;
     FBrushText->setObjectName(u"lbBrush"_s);
     layout()->addWidget(FBrushText);

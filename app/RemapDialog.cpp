@@ -28,11 +28,15 @@ QPixmap Enlarged(const QImage &Picture)
 
 } // namespace
 
-TRemapDialog::TRemapDialog(const TSlotPixels &Selected, const TPalette &Palette, QWidget *Parent)
+TRemapDialog::TRemapDialog(const TFloorSet &Set, int Selected, const TPalette &Palette, QWidget *Parent)
     : QDialog(Parent)
-    , FPixels(Selected)
+    , FSelectedSlot(Selected)
+    , FPixels(Set.Textures[Selected].Pixels)
     , FPalette(Palette)
 {
+    FAllPixels.reserve(SlotCount);
+    for (const TFloorTexture &Texture : Set.Textures)
+        FAllPixels.push_back(Texture.Pixels);
     setWindowTitle(tr("Remap Colours"));
     setObjectName(u"RemapDialog"_s);
 
@@ -58,6 +62,8 @@ TRemapDialog::TRemapDialog(const TSlotPixels &Selected, const TPalette &Palette,
     FSelected->setChecked(true);
     FAll = new QRadioButton(tr("All floors"));
     FAll->setObjectName(u"rbAll"_s);
+    FCount = new QLabel;
+    FCount->setObjectName(u"lbCount"_s);
 
     FBeforePicture = RenderTexture(FPixels, FPalette);
     FBefore = new QLabel;
@@ -76,6 +82,8 @@ TRemapDialog::TRemapDialog(const TSlotPixels &Selected, const TPalette &Palette,
     auto *Scope = new QHBoxLayout;
     Scope->addWidget(FSelected);
     Scope->addWidget(FAll);
+    Scope->addSpacing(12);
+    Scope->addWidget(FCount);
     Scope->addStretch();
     auto *Preview = new QGridLayout;
     Preview->addWidget(new QLabel(tr("Before")), 0, 0, Qt::AlignHCenter);
@@ -92,6 +100,7 @@ TRemapDialog::TRemapDialog(const TSlotPixels &Selected, const TPalette &Palette,
     Layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(FMap, &QLineEdit::textChanged, this, &TRemapDialog::TextChanged);
+    connect(FAll, &QRadioButton::toggled, this, &TRemapDialog::ShowCount);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     FMap->setFocus();
@@ -101,6 +110,11 @@ TRemapDialog::TRemapDialog(const TSlotPixels &Selected, const TPalette &Palette,
 QString TRemapDialog::errorText() const
 {
     return FError->text();
+}
+
+QString TRemapDialog::countText() const
+{
+    return FCount->text();
 }
 
 bool TRemapDialog::appliesToAll() const
@@ -123,4 +137,19 @@ void TRemapDialog::TextChanged()
         RemapPixels(After, *FTable);
     FAfterPicture = RenderTexture(After, FPalette);
     FAfter->setPixmap(Enlarged(FAfterPicture));
+    ShowCount();
+}
+
+void TRemapDialog::ShowCount()
+{
+    if (!FTable || !FAll->isChecked()) {
+        FCount->clear();
+        return;
+    }
+    int Changed = 0;
+    for (const TSlotPixels &Pixels : FAllPixels) {
+        TSlotPixels Remapped = Pixels;
+        Changed += RemapPixels(Remapped, *FTable) ? 1 : 0;
+    }
+    FCount->setText(Changed == 1 ? tr("1 floor changes") : tr("%1 floors change").arg(Changed));
 }

@@ -5,8 +5,10 @@
 #include "PixelPicture.h"
 #include "ToolViews.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -202,12 +204,20 @@ void TTiledPreviewWindow::setBrush(TPaintBrush *Brush)
     FToolRow->setGamePalette(FPalette);
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, FToolRow);
     FView->setCursor(Qt::CrossCursor);
+    addActions(Brush->keys());
     // The keys of the tools are plain letters, which the zoom field would
-    // take as typing: the picture's scroll area has the keyboard instead.
+    // take as typing: the picture's scroll area has the keyboard instead,
+    // and the field leaves those keys to the tools when it has it.
     FScroll->setFocus();
+    FZoom->installEventFilter(this);
     connect(FView, &TPixelPicture::pressed, this, &TTiledPreviewWindow::Pressed);
     connect(FView, &TPixelPicture::dragged, this, &TTiledPreviewWindow::Dragged);
     connect(FView, &TPixelPicture::released, this, &TTiledPreviewWindow::Released);
+    // The keyboard gone to another window, or to no window of the program.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (!Now || Now->window() != this)
+            EndStroke();
+    });
 }
 
 void TTiledPreviewWindow::Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers)
@@ -246,10 +256,44 @@ void TTiledPreviewWindow::Dragged(QPoint Point)
 
 void TTiledPreviewWindow::Released(Qt::MouseButton Button)
 {
-    if (Button != FStrokeButton)
+    if (Button == FStrokeButton)
+        EndStroke();
+}
+
+void TTiledPreviewWindow::EndStroke()
+{
+    if (FStrokeButton == Qt::NoButton)
         return;
-    FStrokeButton = Qt::NoButton;
     emit strokeEnded();
+    letGoOfStroke();
+}
+
+void TTiledPreviewWindow::letGoOfStroke()
+{
+    FStrokeButton = Qt::NoButton;
+}
+
+bool TTiledPreviewWindow::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FZoom && Event->type() == QEvent::ShortcutOverride && FBrush
+        && FBrush->isKey(QKeySequence(static_cast<QKeyEvent *>(Event)->keyCombination()))) {
+        Event->ignore();
+        return true;
+    }
+    return TToolWindow::eventFilter(Watched, Event);
+}
+
+void TTiledPreviewWindow::changeEvent(QEvent *Event)
+{
+    TToolWindow::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && !isActiveWindow())
+        EndStroke();
+}
+
+void TTiledPreviewWindow::hideEvent(QHideEvent *Event)
+{
+    EndStroke();
+    TToolWindow::hideEvent(Event);
 }
 
 // A new zoom asks for a new size, larger or smaller, even after the user's

@@ -46,11 +46,17 @@ public:
     const QImage &picture() const { return FPicture; }
     QString statusText() const;
 
+    // The stroke under way ended, wherever that was decided: the button
+    // still held paints no more, and only a new press starts a stroke.
+    void letGoOfStroke();
+
 signals:
     // Points are level pixels counted across the whole tiled area, so a
     // stroke crossing a seam runs on without a jump; they wrap when painted.
     void strokeStarted(int Level, QPoint At, int Entry);
     void strokeMoved(QPoint To);
+    // The stroke is to end: its button was released, or the window lost the
+    // pointer and the keyboard to another window or a dialog.
     void strokeEnded();
     void fillRequested(int Level, QPoint At, int Entry);
     // The level pixel under the pointer, (-1, -1) once it has left the picture.
@@ -58,6 +64,9 @@ signals:
 
 protected:
     void Draw() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
 
 private:
     int DeviceZoom() const;
@@ -66,6 +75,8 @@ private:
     void Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
     void Dragged(QPoint Point);
     void Released(Qt::MouseButton Button);
+    // Asks for the end of the stroke under way, if there is one.
+    void EndStroke();
 
     TSlotPixels FPixels{};
     std::optional<TSlotPixels> FWas;

@@ -13,14 +13,46 @@
 #include "ui_MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A command reached by a key (a menu item's shortcut, a button's mnemonic,
+// the menu bar's Alt keys) ends the stroke under way before it runs: keys are
+// the one way to a command while the button is held in the Tiled Preview.
+class TStrokeEndingKeys final : public QObject {
+public:
+    TStrokeEndingKeys(TFloorDocument *Document, QObject *Parent)
+        : QObject(Parent)
+        , FDocument(Document)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Shortcut)
+            FDocument->endStroke();
+        return false;
+    }
+
+private:
+    TFloorDocument *FDocument;
+};
+
+} // namespace
 
 void TMain::AddTouchUpCommands()
 {
     // Pencil, 0 and 255 at every start: nothing is remembered.
     FBrush = new TPaintBrush(this);
+    new TStrokeEndingKeys(FDocument, this);
 
     mEditRemapColours = new QAction(tr("Re&map Colours…"), this);
     mEditRemapColours->setObjectName(u"mEditRemapColours"_s);
@@ -48,6 +80,8 @@ void TMain::AttachTouchUps(TTiledPreviewWindow *Window)
     });
     connect(Window, &TTiledPreviewWindow::strokeMoved, FDocument, &TFloorDocument::continueStroke);
     connect(Window, &TTiledPreviewWindow::strokeEnded, FDocument, &TFloorDocument::endStroke);
+    // However the stroke ended, the button still held paints no more.
+    connect(FDocument, &TFloorDocument::strokeEnded, Window, &TTiledPreviewWindow::letGoOfStroke);
     connect(Window, &TTiledPreviewWindow::fillRequested, this,
             [this](int Level, QPoint At, int Entry) { FDocument->fill(Level, At, static_cast<std::uint8_t>(Entry)); });
     connect(Window, &TTiledPreviewWindow::pointerOverPixel, this, &TMain::ShowTiledPointer);
@@ -77,8 +111,14 @@ void TMain::ShowTiledPointer(int Level, QPoint Pixel)
 
 void TMain::mEditRemapColoursClick()
 {
-    TRemapDialog Dialog(FDocument->currentPixels(), FDocument->palette(), this);
-    if (!FDialogs->RunRemapDialog(Dialog) || !Dialog.table())
+    // Made from the document as the stroke under way leaves it.
+    FDocument->endStroke();
+    TRemapDialog Dialog(FDocument->floorSet(), FDocument->current(), FDocument->palette(), this);
+    // What was typed last, for this run only; the scope is asked afresh.
+    Dialog.mapEdit()->setText(FRemapText);
+    const bool Accepted = FDialogs->RunRemapDialog(Dialog);
+    FRemapText = Dialog.mapEdit()->text();
+    if (!Accepted || !Dialog.table())
         return;
     FDocument->remapColours(*Dialog.table(), Dialog.appliesToAll());
 }

@@ -46,6 +46,7 @@ void TFloorSet::RevertTexture(int Index)
 {
     TFloorTexture &Texture = Textures[Index];
     Texture.Pixels = Texture.LoadedPixels;
+    Texture.Trailer = Texture.LoadedTrailer;
     Flags[Index] = LoadedFlags[Index];
 }
 
@@ -67,8 +68,9 @@ void TFloorSet::LoadFromImage(std::span<const std::uint8_t, FloorsFileBytes> Ima
     for (TFloorTexture &Texture : Textures) {
         std::copy_n(Record, SlotPixelBytes, Texture.Pixels.begin());
         std::copy_n(Record + SlotPixelBytes, TrailerBytes, Texture.Trailer.begin());
-        // A second copy of every level, which Revert brings back.
+        // A second copy of every level and the trailer, which Revert brings back.
         Texture.LoadedPixels = Texture.Pixels;
+        Texture.LoadedTrailer = Texture.Trailer;
         Record += SlotRecordBytes;
     }
 }

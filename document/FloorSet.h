@@ -61,6 +61,7 @@ struct TFloorTexture {
     TSlotPixels Pixels{};
     TSlotPixels LoadedPixels{}; // as last read; the source of Revert
     std::array<std::uint8_t, TrailerBytes> Trailer{};
+    std::array<std::uint8_t, TrailerBytes> LoadedTrailer{}; // as last read
 
     friend bool operator==(const TFloorTexture &, const TFloorTexture &) = default;
 };
@@ -73,7 +74,7 @@ struct TFloorSet {
     std::array<std::uint8_t, SlotCount> LoadedFlags{};
     std::array<TFloorTexture, SlotCount> Textures{};
 
-    // Copies the slot's loaded pixels (all four levels) and loaded flag back.
+    // Copies the slot's loaded pixels (all four levels), flag and trailer back.
     void RevertTexture(int Index);
 
     // Reads a FLOORS file: its first 352320 bytes, a longer file being

@@ -71,7 +71,8 @@ bool TDocumentManager::saveTo(const QString &Path)
         && FWatcher.hasChangedOnDisk(Path)) {
         const TAnswer Answer = FPrompts.ask(
             {tr("File Changed"),
-             tr("%1 has been changed by another program since it was opened. Overwrite it?").arg(displayName(Path)),
+             tr("%1 has been changed by another program since it was last read or saved here. Overwrite it?")
+                 .arg(displayName(Path)),
              QString(),
              {TAnswer::Yes, TAnswer::No},
              TAnswer::No});
@@ -104,6 +105,8 @@ bool TDocumentManager::saveAs()
 
 bool TDocumentManager::maybeSave()
 {
+    // A stroke under way is an edit like any other, asked about as one.
+    FDocument->endStroke();
     if (!FDocument->isModified())
         return true;
     const QString Text = FDocument->fileName().isEmpty()
@@ -124,6 +127,8 @@ bool TDocumentManager::maybeSave()
 
 bool TDocumentManager::mayEnd()
 {
+    // A stroke ended here is an edit made after the logout let the others go.
+    FDocument->endStroke();
     return FLetGo || maybeSave();
 }
 
@@ -181,6 +186,8 @@ void TDocumentManager::AskToReload()
     if (!QFileInfo::exists(Path) || !FWatcher.hasChangedOnDisk(Path))
         return;
     const QScopedValueRollback Guard(FAskingToReload, true);
+    // The question says whether edits would be lost; a stroke under way is one.
+    FDocument->endStroke();
     const TAnswer Answer = FPrompts.ask(
         {tr("File Changed"),
          tr("%1 has been changed by another program. Reload it?").arg(displayName(Path)),
@@ -210,6 +217,8 @@ void TDocumentManager::loadPalette(const QString &Path)
 
 void TDocumentManager::editExternally()
 {
+    // The picture handed out is the slot with its stroke whole and its levels rebuilt.
+    FDocument->endStroke();
     QString Reason;
     const int Slot = FDocument->current();
     if (!FExternal->edit(Slot, FDocument->currentPixels(), FDocument->palette(), &Reason))

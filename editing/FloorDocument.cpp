@@ -148,8 +148,15 @@ bool TFloorDocument::reMip()
 bool TFloorDocument::revert()
 {
     endStroke();
-    const TSlotSnapshot After{FSet->Textures[FCurrent].LoadedPixels, FSet->LoadedFlags[FCurrent]};
-    return EditCurrent(TSlotEdit::Revert, After);
+    // Swaps and copies move trailers, so the trailer comes back with the rest.
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    Target->RevertTexture(FCurrent);
+    const bool Changed = RecordSlotsReplace(*FHistory, *FSet, *Target, SlotEditText(TSlotEdit::Revert, FCurrent),
+                                            [this](const TSlotChange &Change) { Applied(Change, true); });
+    // Like the other commands that rewrite level 0, it says so when nothing changed.
+    if (!Changed)
+        emit slotPixelsChanged(FCurrent, true);
+    return Changed;
 }
 
 bool TFloorDocument::setFlag(int Value)
@@ -261,6 +268,7 @@ bool TFloorDocument::endStroke()
         return false;
     const TStroke Stroke = *FStroke;
     FStroke.reset();
+    emit strokeEnded();
     if (!Stroke.Changed)
         return false;
     TSlotSnapshot After = TakeSnapshot(*FSet, Stroke.Slot);

@@ -66,7 +66,7 @@ public:
     bool importExternal(int Slot, const QImage &Picture);
     bool mirror();
     bool reMip();
-    // The current slot's four levels and flag as last read.
+    // The current slot as last read: its four levels, flag and trailer, as one step.
     bool revert();
     bool setFlag(int Value);
     // Each returns whether the document changed; a change of nothing records nothing.
@@ -99,13 +99,14 @@ public:
     void beginStroke(int Level, QPoint At, std::uint8_t Entry);
     // Paints the line from the stroke's last point to To.
     void continueStroke(QPoint To);
-    // Returns whether the document changed. Every other change of the
-    // document (an edit, undo, redo, open, save) ends the stroke under way
-    // first, so that it is one step before the change. Selecting another
-    // slot does not: the stroke belongs to the slot it began on, and undo
-    // and redo select slots from inside a step, where none may be pushed.
+    // Returns whether the document changed. This is the one place a stroke
+    // ends: every other change of the document (an edit, undo, redo, open,
+    // save) calls it first, so that the stroke is one step before the
+    // change, and so does the window before any command or question.
+    // Selecting another slot does not: the stroke belongs to the slot it
+    // began on, and undo and redo select slots from inside a step, where
+    // none may be pushed.
     bool endStroke();
-    bool isStroking() const { return FStroke.has_value(); }
     // The history's undo and redo, after the stroke under way has ended.
     void undo();
     void redo();
@@ -141,6 +142,9 @@ signals:
     void modifiedChanged(bool Modified);
     // Open ran, read or not: every slot may differ and slot 0 is current.
     void documentReplaced();
+    // The stroke under way ended, recorded or not: a view that feeds it
+    // points lets go of the button it held, so that only a new press paints.
+    void strokeEnded();
 
 private:
     bool EditCurrent(TSlotEdit Kind, const TSlotSnapshot &After);

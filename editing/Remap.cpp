@@ -4,6 +4,7 @@
 #include "TypedText.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdlib>
@@ -33,8 +34,14 @@ bool ReadEntry(const QString &Text, int &Entry, QString *Error)
     // A minus sign makes a number, just not an entry.
     for (const QChar Digit : Word.startsWith(u'-') ? QStringView(Word).mid(1) : QStringView(Word))
         Number = Number && Digit >= u'0' && Digit <= u'9';
-    if (!Number || Word == u"-"_s)
+    if (!Number || Word == u"-"_s) {
+        // "80-95" is a range written as a user might write one.
+        static const QRegularExpression Dashed(u"^(\\d+)\\s*[-–]\\s*(\\d+)$"_s);
+        if (const QRegularExpressionMatch Range = Dashed.match(Word); Range.hasMatch())
+            return FailWith(Error, Tr("“%1” is not a number: ranges are written %2:%3")
+                                       .arg(Echoed(Word), Range.captured(1), Range.captured(2)));
         return FailWith(Error, Tr("“%1” is not a number").arg(Echoed(Word)));
+    }
     const std::optional<int> Value = ReadWholeNumber(Word, 255);
     if (!Value)
         return FailWith(Error, Tr("%1 is not a palette entry (0–255)").arg(Echoed(Word)));

@@ -22,18 +22,13 @@ int FloorDiv(int Value, int Divisor)
     return (Value % Divisor != 0 && (Value < 0) != (Divisor < 0)) ? Quotient - 1 : Quotient;
 }
 
-void FrameCell(QImage &Grid, int Cell, int Entry, QRgb Colour)
+// Sets the ring of pixels Inset into the swatch of Entry, Thickness deep.
+void DrawRing(QImage &Grid, int Cell, int Entry, int Inset, int Thickness, QRgb Colour)
 {
-    if (Entry < 0 || Entry >= PaletteSize)
-        return;
-    // A ring just inside the black and white frame of a used entry, as
-    // thick as each of its two rings: both frames show together, and the
-    // grid lines stay grey.
-    const int Ring = std::max(1, Cell / 10);
     const int Swatch = Cell - 1;
     const int Left = (Entry % 16) * Cell + 1;
     const int Top = (Entry / 16) * Cell + 1;
-    for (int r = 2 * Ring; r < 3 * Ring; ++r) {
+    for (int r = Inset; r < Inset + Thickness; ++r) {
         const int Length = Swatch - 2 * r;
         if (Length <= 0)
             break;
@@ -47,6 +42,22 @@ void FrameCell(QImage &Grid, int Cell, int Entry, QRgb Colour)
                     Grid.setPixel(Point[0], Point[1], Colour);
         }
     }
+}
+
+void FrameCell(QImage &Grid, int Cell, int Entry, QRgb Colour)
+{
+    if (Entry < 0 || Entry >= PaletteSize)
+        return;
+    // A ring just inside the black and white frame of a used entry, as
+    // thick as each of its two rings: both frames show together, and the
+    // grid lines stay grey. Inside it a ring of black or white, whichever
+    // stands out from the swatch, so that the ring shows on a swatch of its
+    // own colour too.
+    const int Ring = std::max(1, Cell / 10);
+    const QPoint Centre((Entry % 16) * Cell + Cell / 2, (Entry / 16) * Cell + Cell / 2);
+    const bool Light = Grid.valid(Centre) && qGray(Grid.pixel(Centre)) >= 128;
+    DrawRing(Grid, Cell, Entry, 2 * Ring, Ring, Colour);
+    DrawRing(Grid, Cell, Entry, 3 * Ring, Ring, Light ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
 }
 
 } // namespace

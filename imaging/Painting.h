@@ -42,7 +42,8 @@ QPoint TiledLevelPoint(int Level, int Zoom, QPoint Point);
 
 // Frames the brush's two entries in a palette grid drawn by DrawPaletteGrid:
 // a ring inside each swatch, red for the primary entry and blue for the
-// secondary, within the black and white frame of used entries.
+// secondary, within the black and white frame of used entries, and inside it
+// a ring of black or white that stands out from the swatch.
 inline constexpr QRgb PrimaryFrameColour = 0xffe00000;
 inline constexpr QRgb SecondaryFrameColour = 0xff0050ff;
 void FrameBrushEntries(QImage &Grid, int Cell, int Primary, int Secondary);

@@ -5,13 +5,11 @@ Each row of the atlas is one kind of floor (bricks, checks, planks, cobbles, til
 stripes, rings) and each column paints it with other colour runs of the built-in palette, so
 the eight by eight grid is easy to read at a glance. Every mip level is drawn from the same
 pattern at its own resolution. The output is deterministic.
-
-Usage: make-sample-floors.py OUTPUT
 """
 
+import argparse
 import math
 import random
-import sys
 
 SLOTS = 64
 LEVELS = ((64, 0), (32, 4096), (16, 5120), (8, 5376))
@@ -185,8 +183,9 @@ def slot_pixels(pattern):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.strip().splitlines()[-1])
+    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0])
+    parser.add_argument("output", metavar="OUTPUT", help="the FLOORS file to write (replaced if it exists)")
+    args = parser.parse_args()
     flags = bytearray(slot * 3 % 256 for slot in range(SLOTS))
     data = bytearray(flags)
     for slot in range(SLOTS):
@@ -195,7 +194,7 @@ def main():
         data += slot_pixels(pattern)
         data += bytes(TRAILER_BYTES)
     assert len(data) == FILE_BYTES
-    with open(sys.argv[1], "wb") as out:
+    with open(args.output, "wb") as out:
         out.write(data)
 
 

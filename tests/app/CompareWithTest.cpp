@@ -47,6 +47,7 @@ private slots:
     void compareWithSavedShowsWhatSaveWouldChange();
     void tiledPreviewAddsTheOtherEntry();
     void unreadableFileChangesNothing();
+    void trailersAloneSaySo();
 
 private:
     // Opens the document and compares it with FLOORS.OLD through the menu.
@@ -210,6 +211,35 @@ void CompareWithTest::unreadableFileChangesNothing()
     // Still comparing with the file before.
     QCOMPARE(Editor.Main.compareMode().fileName(), OldPath);
     QCOMPARE(StatusText(Editor), u"3 floors differ from FLOORS.OLD"_s);
+}
+
+// Files that differ only in trailers mark their tiles with nothing to see:
+// the status says why; and the whole text shows at the window's own width.
+void CompareWithTest::trailersAloneSaySo()
+{
+    TEditor Editor;
+    Document = MakeFloorsBytes(4);
+    QVERIFY(Editor.OpenFloorsBytes(Document));
+    QByteArray Trailers = Document;
+    for (int Slot = 0; Slot < 33; ++Slot)
+        Trailers[SlotOffset(Slot) + SlotPixelBytes + 7] ^= 0x21;
+    OldPath = Folder->filePath(u"FLOORS.ORIG"_s);
+    QVERIFY(WriteBytes(OldPath, Trailers));
+    Editor.Script->FileAnswers << OldPath;
+    Editor.Main.findChild<QAction *>(u"mFileCompareWith"_s)->trigger();
+    QCOMPARE(StatusText(Editor), u"33 floors differ from FLOORS.ORIG: trailers differ"_s);
+    auto *Label = Editor.Main.findChild<QLabel *>(u"lbCompare"_s);
+    QCoreApplication::processEvents();
+    QVERIFY2(Label->width() >= Label->sizeHint().width() && Label->geometry().right() < Label->parentWidget()->width(),
+             qPrintable(u"label %1 wide of %2, ends at %3 of %4"_s.arg(Label->width())
+                            .arg(Label->sizeHint().width())
+                            .arg(Label->geometry().right())
+                            .arg(Label->parentWidget()->width())));
+
+    // A pixel that differs too: the trailers are no longer all there is.
+    Editor.ClickSlot(0);
+    QTest::mouseClick(Editor.btMirror, Qt::LeftButton);
+    QCOMPARE(StatusText(Editor), u"33 floors differ from FLOORS.ORIG"_s);
 }
 
 QTEST_MAIN(CompareWithTest)

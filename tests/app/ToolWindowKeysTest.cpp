@@ -70,9 +70,11 @@ private slots:
             Sizes[Z] = Tiled->size();
         }
         // A step of zoom adds a whole picture's worth of 192 pixels of height;
-        // the width grows too, though less where the controls are wider.
+        // the width follows the picture where it is wider than the controls,
+        // whose row is as wide as its widest entries at any zoom.
         QCOMPARE(Sizes[2].height() - Sizes[1].height(), 192);
-        QVERIFY(Sizes[2].width() > Sizes[1].width());
+        QVERIFY(Sizes[2].width() >= Sizes[1].width());
+        QVERIFY(Sizes[2].width() > 2 * 192);
 
         // After the user's own resizing, a new zoom still sets the size.
         QCOMPARE(Zoom->value(), 2);

@@ -352,7 +352,7 @@ private slots:
     {
         TTouchUpEditor E;
         QVERIFY(E.Prepare(MakeFloorsBytes(9), 0));
-        TRemapDialog Dialog(E.Pixels(0), E.Main.gamePalette(), &E.Main);
+        TRemapDialog Dialog(E.Main.document().floorSet(), 0, E.Main.gamePalette(), &E.Main);
         QCOMPARE(Dialog.windowTitle(), u"Remap Colours"_s);
         QCOMPARE(Dialog.focusWidget(), Dialog.mapEdit());
         QVERIFY(Dialog.okButton()->isDefault());
@@ -549,6 +549,135 @@ private slots:
         while (History.canUndo())
             E.mEditUndo->trigger();
         QCOMPARE(FloorsImage(E.Main.document().floorSet()), Opened);
+    }
+
+    // Losing the window ends the stroke there, as its own step, though the
+    // release never comes; the next press starts a stroke of its own.
+    void losingTheWindowEndsTheStrokeAndANewPressStartsAnew()
+    {
+        TTouchUpEditor E;
+        QVERIFY(E.Prepare(WithoutEntryZeroIn9(), 9, 2, 0));
+        QApplication::setActiveWindow(E.Tiled);
+        QVERIFY(QTest::qWaitForWindowActive(E.Tiled));
+        const TSlotPixels Before = E.Pixels(9);
+        E.Press({5, 5});
+        E.DragTo({9, 5});
+        QVERIFY(E.ShowActive());
+        QCOMPARE(E.Main.undoStack().count(), 1);
+        QCOMPARE(E.mEditUndo->text(), u"&Undo Paint (slot 9)"_s);
+        QVERIFY(E.Main.isWindowModified());
+        const TSlotPixels Stroked = E.Pixels(9);
+        QCOMPARE(Differences(Before, Stroked, 0), (TPixelSet{{5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}}));
+
+        // Moves of the button still held paint nothing; a new press paints alone.
+        E.DragTo({9, 20});
+        QVERIFY(E.Pixels(9) == Stroked);
+        E.Press({20, 30});
+        E.Release({20, 30});
+        QCOMPARE(E.Main.undoStack().count(), 2);
+        QCOMPARE(Differences(Stroked, E.Pixels(9), 0), (TPixelSet{{20, 30}}));
+    }
+
+    void remapDialogKeepsItsTextAndCountsTheFloorsItChanges()
+    {
+        // Entry 251 only in slot 3.
+        QByteArray Bytes = MakeFloorsBytes(9);
+        for (int Slot = 0; Slot < SlotCount; ++Slot)
+            for (int i = 0; i < SlotPixelBytes; ++i)
+                if (static_cast<std::uint8_t>(Bytes[FlagBytes + Slot * SlotRecordBytes + i]) == 251)
+                    Bytes[FlagBytes + Slot * SlotRecordBytes + i] = static_cast<char>(250);
+        SetFilePixel(Bytes, 3, 2, 1, 1, 251);
+        TTouchUpEditor E;
+        QVERIFY(E.Prepare(Bytes, 0));
+        auto *Remap = E.Main.findChild<QAction *>(u"mEditRemapColours"_s);
+        QStringList Seen;
+        const auto Counts = [&Seen](TRemapDialog &Dialog, const QString &Text) {
+            Dialog.mapEdit()->setText(Text);
+            Dialog.selectedFloor()->setChecked(true);
+            Seen << Dialog.countText();
+            Dialog.allFloors()->setChecked(true);
+            Seen << Dialog.countText();
+        };
+        E.Script->RemapAnswers << [&](TRemapDialog &Dialog) {
+            Seen << Dialog.mapEdit()->text();
+            Counts(Dialog, u"251=0"_s);
+            Counts(Dialog, u"0:255=255:0"_s);
+            Counts(Dialog, u"300=1"_s);
+            Dialog.mapEdit()->setText(u"12=13"_s);
+            return false;
+        };
+        // Cancelled too, the text is offered again.
+        E.Script->RemapAnswers << [&](TRemapDialog &Dialog) {
+            Seen << Dialog.mapEdit()->text() << (Dialog.selectedFloor()->isChecked() ? u"selected"_s : u"all"_s);
+            Counts(Dialog, u"7=7"_s);
+            return false;
+        };
+        Remap->trigger();
+        Remap->trigger();
+        QCOMPARE(Seen,
+                 (QStringList{QString(), QString(), u"1 floor changes"_s, QString(), u"64 floors change"_s, QString(),
+                              QString(), u"12=13"_s, u"selected"_s, QString(), u"0 floors change"_s}));
+        QCOMPARE(E.Main.undoStack().count(), 0);
+    }
+
+    // B, G, I and X reach the brush from either tool window, the zoom field
+    // having the keyboard included; the field still takes digits.
+    void toolKeysWorkInBothToolWindowsAndPastTheZoomField()
+    {
+        TTouchUpEditor E;
+        QVERIFY(E.Prepare(MakeFloorsBytes(5), 0));
+        E.mViewPalette->trigger();
+        auto *Palette = E.Main.findChild<TPaletteWindow *>();
+        QVERIFY(Palette && QTest::qWaitForWindowExposed(Palette));
+        QApplication::setActiveWindow(Palette);
+        QVERIFY(QTest::qWaitForWindowActive(Palette));
+        QTest::keyClick(Palette, Qt::Key_X);
+        QVERIFY(E.Row()->primaryText().startsWith(u"255 ("_s));
+        QTest::keyClick(Palette, Qt::Key_G);
+        QVERIFY(E.Tiled->findChild<QToolButton *>(u"btFill"_s)->isChecked());
+
+        QApplication::setActiveWindow(E.Tiled);
+        QVERIFY(QTest::qWaitForWindowActive(E.Tiled));
+        auto *Zoom = E.Tiled->findChild<QSpinBox *>(u"seZoom"_s);
+        Zoom->setFocus();
+        QVERIFY(Zoom->hasFocus());
+        QTest::keyClick(Zoom, Qt::Key_I);
+        QVERIFY(E.Tiled->findChild<QToolButton *>(u"btPick"_s)->isChecked());
+        QTest::keyClick(Zoom, Qt::Key_B);
+        QVERIFY(E.Tiled->findChild<QToolButton *>(u"btPencil"_s)->isChecked());
+        QTest::keyClick(Zoom, Qt::Key_X);
+        QVERIFY(E.Row()->primaryText().startsWith(u"0 ("_s));
+        Zoom->selectAll();
+        QTest::keyClick(Zoom, Qt::Key_4);
+        QCOMPARE(Zoom->value(), 4);
+    }
+
+    // The entries' texts change length; the window keeps its width, so the
+    // picture stays under the pointer.
+    void tiledPreviewKeepsItsWidthWhateverTheEntries()
+    {
+        TTouchUpEditor E;
+        QVERIFY(E.Prepare(MakeFloorsBytes(5), 0));
+        E.mViewPalette->trigger();
+        auto *Palette = E.Main.findChild<TPaletteWindow *>();
+        QVERIFY(Palette && QTest::qWaitForWindowExposed(Palette));
+        QWidget *Grid = Palette->findChild<QWidget *>(u"pbPalette"_s);
+        const int Cell = Palette->cell();
+        int Longest = 0;
+        for (int Entry = 1; Entry < PaletteSize; ++Entry)
+            if (TPaintBrush::EntryText(E.Main.gamePalette(), Entry).size()
+                > TPaintBrush::EntryText(E.Main.gamePalette(), Longest).size())
+                Longest = Entry;
+        QCoreApplication::processEvents();
+        const int Width = E.Tiled->width();
+        for (const int Entry : {Longest, 1, Longest}) {
+            const QPoint Centre((Entry % 16) * Cell + Cell / 2, (Entry / 16) * Cell + Cell / 2);
+            QTest::mouseClick(Grid, Qt::LeftButton, {}, Centre);
+            QTest::mouseClick(Grid, Qt::RightButton, {}, Centre);
+            QCoreApplication::processEvents();
+            QCOMPARE(E.Row()->primaryText(), TPaintBrush::EntryText(E.Main.gamePalette(), Entry));
+            QCOMPARE(E.Tiled->width(), Width);
+        }
     }
 
     void ctrlShiftArrowWalksTheFloor()

@@ -24,7 +24,7 @@ size_t Fingerprint(const TFloorSet &Set)
 {
     size_t Hash = qHashBits(Set.Flags.data(), Set.Flags.size(), 17);
     Hash = qHashBits(Set.LoadedFlags.data(), Set.LoadedFlags.size(), Hash);
-    static_assert(sizeof(TFloorTexture) == 2 * SlotPixelBytes + TrailerBytes, "no padding to hash");
+    static_assert(sizeof(TFloorTexture) == 2 * SlotPixelBytes + 2 * TrailerBytes, "no padding to hash");
     return qHashBits(Set.Textures.data(), sizeof(Set.Textures), Hash);
 }
 

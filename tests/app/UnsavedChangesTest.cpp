@@ -323,7 +323,8 @@ private slots:
         QCOMPARE(Editor.Script->Messages.size(), 2);
         const TScriptedDialogs::TMessage &Overwrite = Editor.Script->Messages[1];
         QCOMPARE(Overwrite.Caption, u"File Changed"_s);
-        QCOMPARE(Overwrite.Text, u"FLOORS.1 has been changed by another program since it was opened. Overwrite it?"_s);
+        QCOMPARE(Overwrite.Text,
+                 u"FLOORS.1 has been changed by another program since it was last read or saved here. Overwrite it?"_s);
         QCOMPARE(Overwrite.Buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(Overwrite.DefaultButton, QMessageBox::No);
         QCOMPARE(ReadBytes(Opened), MakeFloorsBytes(7));

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -162,6 +163,23 @@ TEST_F(VersionControl, DiffTroubleIsStatusTwoWithOneLine)
     }
 }
 
+// The review pictures lay each atlas's tiles 4 pixels apart, 2 from its edge,
+// under a strip of 20 pixels that names it; the atlases are 8 pixels apart.
+QPoint ReviewOrigin(int Panel, int Slot)
+{
+    return {Panel * (544 + 8) + 2 + (Slot % 8) * 68, 20 + 2 + (Slot / 8) * 68};
+}
+
+// Pixels of the name strip above atlas Panel in the label colour, white.
+int LabelPixels(const QImage &Picture, int Panel)
+{
+    int Count = 0;
+    for (int Y = 0; Y < 20; ++Y)
+        for (int X = Panel * (544 + 8); X < Panel * (544 + 8) + 544; ++X)
+            Count += Picture.pixel(X, Y) == qRgb(255, 255, 255) ? 1 : 0;
+    return Count;
+}
+
 TEST_F(VersionControl, DiffPictureDimsTheSameAndFramesTheDifferent)
 {
     const TDiffPair Pair;
@@ -172,16 +190,24 @@ TEST_F(VersionControl, DiffPictureDimsTheSameAndFramesTheDifferent)
         {u"diff"_s, u"A"_s, u"B"_s, u"--picture"_s, u"review.png"_s, u"--palette"_s, u"grey.pal"_s});
     EXPECT_EQ(Result.Exit, 1);
     QImage Picture(Path(u"review.png"_s));
-    ASSERT_EQ(Picture.size(), QSize(2 * 512 + 8, 512));
-    // Slot 12 (column 4, row 1) differs: framed red on both sides.
-    for (const int Left : {0, 512 + 8}) {
-        EXPECT_EQ(Picture.pixel(Left + 4 * 64, 64), qRgb(255, 0, 0));
-        EXPECT_EQ(Picture.pixel(Left + 4 * 64 + 63, 64 + 63), qRgb(255, 0, 0));
+    ASSERT_EQ(Picture.size(), QSize(2 * 544 + 8, 20 + 544));
+    // Slot 12 (column 4, row 1) differs: framed red on both sides, around the
+    // tile and never over it.
+    for (const int Panel : {0, 1}) {
+        const QPoint Tile = ReviewOrigin(Panel, 12);
+        for (const QPoint Frame : {QPoint(-1, -1), QPoint(-2, 30), QPoint(64, 63), QPoint(65, 65), QPoint(30, -2)})
+            EXPECT_EQ(Picture.pixel(Tile + Frame), qRgb(255, 0, 0)) << Panel << " " << Frame.x() << "," << Frame.y();
+        EXPECT_GT(LabelPixels(Picture, Panel), 0) << "each atlas is named";
     }
+    // The corner pixels of the tile are the floor's own: entry 0 (black) in A,
+    // entry 7 (yellow) at byte 0 in B.
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 12)), qRgb(0, 0, 0));
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(1, 12)), qRgb(252, 252, 0));
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 12) + QPoint(63, 63)), qRgb(0, 0, 0));
     // The gap between the atlases.
-    EXPECT_EQ(Picture.pixel(512 + 3, 100), qRgb(0, 0, 0));
+    EXPECT_EQ(Picture.pixel(544 + 3, 100), qRgb(0, 0, 0));
     // Inside slot 12 of B, pixel 7 of row 2 (byte 135) holds entry 7 (yellow), at full brightness.
-    EXPECT_EQ(Picture.pixel(512 + 8 + 4 * 64 + 7, 64 + 2), qRgb(252, 252, 0));
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(1, 12) + QPoint(7, 2)), qRgb(252, 252, 0));
 }
 
 TEST_F(VersionControl, DiffPictureDimsToHalfBrightness)
@@ -196,12 +222,17 @@ TEST_F(VersionControl, DiffPictureDimsToHalfBrightness)
     ASSERT_TRUE(WriteBytes(Path(u"grey.pal"_s), MergePaletteFile()));
     ASSERT_EQ(Run({u"diff"_s, u"A"_s, u"B"_s, u"--picture"_s, u"review.png"_s, u"-p"_s, u"grey.pal"_s}).Exit, 1);
     QImage Picture(Path(u"review.png"_s));
-    ASSERT_EQ(Picture.size(), QSize(1032, 512));
-    for (const int Left : {0, 520}) {
-        EXPECT_EQ(Picture.pixel(Left + 10, 10), qRgb(126, 126, 126)) << "slot 0 is the same: white at half";
-        EXPECT_EQ(Picture.pixel(Left + 64 + 10, 64 + 10), qRgb(252, 252, 252)) << "slot 9 differs: full white";
-        EXPECT_EQ(Picture.pixel(Left + 64, 64), qRgb(255, 0, 0)) << "slot 9 framed";
+    ASSERT_EQ(Picture.size(), QSize(1096, 564));
+    for (const int Panel : {0, 1}) {
+        EXPECT_EQ(Picture.pixel(ReviewOrigin(Panel, 0) + QPoint(10, 10)), qRgb(126, 126, 126))
+            << "slot 0 is the same: white at half";
+        EXPECT_EQ(Picture.pixel(ReviewOrigin(Panel, 9) + QPoint(10, 10)), qRgb(252, 252, 252))
+            << "slot 9 differs: full white";
+        EXPECT_EQ(Picture.pixel(ReviewOrigin(Panel, 9) - QPoint(1, 1)), qRgb(255, 0, 0)) << "slot 9 framed";
     }
+    // The changed pixel is the tile's first: red of the palette, not of the frame.
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(1, 9)), qRgb(252, 0, 0));
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 9)), qRgb(252, 252, 252));
 }
 
 // ---- textconv ---------------------------------------------------------------
@@ -430,15 +461,25 @@ TEST_F(VersionControl, MergePictureShowsFourAtlasesAndTheConflicts)
                              u"THEIRS"_s, u"-o"_s, u"OUT"_s});
     EXPECT_EQ(Result.Exit, 1);
     QImage Picture(Path(u"merge.png"_s));
-    ASSERT_EQ(Picture.size(), QSize(4 * 512 + 3 * 8, 512));
-    const int Result0 = 3 * (512 + 8);
-    EXPECT_EQ(Picture.pixel(20, 10), qRgb(252, 0, 0)) << "base, slot 0 changed: full red";
-    EXPECT_EQ(Picture.pixel(520 + 20, 10), qRgb(0, 252, 0)) << "ours";
-    EXPECT_EQ(Picture.pixel(1040 + 20, 10), qRgb(0, 0, 252)) << "theirs";
-    EXPECT_EQ(Picture.pixel(Result0 + 20, 10), qRgb(255, 0, 255)) << "the conflicting pixel, marked";
-    EXPECT_EQ(Picture.pixel(Result0 + 21, 10), qRgb(252, 0, 0));
-    EXPECT_EQ(Picture.pixel(Result0 + 64 + 20, 10), qRgb(126, 0, 0)) << "slot 1, the same everywhere, dimmed";
-    EXPECT_EQ(Picture.pixel(0, 0), qRgb(255, 0, 0)) << "slot 0 framed on the base";
+    ASSERT_EQ(Picture.size(), QSize(4 * 544 + 3 * 8, 20 + 544));
+    const QPoint Pixel(20, 10);
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 0) + Pixel), qRgb(252, 0, 0)) << "base, slot 0 changed: full red";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(1, 0) + Pixel), qRgb(0, 252, 0)) << "ours";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(2, 0) + Pixel), qRgb(0, 0, 252)) << "theirs";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(3, 0) + Pixel), qRgb(255, 0, 255)) << "the conflicting pixel, marked";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(3, 0) + QPoint(21, 10)), qRgb(252, 0, 0));
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(3, 1) + Pixel), qRgb(126, 0, 0)) << "slot 1, the same everywhere, dimmed";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 0) - QPoint(1, 1)), qRgb(255, 0, 0)) << "slot 0 framed on the base";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(0, 0)), qRgb(252, 0, 0)) << "the frame leaves the corner pixel alone";
+    EXPECT_EQ(Picture.pixel(ReviewOrigin(3, 0) - QPoint(2, 2)), qRgb(255, 0, 255)) << "the conflict framed";
+    // Four names, each its own: BASE, OURS, THEIRS, result.
+    std::set<QByteArray> Names;
+    for (int Panel = 0; Panel < 4; ++Panel) {
+        EXPECT_GT(LabelPixels(Picture, Panel), 0) << Panel;
+        const QImage Strip = Picture.copy(Panel * 552, 0, 544, 20).convertToFormat(QImage::Format_RGB32);
+        Names.insert(QByteArray(reinterpret_cast<const char *>(Strip.constBits()), Strip.sizeInBytes()));
+    }
+    EXPECT_EQ(Names.size(), 4U);
 }
 
 TEST_F(VersionControl, MergeTroubleWritesNothing)

@@ -385,13 +385,14 @@ TEST_F(FloorSetFiles, WriteChangesNothingInTheSetAndOverwritesTheFileJustRead)
     EXPECT_EQ(static_cast<std::uint8_t>(Written[64 + 1]), 77);
 }
 
-TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
+TEST(RevertTexture, BringsBackLoadedLevelsFlagAndTrailerOfThatSlotOnly)
 {
     TFloorSet Set;
     for (int i = 0; i < SlotCount; ++i) {
         Set.Textures[i].LoadedPixels.fill(static_cast<std::uint8_t>(i));
         Set.Textures[i].Pixels.fill(static_cast<std::uint8_t>(100 + i));
         Set.Textures[i].Trailer.fill(static_cast<std::uint8_t>(200 + i % 50));
+        Set.Textures[i].LoadedTrailer.fill(static_cast<std::uint8_t>(i + 1));
         Set.LoadedFlags[i] = static_cast<std::uint8_t>(i);
         Set.Flags[i] = 255;
     }
@@ -400,13 +401,15 @@ TEST(RevertTexture, BringsBackLoadedLevelsAndFlagOfThatSlotOnly)
     Set.RevertTexture(5);
     EXPECT_EQ(Set.Textures[5].Pixels, Before.Textures[5].LoadedPixels) << "all four levels";
     EXPECT_EQ(Set.Flags[5], 5);
-    EXPECT_EQ(Set.Textures[5].Trailer, Before.Textures[5].Trailer);
+    // A swap or a copy may have brought another slot's trailer here.
+    EXPECT_EQ(Set.Textures[5].Trailer, Before.Textures[5].LoadedTrailer);
     EXPECT_EQ(Set.Textures[5].LoadedPixels, Before.Textures[5].LoadedPixels);
     EXPECT_EQ(Set.LoadedFlags, Before.LoadedFlags);
     for (int i = 0; i < SlotCount; ++i) {
         if (i == 5)
             continue;
         EXPECT_EQ(Set.Textures[i].Pixels, Before.Textures[i].Pixels) << i;
+        EXPECT_EQ(Set.Textures[i].Trailer, Before.Textures[i].Trailer) << i;
         EXPECT_EQ(Set.Flags[i], 255) << i;
     }
 

@@ -22,6 +22,7 @@ std::unique_ptr<TFloorSet> VariedSet()
         FillRandom(Texture.Pixels.data(), SlotPixelBytes, 1000 + static_cast<unsigned>(i));
         FillRandom(Texture.LoadedPixels.data(), SlotPixelBytes, 2000 + static_cast<unsigned>(i));
         FillRandom(Texture.Trailer.data(), TrailerBytes, 3000 + static_cast<unsigned>(i));
+        FillRandom(Texture.LoadedTrailer.data(), TrailerBytes, 4000 + static_cast<unsigned>(i));
         Set->Flags[i] = static_cast<std::uint8_t>(i * 3 + 1);
         Set->LoadedFlags[i] = static_cast<std::uint8_t>(i * 5 + 2);
     }
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"Revert", [](TFloorSet &Set, int Slot) { RevertSlot(Set, Slot); },
                   [](TFloorSet &Set, int Slot) {
                       Set.Textures[Slot].Pixels = Set.Textures[Slot].LoadedPixels;
+                      Set.Textures[Slot].Trailer = Set.Textures[Slot].LoadedTrailer;
                       Set.Flags[Slot] = Set.LoadedFlags[Slot];
                   }},
         TEditCase{"SetFlag", [](TFloorSet &Set, int Slot) { SetSlotFlag(Set, Slot, 0xA7); },

@@ -106,6 +106,45 @@ TEST(PaintingTest, FillTakesTheFourConnectedRegionAcrossEdges)
     EXPECT_FALSE(FillLevelRegion(Pixels, 3, {0, 0}, 9));
 }
 
+// Two halves split by a wall, joined only across one edge of the level: a
+// fill started in one half reaches the other only by wrapping over that edge.
+TEST(PaintingTest, FillCrossesEachEdgeOnItsOwn)
+{
+    struct TCase {
+        const char *Edge;
+        int Level;
+        bool WallIsColumn; // else a row
+        QPoint Start;
+    };
+    // The wall is column or row 3; the start lies in the half that must cross Edge.
+    const TCase Cases[] = {
+        {"left", 3, true, {1, 4}},      // columns 0-2, on to 7-4 over the left edge
+        {"right", 2, true, {5, 9}},     // columns 4-15, on to 0-2 over the right edge
+        {"top", 1, false, {20, 1}},     // rows 0-2, on to 31-4 over the top edge
+        {"bottom", 0, false, {40, 50}}, // rows 4-63, on to 0-2 over the bottom edge
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Edge);
+        const int Side = MipLevels[Case.Level].Side;
+        TSlotPixels Pixels{};
+        Pixels.fill(1);
+        for (int I = 0; I < Side; ++I)
+            Pixels[static_cast<std::size_t>(Case.WallIsColumn ? PixelAddress(Case.Level, 3, I)
+                                                              : PixelAddress(Case.Level, I, 3))] = 2;
+        const TSlotPixels Before = Pixels;
+        EXPECT_TRUE(FillLevelRegion(Pixels, Case.Level, Case.Start, 9));
+        for (int Y = 0; Y < Side; ++Y)
+            for (int X = 0; X < Side; ++X)
+                ASSERT_EQ(At(Pixels, Case.Level, X, Y), (Case.WallIsColumn ? X : Y) == 3 ? 2 : 9) << X << ", " << Y;
+        // The other levels are left alone.
+        for (int Level = 0; Level < MipLevelCount; ++Level) {
+            if (Level != Case.Level) {
+                EXPECT_TRUE(std::ranges::equal(LevelBytes(Pixels, Level), LevelBytes(Before, Level))) << Level;
+            }
+        }
+    }
+}
+
 TEST(PaintingTest, TiledPointsCountAcrossTheWholeArea)
 {
     // At zoom 2, a level-1 pixel is 4 picture pixels; beyond the picture the count goes on.
@@ -187,6 +226,9 @@ TEST(RemapTest, UnreadableTextsSayWhy)
         {"5=6=7", "“5=6=7” has more than one “=”"},
         {"a=1", "“a” is not a number"},
         {"-1=2", "“-1” is not a number"},
+        {"80-95=1", "“80-95” is not a number: ranges are written 80:95"},
+        {"1=80 – 95", "“80 – 95” is not a number: ranges are written 80:95"},
+        {"8-a=1", "“8-a” is not a number"},
         {"1:2:3=4", "“1:2:3” has more than one “:”"},
         {"1=", "an entry is missing"},
         {"1=2,,3=4", "a pair between commas is empty"},
@@ -383,6 +425,35 @@ TEST_F(TouchUpsDocumentTest, RemapSwapAndCopyAreOneStepEach)
     Document.floorSet().SerializeTo(
         std::span<std::uint8_t, FloorsFileBytes>(reinterpret_cast<std::uint8_t *>(Back.data()), FloorsFileBytes));
     EXPECT_EQ(Back, Original);
+}
+
+// Swaps and copies move trailers, so Revert brings back the whole slot as the
+// file held it, as one step that undo takes back whole.
+TEST_F(TouchUpsDocumentTest, RevertAfterASwapOrCopyBringsBackPixelsFlagAndTrailer)
+{
+    const TFloorSet AsRead = Document.floorSet();
+    ASSERT_NE(AsRead.Textures[1].Trailer, AsRead.Textures[2].Trailer);
+    ASSERT_NE(AsRead.Flags[1], AsRead.Flags[2]);
+    for (const bool Copy : {false, true}) {
+        SCOPED_TRACE(Copy ? "copy" : "swap");
+        ASSERT_TRUE(Copy ? Document.copySlot(1, 2) : Document.swapSlots(1, 2));
+        Document.setCurrent(2);
+        const TFloorSet Moved = Document.floorSet();
+        EXPECT_TRUE(Document.revert());
+        EXPECT_EQ(Document.undoStack()->undoText(), u"Revert (slot 2)"_s);
+        const TFloorSet &Now = Document.floorSet();
+        EXPECT_EQ(Now.Textures[2].Pixels, AsRead.Textures[2].Pixels);
+        EXPECT_EQ(Now.Textures[2].Trailer, AsRead.Textures[2].Trailer);
+        EXPECT_EQ(Now.Flags[2], AsRead.Flags[2]);
+        // Slot 1 keeps what the swap or copy made of it.
+        EXPECT_EQ(Now.Textures[1], Moved.Textures[1]);
+        EXPECT_EQ(Now.Flags[1], Moved.Flags[1]);
+        Document.undo();
+        EXPECT_TRUE(Document.floorSet() == Moved);
+        Document.undo();
+        EXPECT_TRUE(Document.floorSet() == AsRead);
+        EXPECT_FALSE(Document.isModified());
+    }
 }
 
 } // namespace

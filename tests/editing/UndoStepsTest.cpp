@@ -26,6 +26,8 @@ std::unique_ptr<TFloorSet> RandomDocument(unsigned Seed)
         FillRandom(Texture.Pixels.data(), SlotPixelBytes, Seed * 1000 + Slot * 3);
         FillRandom(Texture.LoadedPixels.data(), SlotPixelBytes, Seed * 1000 + Slot * 3 + 1);
         FillRandom(Texture.Trailer.data(), TrailerBytes, Seed * 1000 + Slot * 3 + 2);
+        // The trailer as read: no slot step changes it, Revert of one included.
+        Texture.LoadedTrailer = Texture.Trailer;
     }
     return Set;
 }

@@ -1,5 +1,7 @@
 #include "ToolViews.h"
 #include "ImagingTestSupport.h"
+#include "Painting.h"
+#include "Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,50 @@ TEST(DrawPaletteGrid, FramesMarkedEntriesBlackOutsideWhiteInside)
         }
         EXPECT_EQ(PictureRgb(Picture, Left + 2 * Ring, Top + 2 * Ring), EntryRgb(Palette, i)) << i;
     }
+}
+
+// The brush's rings show on a swatch of any colour, their own included: a
+// red ring on a red swatch still has a ring beside it that stands out.
+TEST(FrameBrushEntries, EachRingShowsOnEverySwatch)
+{
+    TPalette Palette;
+    ResetPalette(Palette);
+    // The colours of the rings themselves, and the greys where black or white would fade.
+    const QRgb Hard[] = {PrimaryFrameColour,  SecondaryFrameColour, qRgb(128, 128, 128),
+                         qRgb(124, 124, 124), qRgb(252, 252, 252),  qRgb(0, 0, 0)};
+    for (int i = 0; i < int(std::size(Hard)); ++i) {
+        Palette.Red[i] = static_cast<std::uint8_t>(qRed(Hard[i]));
+        Palette.Green[i] = static_cast<std::uint8_t>(qGreen(Hard[i]));
+        Palette.Blue[i] = static_cast<std::uint8_t>(qBlue(Hard[i]));
+    }
+    const int Cell = DefaultPaletteCell;
+    const int Ring = std::max(1, Cell / 10);
+    for (const bool Used : {false, true})
+        for (const bool Primary : {false, true})
+            for (int Entry = 0; Entry < PaletteSize; ++Entry) {
+                TEntrySet Marked;
+                if (Used)
+                    Marked.set(Entry);
+                QImage Picture;
+                DrawPaletteGrid(Picture, Palette, Marked, Cell);
+                const int Other = (Entry + 1) % PaletteSize;
+                if (Primary)
+                    FrameBrushEntries(Picture, Cell, Entry, Other);
+                else
+                    FrameBrushEntries(Picture, Cell, Other, Entry);
+                const QRgb Swatch = EntryRgb(Palette, Entry);
+                const int Left = (Entry % 16) * Cell + 1;
+                const int Middle = (Entry / 16) * Cell + Cell / 2;
+                int Contrast = 0;
+                for (int r = 2 * Ring; r < 4 * Ring; ++r) {
+                    const QRgb Shown = PictureRgb(Picture, Left + r, Middle);
+                    Contrast = std::max(Contrast, std::abs(qGray(Shown) - qGray(Swatch)));
+                }
+                EXPECT_GE(Contrast, 100) << "entry " << Entry << (Primary ? ", primary" : ", secondary")
+                                         << (Used ? ", used" : "");
+                // The swatch itself still shows inside.
+                EXPECT_EQ(PictureRgb(Picture, Left + 4 * Ring, Middle), Swatch) << Entry;
+            }
 }
 
 TEST(PaletteEntryAt, IsNothingOnGridLinesAndOutside)
