@@ -1,5 +1,6 @@
 #include "Drops.h"
 
+#include "FloorExchange.h"
 #include "FloorSet.h"
 
 #include <QFileInfo>
@@ -40,6 +41,8 @@ bool IsPictureFileName(const QString &Path)
 
 TDrop ClassifyDrop(const QMimeData &Data)
 {
+    if (Data.hasFormat(QString::fromLatin1(FloorMimeType)))
+        return {TDropKind::Floor, {}, {}};
     const QList<QUrl> Urls = Data.hasUrls() ? Data.urls() : QList<QUrl>();
     const bool AnyLocal = std::any_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
     if (!AnyLocal)

@@ -14,6 +14,7 @@ enum class TDropKind {
     Palette,     // one local .pal file, any case
     Floors,      // any other single local file of exactly a FLOORS file's size
     NotFloors,   // any other single local file: refused, Reason says why
+    Floor,       // a whole floor, a tile dragged from another editor's window (FloorExchange.h)
 };
 
 struct TDrop {
@@ -22,7 +23,8 @@ struct TDrop {
     QString Reason; // why a NotFloors file, or a drop of None, is not taken, where it can be told
 };
 
-// One local regular file decides by its name, and a file that is neither a
+// A whole floor counts before anything else the drag may carry; then one
+// local regular file decides by its name, and a file that is neither a
 // palette nor a picture by its size; without local files, picture data counts
 // (a browser drags a web address along with the picture). Cheap enough to run
 // on every drag event: a size is all that is read.

@@ -334,3 +334,23 @@ bool TFloorDocument::copySlot(int From, int To)
     Target->Flags[To] = Target->Flags[From];
     return ReplaceSlots(*Target, CopyFloorText(From, To));
 }
+
+bool TFloorDocument::pasteFloor(int Slot, const TWholeFloor &Floor, TFloorColours Colours)
+{
+    endStroke();
+    if (Slot < 0 || Slot >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    PlaceWholeFloor(*Target, Slot, Floor, FPalette, Colours);
+    return ReplaceSlots(*Target, PasteFloorText(Slot));
+}
+
+bool TFloorDocument::takeFromCompared(int Slot, const TFloorSet &Other)
+{
+    endStroke();
+    if (Slot < 0 || Slot >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    PlaceWholeFloor(*Target, Slot, TakeWholeFloor(Other, Slot, FPalette), FPalette, TFloorColours::Keep);
+    return ReplaceSlots(*Target, TakeFromComparedText(Slot));
+}
