@@ -43,6 +43,8 @@ public:
     QString statusText() const;
     // The other file's pixels of Slot, or null when not comparing.
     const TSlotPixels *otherPixels(int Slot) const;
+    // The other file whole, or null when not comparing.
+    const TFloorSet *otherSet() const { return FOther.get(); }
 
 signals:
     // Started, stopped, or another set of slots differs.

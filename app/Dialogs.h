@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class TRemapDialog;
@@ -48,6 +49,12 @@ public:
     // Shows a dialog the window made and filled, modal to its parent;
     // returns whether the user accepted it.
     virtual bool RunRemapDialog(TRemapDialog &Dialog) = 0;
+
+    // A question box whose buttons carry the window's own words, left to
+    // right; returns the index of the button pressed. Return presses
+    // Default; Escape and the close button press Escape.
+    virtual int AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons,
+                          int Default, int Escape) = 0;
 };
 
 // Qt's file dialog stores its history, last folder and view state in the
@@ -66,4 +73,6 @@ public:
                                             QMessageBox::StandardButton DefaultButton,
                                             const QString &InformativeText = QString()) override;
     bool RunRemapDialog(TRemapDialog &Dialog) override;
+    int AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons, int Default,
+                  int Escape) override;
 };

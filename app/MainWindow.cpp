@@ -129,6 +129,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     AddModderCommands();
     AddTouchUpCommands();
     AddCompareCommands();
+    AddFloorExchangeCommands();
 
     // Qt puts the marker of unsaved changes where the caption has "[*]". It
     // follows the history: undoing back to the saved point is unmodified again.
@@ -613,7 +614,11 @@ void TMain::mFileExportPNGClick()
 
 void TMain::btCopyClick()
 {
-    QGuiApplication::clipboard()->setImage(TextureToBitmap());
+    // The picture for every other program; the floor whole for editors, this one included.
+    auto *Data = new QMimeData;
+    Data->setImageData(TextureToBitmap());
+    PutFloor(FDocument->current(), *Data);
+    QGuiApplication::clipboard()->setMimeData(Data);
 }
 
 void TMain::btOpenClick()
@@ -666,16 +671,18 @@ void TMain::dragMoveEvent(QDragMoveEvent *Event)
 
 void TMain::DragOver(QDragMoveEvent *Event)
 {
-    const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
+    const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData
+        || FDrag.Kind == TDropKind::Floor;
     const int Slot = Picture ? SlotUnder(Event->position()) : -1;
     ui->pbAtlas->setDropTarget(Slot);
-    // A picture lands only on a tile; the rest anywhere on the window. A file
+    // A picture or a floor lands only on a tile; the rest anywhere on the window. A file
     // that is no FLOORS file is taken too, only to say why it is not opened.
     // What is refused says why in the status bar while the pointer shows the
     // refusal: Qt delivers no drop after a refused drag.
     if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
         const QString Reason = FDrag.Kind == TDropKind::None ? FDrag.Reason
-                                                             : tr("A picture goes onto a floor: drop it on a tile");
+            : FDrag.Kind == TDropKind::Floor ? tr("A floor takes the place of a floor: drop it on a tile")
+                                             : tr("A picture goes onto a floor: drop it on a tile");
         if (!Reason.isEmpty())
             FStatus->showMessage(Reason, RefusalShown);
         Event->ignore();
@@ -699,7 +706,8 @@ void TMain::dropEvent(QDropEvent *Event)
     const int Slot = SlotUnder(Event->position());
     FDrag = {};
     ui->pbAtlas->setDropTarget(-1);
-    const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData;
+    const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData
+        || Drop.Kind == TDropKind::Floor;
     if (Drop.Kind == TDropKind::None || (Picture && Slot < 0)) {
         Event->ignore();
         return;
@@ -722,6 +730,11 @@ void TMain::dropEvent(QDropEvent *Event)
         break;
     case TDropKind::PictureData:
         Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
+        break;
+    case TDropKind::Floor:
+        Command = [this, Slot, Bytes = Event->mimeData()->data(QString::fromLatin1(FloorMimeType))] {
+            DropFloor(Slot, Bytes);
+        };
         break;
     case TDropKind::Palette:
         Command = [this, Path = Drop.Path] { FManager->loadPalette(Path); };

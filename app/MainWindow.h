@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QUndoStack;
 
 namespace Ui {
@@ -55,6 +56,10 @@ public:
     const TFileDialog &savePngDialog() const { return sdSavePNG; }
     const TFileDialog &openImageDialog() const { return odOpenImage; }
     const TFileDialog &openPalDialog() const { return odOpenPAL; }
+
+    // The FLOORS file the program was started with, opened as File ▸ Open
+    // opens it: one that cannot be read is said so and the editor stays as it was.
+    void openAtStart(const QString &Path);
 
 private slots:
     void btOpenClick();
@@ -137,6 +142,25 @@ private:
     void AttachTouchUps(TTiledPreviewWindow *Window);
     void AttachTouchUps(TPaletteWindow *Window);
     void mEditRemapColoursClick();
+
+    // Floors between files (FloorsBetween.cpp): the whole floor beside
+    // Copy's picture, Paste Floor, tiles dropped from another editor's
+    // window, New Window and Take From Compared.
+    void AddFloorExchangeCommands();
+    void mEditPasteFloorClick();
+    void mEditTakeFromComparedClick();
+    void mFileNewWindowClick();
+    // Slot becomes Floor whole; when Floor was drawn in another palette the
+    // user says first whether its colours or its indices are kept.
+    void PlaceFloor(int Slot, const TWholeFloor &Floor);
+    void DropFloor(int Slot, const QByteArray &Bytes);
+    // Slot as a whole floor beside whatever else Data carries.
+    void PutFloor(int Slot, QMimeData &Data) const;
+    void UpdateFloorExchangeCommands();
+    QAction *mEditPasteFloor = nullptr;
+    QAction *mEditTakeFromCompared = nullptr;
+    QAction *mFileNewWindow = nullptr;
+
     void ShowTiledPointer(int Level, QPoint Pixel);
     TPaintBrush *FBrush = nullptr;
     QAction *mEditRemapColours = nullptr;

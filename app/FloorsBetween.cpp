@@ -1,0 +1,143 @@
+// Floors between files: a floor leaves the window whole (Copy, a dragged
+// tile) and comes in whole (Paste Floor, a tile from another editor's window,
+// Take From Compared), so that its hand-made levels, flag and trailer survive
+// the move. Another editor beside this one is another process (New Window).
+
+#include "MainWindow.h"
+
+#include "AtlasView.h"
+#include "CompareMode.h"
+#include "ui_MainWindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString FloorFormat()
+{
+    return QString::fromLatin1(FloorMimeType);
+}
+
+} // namespace
+
+void TMain::AddFloorExchangeCommands()
+{
+    mEditPasteFloor = new QAction(tr("Paste &Floor"), this);
+    mEditPasteFloor->setObjectName(u"mEditPasteFloor"_s);
+    mEditPasteFloor->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    mEditTakeFromCompared = new QAction(tr("&Take From Compared"), this);
+    mEditTakeFromCompared->setObjectName(u"mEditTakeFromCompared"_s);
+    mEditTakeFromCompared->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ui->mEdit->addSeparator();
+    ui->mEdit->addAction(mEditPasteFloor);
+    ui->mEdit->addAction(mEditTakeFromCompared);
+
+    mFileNewWindow = new QAction(tr("New &Window"), this);
+    mFileNewWindow->setObjectName(u"mFileNewWindow"_s);
+    mFileNewWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    const QList<QAction *> FileItems = ui->mFile->actions();
+    ui->mFile->insertAction(FileItems.isEmpty() ? nullptr : FileItems.first(), mFileNewWindow);
+
+    connect(mEditPasteFloor, &QAction::triggered, this, &TMain::mEditPasteFloorClick);
+    connect(mEditTakeFromCompared, &QAction::triggered, this, &TMain::mEditTakeFromComparedClick);
+    connect(mFileNewWindow, &QAction::triggered, this, &TMain::mFileNewWindowClick);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMain::UpdateFloorExchangeCommands);
+    connect(FCompare, &TCompareMode::changed, this, &TMain::UpdateFloorExchangeCommands);
+    UpdateFloorExchangeCommands();
+
+    ui->pbAtlas->setTileExport([this](int Slot, QMimeData &Data) { PutFloor(Slot, Data); });
+}
+
+void TMain::UpdateFloorExchangeCommands()
+{
+    const QMimeData *Clipboard = QGuiApplication::clipboard()->mimeData();
+    mEditPasteFloor->setEnabled(Clipboard && Clipboard->hasFormat(FloorFormat()));
+    mEditTakeFromCompared->setEnabled(FCompare->active());
+}
+
+void TMain::PutFloor(int Slot, QMimeData &Data) const
+{
+    Data.setData(FloorFormat(), FloorToBytes(TakeWholeFloor(FDocument->floorSet(), Slot, FDocument->palette())));
+}
+
+void TMain::PlaceFloor(int Slot, const TWholeFloor &Floor)
+{
+    TFloorColours Colours = TFloorColours::Keep;
+    if (Floor.Palette != FDocument->palette()) {
+        enum { Match, Keep, Cancel };
+        const int Answer = FDialogs->AskChoice(
+            this, tr("Paste Floor"), tr("The floor was copied with another palette."),
+            {tr("&Match Colours"), tr("&Keep Indices"), tr("Cancel")}, Match, Cancel);
+        if (Answer != Match && Answer != Keep)
+            return;
+        Colours = Answer == Match ? TFloorColours::Match : TFloorColours::Keep;
+    }
+    FDocument->pasteFloor(Slot, Floor, Colours);
+}
+
+void TMain::mEditPasteFloorClick()
+{
+    const QMimeData *Clipboard = QGuiApplication::clipboard()->mimeData();
+    TWholeFloor Floor;
+    QString Reason;
+    if (!Clipboard || !FloorFromBytes(Clipboard->data(FloorFormat()), Floor, &Reason)) {
+        ShowError(tr("Failed to paste the floor"), Reason);
+        return;
+    }
+    PlaceFloor(FDocument->current(), Floor);
+}
+
+void TMain::DropFloor(int Slot, const QByteArray &Bytes)
+{
+    FDocument->setCurrent(Slot);
+    TWholeFloor Floor;
+    QString Reason;
+    if (!FloorFromBytes(Bytes, Floor, &Reason)) {
+        ShowError(tr("Failed to paste the floor"), Reason);
+        return;
+    }
+    PlaceFloor(Slot, Floor);
+}
+
+void TMain::mEditTakeFromComparedClick()
+{
+    if (const TFloorSet *Other = FCompare->otherSet())
+        FDocument->takeFromCompared(FDocument->current(), *Other);
+}
+
+// Another process of the same program rather than a second window here: each
+// editor keeps the one window, document and history that everything in it is
+// built around, ends on its own, and fails on its own; what moves between
+// them goes through the clipboard and drags, as between any two programs.
+void TMain::mFileNewWindowClick()
+{
+    QStringList Arguments;
+    // Beside this window where the screen has room for it; Qt places the new
+    // process's first window by -qwindowgeometry, wherever its platform lets it.
+    const QRect Frame = frameGeometry();
+    if (const QScreen *Screen = screen()) {
+        const QRect Free = Screen->availableGeometry();
+        const int Gap = 8;
+        int Left = Frame.right() + Gap;
+        if (Left + Frame.width() > Free.right())
+            Left = std::max(Free.left(), Frame.left() - Gap - Frame.width());
+        Arguments << u"-qwindowgeometry"_s << u"+%1+%2"_s.arg(Left).arg(Frame.top());
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments))
+        ShowError(tr("Failed to start another editor"));
+}
+
+void TMain::openAtStart(const QString &Path)
+{
+    // A name from a terminal is relative to where the program was started.
+    FManager->open(QFileInfo(Path).absoluteFilePath());
+}
