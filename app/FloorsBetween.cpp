@@ -13,7 +13,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
@@ -31,25 +30,6 @@ QString FloorFormat()
 
 void TMain::AddFloorExchangeCommands()
 {
-    mEditPasteFloor = new QAction(tr("Paste &Floor"), this);
-    mEditPasteFloor->setObjectName(u"mEditPasteFloor"_s);
-    mEditPasteFloor->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    mEditTakeFromCompared = new QAction(tr("&Take From Compared"), this);
-    mEditTakeFromCompared->setObjectName(u"mEditTakeFromCompared"_s);
-    mEditTakeFromCompared->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditPasteFloor);
-    ui->mEdit->addAction(mEditTakeFromCompared);
-
-    mFileNewWindow = new QAction(tr("New &Window"), this);
-    mFileNewWindow->setObjectName(u"mFileNewWindow"_s);
-    mFileNewWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    const QList<QAction *> FileItems = ui->mFile->actions();
-    ui->mFile->insertAction(FileItems.isEmpty() ? nullptr : FileItems.first(), mFileNewWindow);
-
-    connect(mEditPasteFloor, &QAction::triggered, this, &TMain::mEditPasteFloorClick);
-    connect(mEditTakeFromCompared, &QAction::triggered, this, &TMain::mEditTakeFromComparedClick);
-    connect(mFileNewWindow, &QAction::triggered, this, &TMain::mFileNewWindowClick);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMain::UpdateFloorExchangeCommands);
     connect(FCompare, &TCompareMode::changed, this, &TMain::UpdateFloorExchangeCommands);
     UpdateFloorExchangeCommands();

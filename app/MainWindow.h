@@ -161,7 +161,6 @@ private:
     void UpdateFloorExchangeCommands();
     QAction *mEditPasteFloor = nullptr;
     QAction *mEditTakeFromCompared = nullptr;
-    QAction *mFileNewWindow = nullptr;
 
     void ShowTiledPointer(int Level, QPoint Pixel);
     TPaintBrush *FBrush = nullptr;
