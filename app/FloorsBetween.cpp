@@ -70,7 +70,7 @@ void TMain::mEditPasteFloorClick()
     TWholeFloor Floor;
     QString Reason;
     if (!Clipboard || !FloorFromBytes(Clipboard->data(FloorFormat()), Floor, &Reason)) {
-        ShowError(tr("Failed to paste the floor"), Reason);
+        FPrompts->showError(tr("Failed to paste the floor"), Reason);
         return;
     }
     PlaceFloor(FDocument->current(), Floor);
@@ -82,7 +82,7 @@ void TMain::DropFloor(int Slot, const QByteArray &Bytes)
     TWholeFloor Floor;
     QString Reason;
     if (!FloorFromBytes(Bytes, Floor, &Reason)) {
-        ShowError(tr("Failed to paste the floor"), Reason);
+        FPrompts->showError(tr("Failed to paste the floor"), Reason);
         return;
     }
     PlaceFloor(Slot, Floor);
@@ -90,8 +90,8 @@ void TMain::DropFloor(int Slot, const QByteArray &Bytes)
 
 void TMain::mEditTakeFromComparedClick()
 {
-    if (const TFloorSet *Other = FCompare->otherSet())
-        FDocument->takeFromCompared(FDocument->current(), *Other);
+    if (const std::optional<TSlotRecord> Other = FCompare->otherSlot(FDocument->current()))
+        FDocument->takeFromCompared(*Other);
 }
 
 // Another process of the same program rather than a second window here: each
@@ -113,7 +113,7 @@ void TMain::mFileNewWindowClick()
         Arguments << u"-qwindowgeometry"_s << u"+%1+%2"_s.arg(Left).arg(Frame.top());
     }
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments))
-        ShowError(tr("Failed to start another editor"));
+        FPrompts->showError(tr("Failed to start another editor"), QString());
 }
 
 void TMain::openAtStart(const QString &Path)

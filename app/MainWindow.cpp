@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "CompareMarks.h"
 #include "CompareMode.h"
 #include "ExternalEdits.h"
 #include "Imaging.h"
@@ -156,6 +157,7 @@ void TMain::AddModderCommands()
     FStatus = new TStatusBar;
     setStatusBar(FStatus);
     connect(FManager, &TDocumentManager::paletteFileChanged, FStatus, &TStatusBar::setPaletteFile);
+    connect(FManager, &TDocumentManager::notice, FStatus, [this](const QString &Text) { FStatus->showMessage(Text); });
     connect(ui->pbAtlas, &TAtlasView::pointerMoved, this, &TMain::ShowPointer);
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
     connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
@@ -180,7 +182,8 @@ void TMain::AddCompareCommands()
     auto *Label = new QLabel;
     Label->setObjectName(u"lbCompare"_s);
     FStatus->addPermanentWidget(Label);
-    FCompare = new TCompareMode(*FDocument, ui->pbAtlas, this);
+    FCompare = FManager->compareMode();
+    new TCompareMarks(*FCompare, ui->pbAtlas);
     connect(FCompare, &TCompareMode::changed, this, [this, Label] {
         Label->setText(FCompare->statusText());
         mFileStopComparing->setEnabled(FCompare->active());
@@ -190,18 +193,13 @@ void TMain::AddCompareCommands()
 
 void TMain::mFileCompareWithClick()
 {
-    if (!FDialogs->RunFileDialog(this, odCompareWith))
-        return;
-    QString Reason;
-    if (!FCompare->start(odCompareWith.FileName, false, &Reason))
-        ShowError(tr("Error loading data from %1").arg(odCompareWith.FileName), Reason);
+    if (FDialogs->RunFileDialog(this, odCompareWith))
+        FManager->compareWith(odCompareWith.FileName);
 }
 
 void TMain::mFileCompareWithSavedClick()
 {
-    QString Reason;
-    if (!FCompare->start(FDocument->fileName(), true, &Reason))
-        ShowError(tr("Error loading data from %1").arg(FDocument->fileName()), Reason);
+    FManager->compareWithSaved();
 }
 
 void TMain::mFileStopComparingClick()
@@ -245,23 +243,14 @@ void TMain::mEditStopExternalClick()
 
 void TMain::mFileExportFolderClick()
 {
-    if (!FDialogs->RunFileDialog(this, odExportFolder))
-        return;
-    const TOutcome Outcome = FDocument->exportFolder(odExportFolder.FileName);
-    if (!Outcome)
-        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Outcome.reason()));
+    if (FDialogs->RunFileDialog(this, odExportFolder))
+        FManager->exportFolder(odExportFolder.FileName);
 }
 
 void TMain::mFileImportFolderClick()
 {
-    if (!FDialogs->RunFileDialog(this, odImportFolder))
-        return;
-    const TOutcome Outcome = FDocument->importFolder(odImportFolder.FileName);
-    if (!Outcome)
-        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Outcome.reason()));
-    else if (!Outcome.notices().isEmpty())
-        // Read, but not exactly as written: worth a word, not a box.
-        FStatus->showMessage(Outcome.notices().join(u' '));
+    if (FDialogs->RunFileDialog(this, odImportFolder))
+        FManager->importFolder(odImportFolder.FileName);
 }
 
 void TMain::FormCreate()
@@ -378,11 +367,6 @@ void TMain::seFlagChange(int Value)
 
 // --- boxes ---
 
-void TMain::ShowError(const QString &Text, const QString &Reason)
-{
-    FDialogs->ShowMessage(this, QMessageBox::Critical, tr("Error"), Text, QMessageBox::Ok, QMessageBox::Ok, Reason);
-}
-
 void TMain::ShowPlain(const QString &Text)
 {
     FDialogs->ShowMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), Text, QMessageBox::Ok,
@@ -403,16 +387,11 @@ void TMain::btMirrorClick()
 
 void TMain::btRevertClick()
 {
-    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Revert"),
-                                              tr("Revert to the last loaded data?"), QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::Yes);
-    if (Answer == QMessageBox::Yes)
+    using TAnswer = TDocumentPrompts::TAnswer;
+    if (FPrompts->ask(
+            {tr("Revert"), tr("Revert to the last loaded data?"), QString(), {TAnswer::Yes, TAnswer::No}, TAnswer::Yes})
+        == TAnswer::Yes)
         FDocument->revert();
-}
-
-void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
-{
-    FDocument->importPicture(Picture, PictureOptions(), Kind);
 }
 
 // --- FLOORS file ---
@@ -522,21 +501,15 @@ void TMain::PlaceToolWindow(QWidget *Window, int Below)
 
 void TMain::btSaveClick()
 {
-    sdSavePNG.FileName = u"Tex"_s + QString::number(FDocument->current()) + u".png"_s;
-    if (!FDialogs->RunFileDialog(this, sdSavePNG))
-        return;
-    QString Reason;
-    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName, &Reason))
-        ShowError(tr("Failed to save %1").arg(sdSavePNG.FileName), Reason);
+    sdSavePNG.FileName = TextureFileName(FDocument->current());
+    if (FDialogs->RunFileDialog(this, sdSavePNG))
+        FManager->exportTexture(sdSavePNG.FileName);
 }
 
 void TMain::mFileExportPNGClick()
 {
-    if (!FDialogs->RunFileDialog(this, sdSavePNG))
-        return;
-    QString Reason;
-    if (!WritePngFile(atlas(), sdSavePNG.FileName, &Reason))
-        ShowError(tr("Error saving %1").arg(sdSavePNG.FileName), Reason);
+    if (FDialogs->RunFileDialog(this, sdSavePNG))
+        FManager->exportAtlas(atlas(), sdSavePNG.FileName);
 }
 
 void TMain::btCopyClick()
@@ -550,16 +523,8 @@ void TMain::btCopyClick()
 
 void TMain::btOpenClick()
 {
-    if (!FDialogs->RunFileDialog(this, odOpenImage))
-        return;
-    // Only what becomes the floor is kept, whatever the picture's size: its corner, or its fitted tile.
-    QImage Picture;
-    QString Reason;
-    if (!ReadPictureForImport(odOpenImage.FileName, PictureOptions(), Picture, &Reason)) {
-        ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName), Reason);
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::OpenPicture);
+    if (FDialogs->RunFileDialog(this, odOpenImage))
+        FManager->importPictureFile(odOpenImage.FileName, PictureOptions(), TSlotEdit::OpenPicture);
 }
 
 void TMain::btPasteClick()
@@ -569,12 +534,7 @@ void TMain::btPasteClick()
         ShowPlain(tr("No image in the clipboard"));
         return;
     }
-    const QImage Picture = qvariant_cast<QImage>(Mime->imageData());
-    if (Picture.isNull()) {
-        ShowError(tr("Failed to paste the image"));
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::Paste);
+    FManager->importPictureData(qvariant_cast<QImage>(Mime->imageData()), PictureOptions(), TSlotEdit::Paste);
 }
 
 // --- drag and drop ---
@@ -598,20 +558,14 @@ void TMain::dragMoveEvent(QDragMoveEvent *Event)
 
 void TMain::DragOver(QDragMoveEvent *Event)
 {
-    const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData
-        || FDrag.Kind == TDropKind::Floor;
-    const int Slot = Picture ? SlotUnder(Event->position()) : -1;
-    ui->pbAtlas->setDropTarget(Slot);
-    // A picture or a floor lands only on a tile; the rest anywhere on the window. A file
-    // that is no FLOORS file is taken too, only to say why it is not opened.
+    const int Slot = SlotUnder(Event->position());
+    ui->pbAtlas->setDropTarget(FDrag.landsOnTile() ? Slot : -1);
     // What is refused says why in the status bar while the pointer shows the
     // refusal: Qt delivers no drop after a refused drag.
-    if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
-        const QString Reason = FDrag.Kind == TDropKind::None ? FDrag.Reason
-            : FDrag.Kind == TDropKind::Floor ? tr("A floor takes the place of a floor: drop it on a tile")
-                                             : tr("A picture goes onto a floor: drop it on a tile");
-        if (!Reason.isEmpty())
-            FStatus->showMessage(Reason, RefusalShown);
+    QString Refusal;
+    if (!IsDropTaken(FDrag, Slot, &Refusal)) {
+        if (!Refusal.isEmpty())
+            FStatus->showMessage(Refusal, RefusalShown);
         Event->ignore();
         return;
     }
@@ -633,9 +587,7 @@ void TMain::dropEvent(QDropEvent *Event)
     const int Slot = SlotUnder(Event->position());
     FDrag = {};
     ui->pbAtlas->setDropTarget(-1);
-    const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData
-        || Drop.Kind == TDropKind::Floor;
-    if (Drop.Kind == TDropKind::None || (Picture && Slot < 0)) {
+    if (!IsDropTaken(Drop, Slot)) {
         Event->ignore();
         return;
     }
@@ -649,14 +601,16 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
-            QImage Picture;
-            QString Reason;
-            ReadPictureForImport(Path, PictureOptions(), Picture, &Reason);
-            DropPicture(Slot, Path, Picture, Reason);
+            FDocument->setCurrent(Slot);
+            FManager->importPictureFile(Path, PictureOptions(), TSlotEdit::DropPicture);
         };
         break;
     case TDropKind::PictureData:
-        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
+        // As a paste: data from another program has no path to name.
+        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] {
+            FDocument->setCurrent(Slot);
+            FManager->importPictureData(Picture, PictureOptions(), TSlotEdit::DropPicture);
+        };
         break;
     case TDropKind::Floor:
         Command = [this, Slot, Bytes = Event->mimeData()->data(QString::fromLatin1(FloorMimeType))] {
@@ -671,22 +625,10 @@ void TMain::dropEvent(QDropEvent *Event)
         break;
     case TDropKind::NotFloors:
         // Never opened: the next save would cut the file to a FLOORS file's size.
-        Command = [this, Reason = Drop.Reason] { ShowError(Reason); };
+        Command = [this, Reason = Drop.Reason] { FPrompts->showError(Reason, QString()); };
         break;
     case TDropKind::None:
         break;
     }
     QTimer::singleShot(0, this, Command);
-}
-
-void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason)
-{
-    FDocument->setCurrent(Slot);
-    if (Picture.isNull()) {
-        // As Open… and Paste say it: a file by its path, data from another program as a paste.
-        ShowError(Path.isEmpty() ? tr("Failed to paste the image") : tr("Failed to open the image file %1").arg(Path),
-                  Reason);
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::DropPicture);
 }

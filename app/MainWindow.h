@@ -110,10 +110,7 @@ private:
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
-    void DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason);
-    void ImportPicture(const QImage &Picture, TSlotEdit Kind);
     QImage TextureToBitmap() const;
-    void ShowError(const QString &Text, const QString &Reason = QString());
     void ShowPlain(const QString &Text);
     void PlaceToolWindow(QWidget *Window, int Below);
 

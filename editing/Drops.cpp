@@ -1,5 +1,6 @@
 #include "Drops.h"
 
+#include "FileAccess.h"
 #include "FloorExchange.h"
 #include "FloorSet.h"
 
@@ -68,6 +69,17 @@ TDrop ClassifyDrop(const QMimeData &Data)
         return {TDropKind::NotFloors, Path,
                 u"%1 is not a FLOORS file: %2 bytes, a FLOORS file has %3"_s.arg(Path).arg(Size).arg(FloorsFileBytes)};
     return {TDropKind::Floors, Path, {}};
+}
+
+bool IsDropTaken(const TDrop &Drop, int Slot, QString *ErrorString)
+{
+    if (Drop.Kind == TDropKind::None)
+        return FailWith(ErrorString, Drop.Reason);
+    if (Drop.Kind == TDropKind::Floor && Slot < 0)
+        return FailWith(ErrorString, u"A floor takes the place of a floor: drop it on a tile"_s);
+    if (Drop.isPicture() && Slot < 0)
+        return FailWith(ErrorString, u"A picture goes onto a floor: drop it on a tile"_s);
+    return true;
 }
 
 QImage DroppedPicture(const QMimeData &Data)

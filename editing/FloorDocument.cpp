@@ -345,12 +345,13 @@ bool TFloorDocument::pasteFloor(int Slot, const TWholeFloor &Floor, TFloorColour
     return ReplaceSlots(*Target, PasteFloorText(Slot));
 }
 
-bool TFloorDocument::takeFromCompared(int Slot, const TFloorSet &Other)
+bool TFloorDocument::takeFromCompared(const TSlotRecord &Other)
 {
     endStroke();
-    if (Slot < 0 || Slot >= SlotCount)
+    if (Other.Slot < 0 || Other.Slot >= SlotCount)
         return false;
     auto Target = std::make_unique<TFloorSet>(*FSet);
-    PlaceWholeFloor(*Target, Slot, TakeWholeFloor(Other, Slot, FPalette), FPalette, TFloorColours::Keep);
-    return ReplaceSlots(*Target, TakeFromComparedText(Slot));
+    PlaceWholeFloor(*Target, Other.Slot, {Other.Pixels, Other.Trailer, Other.Flag, FPalette}, FPalette,
+                    TFloorColours::Keep);
+    return ReplaceSlots(*Target, TakeFromComparedText(Other.Slot));
 }

@@ -127,9 +127,9 @@ public:
     // Slot whole, as one step "Paste Floor (slot N)"; Colours says what
     // becomes of its indices where it was drawn in another palette.
     bool pasteFloor(int Slot, const TWholeFloor &Floor, TFloorColours Colours);
-    // Slot of Other, the file compared with, into the same slot whole and
-    // exactly, as one step "Take From Compared (slot N)".
-    bool takeFromCompared(int Slot, const TFloorSet &Other);
+    // A slot of the file compared with (TCompareMode::otherSlot) into the
+    // same slot whole and exactly, as one step "Take From Compared (slot N)".
+    bool takeFromCompared(const TSlotRecord &Other);
 
     void setCurrent(int Slot);
     // Names the file the document belongs to without reading or writing it.

@@ -160,4 +160,43 @@ TEST(DroppedPicture, DataThatDoesNotDecodeGivesNoPicture)
     EXPECT_TRUE(DroppedPicture(Text).isNull());
 }
 
+// Where a drag may land: a picture only on a tile, everything else anywhere;
+// a refusal says why where there is something to say.
+TEST(IsDropTaken, APictureOnlyOnATileTheRestAnywhere)
+{
+    struct TCase {
+        TDropKind Kind;
+        int Slot;
+        bool Taken;
+        QString Refusal;
+    };
+    const QString OffTile = u"A picture goes onto a floor: drop it on a tile"_s;
+    const TCase Cases[] = {
+        {TDropKind::PictureFile, 0, true, {}},
+        {TDropKind::PictureFile, 63, true, {}},
+        {TDropKind::PictureFile, -1, false, OffTile},
+        {TDropKind::PictureData, 17, true, {}},
+        {TDropKind::PictureData, -1, false, OffTile},
+        {TDropKind::Palette, -1, true, {}},
+        {TDropKind::Palette, 5, true, {}},
+        {TDropKind::Floors, -1, true, {}},
+        {TDropKind::NotFloors, -1, true, {}},
+        {TDropKind::NotFloors, 9, true, {}},
+    };
+    for (const TCase &Case : Cases) {
+        QString Refusal = u"unchanged"_s;
+        const TDrop Drop{Case.Kind, u"/x/file"_s, {}};
+        EXPECT_EQ(IsDropTaken(Drop, Case.Slot, &Refusal), Case.Taken) << int(Case.Kind) << " " << Case.Slot;
+        EXPECT_EQ(Refusal, Case.Taken ? u"unchanged"_s : Case.Refusal) << int(Case.Kind) << " " << Case.Slot;
+    }
+    // Refused whatever lies under the pointer, with the reason it came with, or none.
+    for (const int Slot : {-1, 0, 40}) {
+        QString Refusal;
+        EXPECT_FALSE(IsDropTaken({TDropKind::None, {}, u"3 files at once: drop one file at a time"_s}, Slot, &Refusal));
+        EXPECT_EQ(Refusal, u"3 files at once: drop one file at a time"_s);
+        EXPECT_FALSE(IsDropTaken(TDrop{}, Slot, &Refusal));
+        EXPECT_TRUE(Refusal.isEmpty());
+    }
+}
+
 } // namespace

@@ -245,7 +245,7 @@ TEST_F(FloorExchangeDocumentTest, TakeFromComparedCopiesTheOtherSlotExactly)
     Other->Flags[9] = 200;
     const TFloorSet Before = Document.floorSet();
 
-    ASSERT_TRUE(Document.takeFromCompared(9, *Other));
+    ASSERT_TRUE(Document.takeFromCompared({9, Other->Textures[9].Pixels, Other->Textures[9].Trailer, Other->Flags[9]}));
     EXPECT_EQ(Document.undoStack()->undoText(), u"Take From Compared (slot 9)"_s);
     EXPECT_EQ(Document.floorSet().Textures[9].Pixels, Other->Textures[9].Pixels);
     EXPECT_EQ(Document.floorSet().Textures[9].Trailer, Other->Textures[9].Trailer);
