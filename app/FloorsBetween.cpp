@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -1,4 +1,5 @@
 #include "Drops.h"
+#include "FloorExchange.h"
 
 #include "FloorSet.h"
 
@@ -160,7 +161,18 @@ TEST(DroppedPicture, DataThatDoesNotDecodeGivesNoPicture)
     EXPECT_TRUE(DroppedPicture(Text).isNull());
 }
 
-// Where a drag may land: a picture only on a tile, everything else anywhere;
+// Another editor's tile is a floor, whatever else its drag carries.
+TEST(ClassifyDrop, AWholeFloorComesFirst)
+{
+    QMimeData Data;
+    Data.setData(QString::fromLatin1(FloorMimeType), FloorToBytes({}));
+    Data.setImageData(QImage(64, 64, QImage::Format_RGB32));
+    Data.setUrls({QUrl(u"https://example.invalid/floor.png"_s)});
+    EXPECT_EQ(ClassifyDrop(Data).Kind, TDropKind::Floor);
+    EXPECT_TRUE(ClassifyDrop(Data).landsOnTile());
+}
+
+// Where a drag may land: a picture or a floor only on a tile, everything else anywhere;
 // a refusal says why where there is something to say.
 TEST(IsDropTaken, APictureOnlyOnATileTheRestAnywhere)
 {
@@ -182,6 +194,8 @@ TEST(IsDropTaken, APictureOnlyOnATileTheRestAnywhere)
         {TDropKind::Floors, -1, true, {}},
         {TDropKind::NotFloors, -1, true, {}},
         {TDropKind::NotFloors, 9, true, {}},
+        {TDropKind::Floor, 40, true, {}},
+        {TDropKind::Floor, -1, false, u"A floor takes the place of a floor: drop it on a tile"_s},
     };
     for (const TCase &Case : Cases) {
         QString Refusal = u"unchanged"_s;
