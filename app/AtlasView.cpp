@@ -42,6 +42,13 @@ int SlotAfterKey(int Slot, int Key)
 
 const QString TileMimeType = QStringLiteral("application/x-vorrel-floor-tile");
 
+// The process and the view a tile comes from: two editors' windows may share a process.
+QByteArray ViewIdentity(const TAtlasView *View)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':'
+        + QByteArray::number(reinterpret_cast<quintptr>(View));
+}
+
 // Whole pixels towards the top left, so a point on the last pixel row or
 // column never rounds onto the next tile.
 QPoint AtlasPixel(QPointF Position)
@@ -191,30 +198,32 @@ void TAtlasView::mouseReleaseEvent(QMouseEvent *)
     FPressSlot = -1;
 }
 
-QMimeData *TAtlasView::TileDragData(int Slot)
+QMimeData *TAtlasView::tileDragData(int Slot) const
 {
     auto *Data = new QMimeData;
-    Data->setData(TileMimeType,
-                  QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(Slot));
+    Data->setData(TileMimeType, ViewIdentity(this) + ':' + QByteArray::number(Slot));
+    if (FTileExport)
+        FTileExport(Slot, *Data);
     return Data;
 }
 
-int TAtlasView::DraggedSlot(const QMimeData *Data)
+int TAtlasView::draggedSlot(const QMimeData *Data) const
 {
     if (!Data || !Data->hasFormat(TileMimeType))
         return -1;
-    const QList<QByteArray> Parts = Data->data(TileMimeType).split(':');
-    if (Parts.size() != 2 || Parts[0].toLongLong() != QCoreApplication::applicationPid())
+    const QByteArray Carried = Data->data(TileMimeType);
+    const QByteArray Identity = ViewIdentity(this) + ':';
+    if (!Carried.startsWith(Identity))
         return -1;
     bool Number = false;
-    const int Slot = Parts[1].toInt(&Number);
+    const int Slot = Carried.mid(Identity.size()).toInt(&Number);
     return Number && Slot >= 0 && Slot < SlotCount ? Slot : -1;
 }
 
 void TAtlasView::StartTileDrag(int Slot)
 {
     auto *Drag = new QDrag(this);
-    Drag->setMimeData(TileDragData(Slot));
+    Drag->setMimeData(tileDragData(Slot));
     if (!FAtlas.isNull()) {
         const QPoint Origin = TileOrigin(Slot);
         Drag->setPixmap(QPixmap::fromImage(FAtlas.copy(Origin.x(), Origin.y(), TileSide, TileSide)));
@@ -226,7 +235,7 @@ void TAtlasView::StartTileDrag(int Slot)
 
 void TAtlasView::dragEnterEvent(QDragEnterEvent *Event)
 {
-    if (DraggedSlot(Event->mimeData()) < 0) {
+    if (draggedSlot(Event->mimeData()) < 0) {
         // Pictures and files are the window's business.
         Event->ignore();
         return;
@@ -238,7 +247,7 @@ void TAtlasView::dragMoveEvent(QDragMoveEvent *Event)
 {
     const QPoint Point = AtlasPixel(Event->position());
     const int Target = SlotAtPoint(Point.x(), Point.y());
-    if (DraggedSlot(Event->mimeData()) < 0 || Target < 0) {
+    if (draggedSlot(Event->mimeData()) < 0 || Target < 0) {
         setDropTarget(-1);
         Event->ignore();
         return;
@@ -256,7 +265,7 @@ void TAtlasView::dragLeaveEvent(QDragLeaveEvent *)
 void TAtlasView::dropEvent(QDropEvent *Event)
 {
     setDropTarget(-1);
-    const int From = DraggedSlot(Event->mimeData());
+    const int From = draggedSlot(Event->mimeData());
     const QPoint Point = AtlasPixel(Event->position());
     const int To = SlotAtPoint(Point.x(), Point.y());
     if (From < 0 || To < 0) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <bitset>
+#include <functional>
 
 class QMimeData;
 
@@ -35,11 +36,14 @@ public:
     void setMarked(const QList<int> &Slots);
     bool isMarked(int Slot) const;
 
-    // What a tile dragged out of the atlas carries: its slot, for this
-    // process only, so a tile from another editor's window is not taken.
-    static QMimeData *TileDragData(int Slot);
-    // The slot such data carries, or -1 for anything else.
-    static int DraggedSlot(const QMimeData *Data);
+    // What a tile dragged out of the atlas carries: its slot, for this view
+    // only, so that a tile from another editor's window is never taken for
+    // one of this atlas; and what the tile export adds for other windows.
+    QMimeData *tileDragData(int Slot) const;
+    // The slot such data of this view carries, or -1 for anything else.
+    int draggedSlot(const QMimeData *Data) const;
+    // Adds to a dragged tile what another window takes from it.
+    void setTileExport(std::function<void(int Slot, QMimeData &Data)> Export) { FTileExport = std::move(Export); }
 
 signals:
     // A left press on the atlas, or a key that moves to another tile; never
@@ -74,6 +78,7 @@ private:
     void StartTileDrag(int Slot);
 
     QImage FAtlas;
+    std::function<void(int Slot, QMimeData &Data)> FTileExport;
     int FCurrent = 0;
     int FDropTarget = -1;
     std::bitset<64> FMarked;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 
 #include <utility>
@@ -130,6 +131,23 @@ QMessageBox::StandardButton TQtDialogs::ShowMessage(QWidget *Parent, QMessageBox
     Box.exec();
     // Escape and the close button count as the box's escape button, or as none.
     return Box.clickedButton() ? Box.standardButton(Box.clickedButton()) : QMessageBox::NoButton;
+}
+
+int TQtDialogs::AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons,
+                          int Default, int Escape)
+{
+    QMessageBox Box(QMessageBox::Question, Caption, Text, QMessageBox::NoButton, Parent);
+    Box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> Added;
+    for (qsizetype Index = 0; Index < Buttons.size(); ++Index)
+        Added << Box.addButton(Buttons[Index], Index == Escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (Default >= 0 && Default < Added.size())
+        Box.setDefaultButton(qobject_cast<QPushButton *>(Added[Default]));
+    if (Escape >= 0 && Escape < Added.size())
+        Box.setEscapeButton(Added[Escape]);
+    Box.exec();
+    const qsizetype Pressed = Added.indexOf(Box.clickedButton());
+    return Pressed >= 0 ? static_cast<int>(Pressed) : Escape;
 }
 
 bool TQtDialogs::RunRemapDialog(TRemapDialog &Dialog)

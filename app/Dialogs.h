@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,12 @@ public:
     // Shows a dialog the window made and filled, modal to its parent;
     // returns whether the user accepted it.
     virtual bool RunRemapDialog(TRemapDialog &Dialog) = 0;
+
+    // A question box whose buttons carry the window's own words, left to
+    // right; returns the index of the button pressed. Return presses
+    // Default; Escape and the close button press Escape.
+    virtual int AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons,
+                          int Default, int Escape) = 0;
 };
 
 // Every dialog and box of Inner, with Before run first, whatever the answer
@@ -88,4 +95,6 @@ public:
                                             QMessageBox::StandardButton DefaultButton,
                                             const QString &InformativeText = QString()) override;
     bool RunRemapDialog(TRemapDialog &Dialog) override;
+    int AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons, int Default,
+                  int Escape) override;
 };

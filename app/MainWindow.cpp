@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "CompareMarks.h"
 #include "CompareMode.h"
 #include "ExternalEdits.h"
 #include "Imaging.h"
@@ -98,16 +99,6 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
     connect(ui->btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
 
-    connect(ui->mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
-    connect(ui->mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
-    connect(ui->mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
-    connect(ui->mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
-    connect(ui->mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
-    connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
-    connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
-    connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
-    connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
-
     // The views follow the document's signals; the commands draw nothing
     // themselves, only the views below do.
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::DocumentReplaced);
@@ -117,20 +108,11 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::PaletteChanged);
     connect(FDocument, &TFloorDocument::fileNameChanged, this, &TMain::FileNameChanged);
 
-    // With a prefix of our own the items read "Undo Mirror (slot 12)", and
-    // plain "Undo" when there is nothing to undo.
-    mEditUndo = FDocument->createUndoAction(this, tr("&Undo"));
-    mEditUndo->setObjectName(u"mEditUndo"_s);
-    mEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mEditRedo = FDocument->createRedoAction(this, tr("&Redo"));
-    mEditRedo->setObjectName(u"mEditRedo"_s);
-    // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
-    mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    ui->mEdit->addAction(mEditUndo);
-    ui->mEdit->addAction(mEditRedo);
+    BuildMenus();
     AddModderCommands();
     AddTouchUpCommands();
     AddCompareCommands();
+    AddFloorExchangeCommands();
 
     // Qt puts the marker of unsaved changes where the caption has "[*]". It
     // follows the history: undoing back to the saved point is unmodified again.
@@ -165,43 +147,8 @@ TMain::~TMain()
 // short call into the document.
 void TMain::AddModderCommands()
 {
-    mEditExternal = new QAction(tr("Edit in E&xternal Program"), this);
-    mEditExternal->setObjectName(u"mEditExternal"_s);
-    mEditExternal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    mEditStopExternal = new QAction(tr("S&top External Editing"), this);
-    mEditStopExternal->setObjectName(u"mEditStopExternal"_s);
-    mEditStopExternal->setEnabled(false);
-    // Off at every start: nothing is remembered between runs.
-    mEditFitPictures = new QAction(tr("&Fit Pictures to 64 × 64"), this);
-    mEditFitPictures->setObjectName(u"mEditFitPictures"_s);
-    mEditFitPictures->setCheckable(true);
-    mEditDitherPictures = new QAction(tr("&Dither Pictures"), this);
-    mEditDitherPictures->setObjectName(u"mEditDitherPictures"_s);
-    mEditDitherPictures->setCheckable(true);
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditExternal);
-    ui->mEdit->addAction(mEditStopExternal);
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditFitPictures);
-    ui->mEdit->addAction(mEditDitherPictures);
-
-    mFileExportFolder = new QAction(tr("Export &Folder..."), this);
-    mFileExportFolder->setObjectName(u"mFileExportFolder"_s);
-    mFileImportFolder = new QAction(tr("&Import Folder..."), this);
-    mFileImportFolder->setObjectName(u"mFileImportFolder"_s);
-    // Beside Export PNG..., before the palette's separator.
-    const QList<QAction *> FileItems = ui->mFile->actions();
-    const qsizetype ExportPng = FileItems.indexOf(ui->mFileExportPNG);
-    QAction *Before = ExportPng >= 0 && ExportPng + 1 < FileItems.size() ? FileItems[ExportPng + 1] : nullptr;
-    ui->mFile->insertActions(Before, {mFileExportFolder, mFileImportFolder});
-
     odExportFolder = MakeDialog(tr("Export Folder"), QString(), TFileDialog::TKind::Folder);
     odImportFolder = MakeDialog(tr("Import Folder"), QString(), TFileDialog::TKind::Folder);
-
-    connect(mEditExternal, &QAction::triggered, this, &TMain::mEditExternalClick);
-    connect(mEditStopExternal, &QAction::triggered, this, &TMain::mEditStopExternalClick);
-    connect(mFileExportFolder, &QAction::triggered, this, &TMain::mFileExportFolderClick);
-    connect(mFileImportFolder, &QAction::triggered, this, &TMain::mFileImportFolderClick);
 
     const TExternalEdits *External = FManager->externalEdits();
     connect(External, &TExternalEdits::slotsOutChanged, this, [this, External] {
@@ -212,6 +159,7 @@ void TMain::AddModderCommands()
     FStatus = new TStatusBar;
     setStatusBar(FStatus);
     connect(FManager, &TDocumentManager::paletteFileChanged, FStatus, &TStatusBar::setPaletteFile);
+    connect(FManager, &TDocumentManager::notice, FStatus, [this](const QString &Text) { FStatus->showMessage(Text); });
     connect(ui->pbAtlas, &TAtlasView::pointerMoved, this, &TMain::ShowPointer);
     connect(FDocument, &TFloorDocument::currentChanged, this, &TMain::UpdateSlotStatus);
     connect(FDocument, &TFloorDocument::slotFlagChanged, this, &TMain::UpdateSlotStatus);
@@ -228,32 +176,16 @@ void TMain::AddModderCommands()
 // bar names the file compared with and how many floors differ from it.
 void TMain::AddCompareCommands()
 {
-    mFileCompareWith = new QAction(tr("Compare &With..."), this);
-    mFileCompareWith->setObjectName(u"mFileCompareWith"_s);
-    mFileCompareWithSaved = new QAction(tr("Compare With Sa&ved"), this);
-    mFileCompareWithSaved->setObjectName(u"mFileCompareWithSaved"_s);
-    mFileCompareWithSaved->setEnabled(false);
-    mFileStopComparing = new QAction(tr("Stop Co&mparing"), this);
-    mFileStopComparing->setObjectName(u"mFileStopComparing"_s);
-    mFileStopComparing->setEnabled(false);
-    // After the palette's item, Quit staying last.
-    const QList<QAction *> FileItems = ui->mFile->actions();
-    const qsizetype Quit = FileItems.indexOf(ui->mFileQuit);
-    QAction *Before = Quit > 0 && FileItems[Quit - 1]->isSeparator() ? FileItems[Quit - 1] : ui->mFileQuit;
-    ui->mFile->insertSeparator(Before);
-    ui->mFile->insertActions(Before, {mFileCompareWith, mFileCompareWithSaved, mFileStopComparing});
     odCompareWith = MakeDialog(tr("Compare With"), FloorsFilter(), TFileDialog::TKind::Open);
     odCompareWith.FileMustExist = true;
-    connect(mFileCompareWith, &QAction::triggered, this, &TMain::mFileCompareWithClick);
-    connect(mFileCompareWithSaved, &QAction::triggered, this, &TMain::mFileCompareWithSavedClick);
-    connect(mFileStopComparing, &QAction::triggered, this, &TMain::mFileStopComparingClick);
     connect(FDocument, &TFloorDocument::fileNameChanged, this,
             [this](const QString &Path) { mFileCompareWithSaved->setEnabled(!Path.isEmpty()); });
 
     auto *Label = new QLabel;
     Label->setObjectName(u"lbCompare"_s);
     FStatus->addPermanentWidget(Label);
-    FCompare = new TCompareMode(*FDocument, ui->pbAtlas, this);
+    FCompare = FManager->compareMode();
+    new TCompareMarks(*FCompare, ui->pbAtlas);
     connect(FCompare, &TCompareMode::changed, this, [this, Label] {
         Label->setText(FCompare->statusText());
         mFileStopComparing->setEnabled(FCompare->active());
@@ -263,18 +195,13 @@ void TMain::AddCompareCommands()
 
 void TMain::mFileCompareWithClick()
 {
-    if (!FDialogs->RunFileDialog(this, odCompareWith))
-        return;
-    QString Reason;
-    if (!FCompare->start(odCompareWith.FileName, false, &Reason))
-        ShowError(tr("Error loading data from %1").arg(odCompareWith.FileName), Reason);
+    if (FDialogs->RunFileDialog(this, odCompareWith))
+        FManager->compareWith(odCompareWith.FileName);
 }
 
 void TMain::mFileCompareWithSavedClick()
 {
-    QString Reason;
-    if (!FCompare->start(FDocument->fileName(), true, &Reason))
-        ShowError(tr("Error loading data from %1").arg(FDocument->fileName()), Reason);
+    FManager->compareWithSaved();
 }
 
 void TMain::mFileStopComparingClick()
@@ -318,23 +245,14 @@ void TMain::mEditStopExternalClick()
 
 void TMain::mFileExportFolderClick()
 {
-    if (!FDialogs->RunFileDialog(this, odExportFolder))
-        return;
-    const TOutcome Outcome = FDocument->exportFolder(odExportFolder.FileName);
-    if (!Outcome)
-        ShowError(tr("Error exporting the folder %1: %2").arg(odExportFolder.FileName, Outcome.reason()));
+    if (FDialogs->RunFileDialog(this, odExportFolder))
+        FManager->exportFolder(odExportFolder.FileName);
 }
 
 void TMain::mFileImportFolderClick()
 {
-    if (!FDialogs->RunFileDialog(this, odImportFolder))
-        return;
-    const TOutcome Outcome = FDocument->importFolder(odImportFolder.FileName);
-    if (!Outcome)
-        ShowError(tr("Error importing the folder %1: %2").arg(odImportFolder.FileName, Outcome.reason()));
-    else if (!Outcome.notices().isEmpty())
-        // Read, but not exactly as written: worth a word, not a box.
-        FStatus->showMessage(Outcome.notices().join(u' '));
+    if (FDialogs->RunFileDialog(this, odImportFolder))
+        FManager->importFolder(odImportFolder.FileName);
 }
 
 void TMain::FormCreate()
@@ -451,11 +369,6 @@ void TMain::seFlagChange(int Value)
 
 // --- boxes ---
 
-void TMain::ShowError(const QString &Text, const QString &Reason)
-{
-    FDialogs->ShowMessage(this, QMessageBox::Critical, tr("Error"), Text, QMessageBox::Ok, QMessageBox::Ok, Reason);
-}
-
 void TMain::ShowPlain(const QString &Text)
 {
     FDialogs->ShowMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), Text, QMessageBox::Ok,
@@ -476,16 +389,11 @@ void TMain::btMirrorClick()
 
 void TMain::btRevertClick()
 {
-    const auto Answer = FDialogs->ShowMessage(this, QMessageBox::Question, tr("Revert"),
-                                              tr("Revert to the last loaded data?"), QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::Yes);
-    if (Answer == QMessageBox::Yes)
+    using TAnswer = TDocumentPrompts::TAnswer;
+    if (FPrompts->ask(
+            {tr("Revert"), tr("Revert to the last loaded data?"), QString(), {TAnswer::Yes, TAnswer::No}, TAnswer::Yes})
+        == TAnswer::Yes)
         FDocument->revert();
-}
-
-void TMain::ImportPicture(const QImage &Picture, TSlotEdit Kind)
-{
-    FDocument->importPicture(Picture, PictureOptions(), Kind);
 }
 
 // --- FLOORS file ---
@@ -552,8 +460,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
     }
     if (!FTiledPreview) {
         FTiledPreview = new TTiledPreviewWindow(this);
-        connect(FTiledPreview, &TTiledPreviewWindow::closed, this,
-                [this] { ui->mViewTiledPreview->setChecked(false); });
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
         AttachTouchUps(FTiledPreview);
     }
@@ -571,7 +478,7 @@ void TMain::mViewPaletteClick(bool Checked)
     }
     if (!FPaletteWindow) {
         FPaletteWindow = new TPaletteWindow(this);
-        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
+        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { mViewPalette->setChecked(false); });
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
         AttachTouchUps(FPaletteWindow);
@@ -596,40 +503,30 @@ void TMain::PlaceToolWindow(QWidget *Window, int Below)
 
 void TMain::btSaveClick()
 {
-    sdSavePNG.FileName = u"Tex"_s + QString::number(FDocument->current()) + u".png"_s;
-    if (!FDialogs->RunFileDialog(this, sdSavePNG))
-        return;
-    QString Reason;
-    if (!WritePngFile(TextureToBitmap(), sdSavePNG.FileName, &Reason))
-        ShowError(tr("Failed to save %1").arg(sdSavePNG.FileName), Reason);
+    sdSavePNG.FileName = TextureFileName(FDocument->current());
+    if (FDialogs->RunFileDialog(this, sdSavePNG))
+        FManager->exportTexture(sdSavePNG.FileName);
 }
 
 void TMain::mFileExportPNGClick()
 {
-    if (!FDialogs->RunFileDialog(this, sdSavePNG))
-        return;
-    QString Reason;
-    if (!WritePngFile(atlas(), sdSavePNG.FileName, &Reason))
-        ShowError(tr("Error saving %1").arg(sdSavePNG.FileName), Reason);
+    if (FDialogs->RunFileDialog(this, sdSavePNG))
+        FManager->exportAtlas(atlas(), sdSavePNG.FileName);
 }
 
 void TMain::btCopyClick()
 {
-    QGuiApplication::clipboard()->setImage(TextureToBitmap());
+    // The picture for every other program; the floor whole for editors, this one included.
+    auto *Data = new QMimeData;
+    Data->setImageData(TextureToBitmap());
+    PutFloor(FDocument->current(), *Data);
+    QGuiApplication::clipboard()->setMimeData(Data);
 }
 
 void TMain::btOpenClick()
 {
-    if (!FDialogs->RunFileDialog(this, odOpenImage))
-        return;
-    // Only what becomes the floor is kept, whatever the picture's size: its corner, or its fitted tile.
-    QImage Picture;
-    QString Reason;
-    if (!ReadPictureForImport(odOpenImage.FileName, PictureOptions(), Picture, &Reason)) {
-        ShowError(tr("Failed to open the image file %1").arg(odOpenImage.FileName), Reason);
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::OpenPicture);
+    if (FDialogs->RunFileDialog(this, odOpenImage))
+        FManager->importPictureFile(odOpenImage.FileName, PictureOptions(), TSlotEdit::OpenPicture);
 }
 
 void TMain::btPasteClick()
@@ -639,12 +536,7 @@ void TMain::btPasteClick()
         ShowPlain(tr("No image in the clipboard"));
         return;
     }
-    const QImage Picture = qvariant_cast<QImage>(Mime->imageData());
-    if (Picture.isNull()) {
-        ShowError(tr("Failed to paste the image"));
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::Paste);
+    FManager->importPictureData(qvariant_cast<QImage>(Mime->imageData()), PictureOptions(), TSlotEdit::Paste);
 }
 
 // --- drag and drop ---
@@ -668,18 +560,14 @@ void TMain::dragMoveEvent(QDragMoveEvent *Event)
 
 void TMain::DragOver(QDragMoveEvent *Event)
 {
-    const bool Picture = FDrag.Kind == TDropKind::PictureFile || FDrag.Kind == TDropKind::PictureData;
-    const int Slot = Picture ? SlotUnder(Event->position()) : -1;
-    ui->pbAtlas->setDropTarget(Slot);
-    // A picture lands only on a tile; the rest anywhere on the window. A file
-    // that is no FLOORS file is taken too, only to say why it is not opened.
+    const int Slot = SlotUnder(Event->position());
+    ui->pbAtlas->setDropTarget(FDrag.landsOnTile() ? Slot : -1);
     // What is refused says why in the status bar while the pointer shows the
     // refusal: Qt delivers no drop after a refused drag.
-    if (FDrag.Kind == TDropKind::None || (Picture && Slot < 0)) {
-        const QString Reason = FDrag.Kind == TDropKind::None ? FDrag.Reason
-                                                             : tr("A picture goes onto a floor: drop it on a tile");
-        if (!Reason.isEmpty())
-            FStatus->showMessage(Reason, RefusalShown);
+    QString Refusal;
+    if (!IsDropTaken(FDrag, Slot, &Refusal)) {
+        if (!Refusal.isEmpty())
+            FStatus->showMessage(Refusal, RefusalShown);
         Event->ignore();
         return;
     }
@@ -701,8 +589,7 @@ void TMain::dropEvent(QDropEvent *Event)
     const int Slot = SlotUnder(Event->position());
     FDrag = {};
     ui->pbAtlas->setDropTarget(-1);
-    const bool Picture = Drop.Kind == TDropKind::PictureFile || Drop.Kind == TDropKind::PictureData;
-    if (Drop.Kind == TDropKind::None || (Picture && Slot < 0)) {
+    if (!IsDropTaken(Drop, Slot)) {
         Event->ignore();
         return;
     }
@@ -716,14 +603,21 @@ void TMain::dropEvent(QDropEvent *Event)
     switch (Drop.Kind) {
     case TDropKind::PictureFile:
         Command = [this, Slot, Path = Drop.Path] {
-            QImage Picture;
-            QString Reason;
-            ReadPictureForImport(Path, PictureOptions(), Picture, &Reason);
-            DropPicture(Slot, Path, Picture, Reason);
+            FDocument->setCurrent(Slot);
+            FManager->importPictureFile(Path, PictureOptions(), TSlotEdit::DropPicture);
         };
         break;
     case TDropKind::PictureData:
-        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] { DropPicture(Slot, {}, Picture, {}); };
+        // As a paste: data from another program has no path to name.
+        Command = [this, Slot, Picture = DroppedPicture(*Event->mimeData())] {
+            FDocument->setCurrent(Slot);
+            FManager->importPictureData(Picture, PictureOptions(), TSlotEdit::DropPicture);
+        };
+        break;
+    case TDropKind::Floor:
+        Command = [this, Slot, Bytes = Event->mimeData()->data(QString::fromLatin1(FloorMimeType))] {
+            DropFloor(Slot, Bytes);
+        };
         break;
     case TDropKind::Palette:
         Command = [this, Path = Drop.Path] { FManager->loadPalette(Path); };
@@ -733,22 +627,10 @@ void TMain::dropEvent(QDropEvent *Event)
         break;
     case TDropKind::NotFloors:
         // Never opened: the next save would cut the file to a FLOORS file's size.
-        Command = [this, Reason = Drop.Reason] { ShowError(Reason); };
+        Command = [this, Reason = Drop.Reason] { FPrompts->showError(Reason, QString()); };
         break;
     case TDropKind::None:
         break;
     }
     QTimer::singleShot(0, this, Command);
-}
-
-void TMain::DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason)
-{
-    FDocument->setCurrent(Slot);
-    if (Picture.isNull()) {
-        // As Open… and Paste say it: a file by its path, data from another program as a paste.
-        ShowError(Path.isEmpty() ? tr("Failed to paste the image") : tr("Failed to open the image file %1").arg(Path),
-                  Reason);
-        return;
-    }
-    ImportPicture(Picture, TSlotEdit::DropPicture);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QMimeData;
 class QUndoStack;
 
 namespace Ui {
@@ -55,6 +56,10 @@ public:
     const TFileDialog &savePngDialog() const { return sdSavePNG; }
     const TFileDialog &openImageDialog() const { return odOpenImage; }
     const TFileDialog &openPalDialog() const { return odOpenPAL; }
+
+    // The FLOORS file the program was started with, opened as File ▸ Open
+    // opens it: one that cannot be read is said so and the editor stays as it was.
+    void openAtStart(const QString &Path);
 
 private slots:
     void btOpenClick();
@@ -100,13 +105,12 @@ protected:
 
 private:
     void FormCreate();
+    // Every menu and its items, in order (Menus.cpp).
+    void BuildMenus();
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
-    void DropPicture(int Slot, const QString &Path, const QImage &Picture, const QString &Reason);
-    void ImportPicture(const QImage &Picture, TSlotEdit Kind);
     QImage TextureToBitmap() const;
-    void ShowError(const QString &Text, const QString &Reason = QString());
     void ShowPlain(const QString &Text);
     void PlaceToolWindow(QWidget *Window, int Below);
 
@@ -137,9 +141,26 @@ private:
     void AttachTouchUps(TTiledPreviewWindow *Window);
     void AttachTouchUps(TPaletteWindow *Window);
     void mEditRemapColoursClick();
+
+    // Floors between files (FloorsBetween.cpp): the whole floor beside
+    // Copy's picture, Paste Floor, tiles dropped from another editor's
+    // window, New Window and Take From Compared.
+    void AddFloorExchangeCommands();
+    void mEditPasteFloorClick();
+    void mEditTakeFromComparedClick();
+    void mFileNewWindowClick();
+    // Slot becomes Floor whole; when Floor was drawn in another palette the
+    // user says first whether its colours or its indices are kept.
+    void PlaceFloor(int Slot, const TWholeFloor &Floor);
+    void DropFloor(int Slot, const QByteArray &Bytes);
+    // Slot as a whole floor beside whatever else Data carries.
+    void PutFloor(int Slot, QMimeData &Data) const;
+    void UpdateFloorExchangeCommands();
+    QAction *mEditPasteFloor = nullptr;
+    QAction *mEditTakeFromCompared = nullptr;
+
     void ShowTiledPointer(int Level, QPoint Pixel);
     TPaintBrush *FBrush = nullptr;
-    QAction *mEditRemapColours = nullptr;
     // Remap Colours' text as last left, offered when it next opens.
     QString FRemapText;
     // The level under the pointer over the Tiled Preview; -1 off it.
@@ -166,19 +187,16 @@ private:
     TFileDialog odImportFolder;
     TFileDialog odCompareWith;
 
-    QAction *mEditUndo;
-    QAction *mEditRedo;
-    QAction *mEditExternal = nullptr;
+    // The menu items whose state the window changes or reads; BuildMenus makes them all.
     QAction *mEditStopExternal = nullptr;
     QAction *mEditFitPictures = nullptr;
     QAction *mEditDitherPictures = nullptr;
-    QAction *mFileExportFolder = nullptr;
-    QAction *mFileImportFolder = nullptr;
-    // Another FLOORS file held beside the document for comparison only.
-    TCompareMode *FCompare = nullptr;
-    QAction *mFileCompareWith = nullptr;
     QAction *mFileCompareWithSaved = nullptr;
     QAction *mFileStopComparing = nullptr;
+    QAction *mViewTiledPreview = nullptr;
+    QAction *mViewPalette = nullptr;
+    // Another FLOORS file held beside the document for comparison only.
+    TCompareMode *FCompare = nullptr;
     TStatusBar *FStatus = nullptr;
     // Where the pointer was last over the atlas; slot -1 off it.
     int FPointerSlot = -1;

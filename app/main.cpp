@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "PictureLimits.h"
 
+#include <QCommandLineParser>
 #include <QTimer>
 
 #include <cstdio>
@@ -47,6 +48,18 @@ private:
 int main(int argc, char *argv[])
 {
     TApplication Application(argc, argv);
+    // One FLOORS file at most, as a file manager's Open With hands it over.
+    QCommandLineParser Arguments;
+    Arguments.setApplicationDescription(
+        QCoreApplication::translate("main", "Edits the floor textures of a FLOORS file."));
+    Arguments.addHelpOption();
+    Arguments.addPositionalArgument(QStringLiteral("FLOORS"), QCoreApplication::translate("main", "The file to open."),
+                                    QStringLiteral("[FLOORS]"));
+    Arguments.process(Application);
+    if (Arguments.positionalArguments().size() > 1) {
+        std::fputs("vorrel-floor-editor: one FLOORS file at most\n", stderr);
+        return 2;
+    }
     KeepNoSettings();
     // The clipboard's pictures are decoded by Qt's readers, under their limit.
     AllowLargestPictures();
@@ -58,6 +71,10 @@ int main(int argc, char *argv[])
         // Six pictures to decode, and nothing the first paint shows.
         new TAfterFirstPaint(&Main, [] { InstallApplicationIcon(); });
         Main.show();
+        // Once the window shows, so that a file that cannot be read is said so over it.
+        if (!Arguments.positionalArguments().isEmpty())
+            QTimer::singleShot(0, &Main,
+                               [&Main, Path = Arguments.positionalArguments().first()] { Main.openAtStart(Path); });
         return Application.exec();
     } catch (const std::bad_alloc &) {
         std::fputs("vorrel-floor-editor: out of memory\n", stderr);

@@ -47,6 +47,10 @@ public:
     std::map<QString, QString> PathByTitle;
 
     bool RunRemapDialog(TRemapDialog &) override { return false; }
+    int AskChoice(QWidget *, const QString &, const QString &Text, const QStringList &, int, int) override
+    {
+        Fail(u"the command asked: "_s + Text);
+    }
 
     bool RunFileDialog(QWidget *, TFileDialog &Dialog) override
     {

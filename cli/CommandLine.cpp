@@ -34,6 +34,7 @@ enum class TArgumentKind {
     Slot,      // 0 to 63
     SlotOrAll, // 0 to 63, or "all", which leaves TInvocation::Slot empty
     FlagValue, // 0 to 255
+    SlotRange, // N, A-B or "all", into TInvocation::Range
 };
 
 struct TArgumentInfo {
@@ -88,6 +89,16 @@ const TOptionInfo Options[] = {
      .ValueName = nullptr,
      .Description = "Dither level 0 by Floyd-Steinberg error diffusion instead of taking the closest colour of "
                     "each pixel."},
+    {.Name = "at",
+     .Short = 0,
+     .ValueName = "SLOT",
+     .Description = "Put the first slot taken at SLOT and the others after it, instead of at their own numbers."},
+    {.Name = "source-palette",
+     .Short = 0,
+     .ValueName = "FILE.pal",
+     .Description = "The palette SOURCE was drawn in (the built-in one without it). Where its colours differ from "
+                    "those FLOORS is drawn in, every pixel takes the closest colour; else the indices are kept.",
+     .ValueIsFile = true},
 };
 
 // The options every command and the tool itself take.
@@ -113,6 +124,7 @@ struct TInvocation {
     QString PicturePath;            // empty when --picture was not given
     std::optional<int> Slot;        // the SLOT argument; empty for "all" or none
     std::optional<int> FlagValue;   // the VALUE argument of flag, when given
+    int First = 0, Last = 0;        // the SLOTS argument of take
     bool Mips = false;
     TImportOptions Import; // --fit and --dither
 
@@ -278,6 +290,36 @@ const TCommandInfo Commands[] = {
              // Printing a flag writes nothing.
              return Call.Arguments.size() > 2 ? EditRoles(Call, {}) : TFileRoles{};
          }},
+    {.Name = "take",
+     .Summary = "Copies slots of SOURCE into FLOORS whole: all four levels, the flag byte and the trailer, at the "
+                "same numbers or from --at onward. Where SOURCE's palette (--source-palette) holds other colours "
+                "than FLOORS' (--palette), every pixel of every level takes the closest colour; nothing is rebuilt.",
+     .Arguments = {{"SOURCE", "The FLOORS file to take the slots from."},
+                   {"SLOTS", "A slot N, a range A-B of slots, or all.", TArgumentKind::SlotRange},
+                   {"FLOORS", "The FLOORS file the slots go into."}},
+     .Required = 3,
+     .Options = {"at", "source-palette", "palette", "output"},
+     .Run = [](const TInvocation &Call) -> TToolResult {
+         int At = Call.First;
+         if (Call.IsSet("at")) {
+             const std::optional<int> Slot = ReadWholeNumber(Call.Value("at"), SlotCount - 1);
+             if (!Slot)
+                 return UsageError(Call.Command,
+                                   u"--at '"_s + Echoed(Call.Value("at")) + u"' is not a slot number from 0 to 63"_s);
+             At = *Slot;
+         }
+         if (At + (Call.Last - Call.First) >= SlotCount)
+             return UsageError(Call.Command,
+                               u"%1 slots from slot %2 run past slot 63"_s.arg(Call.Last - Call.First + 1).arg(At));
+         return RunTake({Call.Arguments[2], Call.PalettePath, Call.OutputPath},
+                        {Call.Arguments[0], Call.Value("source-palette"), Call.First, Call.Last, At});
+     },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         const QStringList Read{Call.Arguments[0], Call.PalettePath, Call.Value("source-palette")};
+         if (Call.OutputPath.isEmpty())
+             return {Read, {Call.Arguments[2]}};
+         return {Read + QStringList{Call.Arguments[2]}, {Call.OutputPath}};
+     }},
     {.Name = "unpack",
      .Summary = "Writes the whole of FLOORS as the folder DIR, for paint programs and version control: "
                 "Tex0.png ... Tex63.png (level 0, 64x64) and Mips0.png ... Mips63.png (levels 1, 2, 3 side by side "
@@ -539,6 +581,28 @@ bool ReadNumberArgument(const TArgumentInfo &Argument, const QString &Text, TInv
         return FailWith(ErrorString,
                         u"slot '"_s + Echoed(Text) + u"' is not a number from 0 to 63"_s
                             + (Argument.Kind == TArgumentKind::SlotOrAll ? u", nor all"_s : QString()));
+    case TArgumentKind::SlotRange: {
+        if (Text == u"all"_s) {
+            Call.First = 0;
+            Call.Last = SlotCount - 1;
+            return true;
+        }
+        const qsizetype Dash = Text.indexOf(u'-', 1);
+        const std::optional<int> First = ReadWholeNumber(QStringView(Text).left(Dash), SlotCount - 1);
+        const std::optional<int> Last = Dash < 0 ? First
+                                                 : ReadWholeNumber(QStringView(Text).mid(Dash + 1), SlotCount - 1);
+        if (!First || !Last)
+            return FailWith(ErrorString,
+                            u"slots '"_s + Echoed(Text)
+                                + u"' are not a slot from 0 to 63, a range A-B of them, nor all"_s);
+        if (*Last < *First)
+            return FailWith(ErrorString,
+                            u"slots '"_s + Text + u"' run backwards; write "_s + QString::number(*Last) + u'-'
+                                + QString::number(*First));
+        Call.First = *First;
+        Call.Last = *Last;
+        return true;
+    }
     case TArgumentKind::FlagValue:
         Call.FlagValue = ReadWholeNumber(Text, 255);
         if (Call.FlagValue)

@@ -1,6 +1,7 @@
 #include "FloorsTool.h"
 
 #include "FileAccess.h"
+#include "FloorExchange.h"
 #include "FloorSet.h"
 #include "FolderForm.h"
 #include "FolderWriter.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -300,6 +302,21 @@ TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *) {
         MirrorSlot(Set, Slot, Palette);
+        return true;
+    });
+}
+
+TToolResult RunTake(const TDocumentArgs &Args, const TTakeArgs &Take)
+{
+    return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *Error) {
+        // On the heap: a second set beside the document is too much for a stack frame.
+        auto Source = std::make_unique<TDocument>();
+        TPalette SourcePalette = Palette;
+        if (!ReadDocument(Take.SourcePath, *Source, Error)
+            || (!Take.SourcePalettePath.isEmpty() && !ReadToolPalette(Take.SourcePalettePath, SourcePalette, Error)))
+            return false;
+        // The window's Paste Floor, Match Colours where the palettes differ.
+        TakeFloors(Set, Palette, Source->Set, SourcePalette, Take.First, Take.Last, Take.At);
         return true;
     });
 }

@@ -85,6 +85,19 @@ TToolResult RunMirror(const TDocumentArgs &Args, int Slot);
 TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);
 // Remaps all four levels of SLOT, or of every slot, entry for entry (Remap.h).
 TToolResult RunRemap(const TDocumentArgs &Args, const TRemapTable &Table, std::optional<int> Slot);
+// Slots First to Last of SourcePath land whole (four levels, flag, trailer)
+// in the document from At onward. SourcePalettePath names the palette the
+// source was drawn in; where its colours differ from the document's palette
+// every pixel is matched by closest colour, otherwise indices are kept. The
+// caller has checked the range.
+struct TTakeArgs {
+    QString SourcePath;
+    QString SourcePalettePath;
+    int First = 0;
+    int Last = 0;
+    int At = 0;
+};
+TToolResult RunTake(const TDocumentArgs &Args, const TTakeArgs &Take);
 // No value prints the flag; a value sets it.
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
 

@@ -1,7 +1,9 @@
 #include "DocumentManager.h"
 
+#include "CompareMode.h"
 #include "ExternalEdits.h"
 #include "FloorDocument.h"
+#include "Imaging.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -17,9 +19,11 @@ TDocumentManager::TDocumentManager(TDocumentPrompts &Prompts, QObject *Parent)
     , FPrompts(Prompts)
     , FDocument(new TFloorDocument(this))
     , FExternal(new TExternalEdits(this))
+    , FCompare(new TCompareMode(*FDocument, this))
 {
     connect(FExternal, &TExternalEdits::pictureChanged, FDocument, &TFloorDocument::importExternal);
-    connect(&FWatcher, &TFileWatcher::changed, this, &TDocumentManager::DocumentFileChanged);
+    connect(&FWatcher, &TFileWatcher::changed, this, &TDocumentManager::FileChanged);
+    connect(FCompare, &TCompareMode::changed, this, &TDocumentManager::WatchComparedFile);
     // Any step done, undone or redone after a logout let edits go is asked about again.
     connect(FDocument->undoStack(), &QUndoStack::indexChanged, this, [this] { FLetGo = false; });
 }
@@ -147,15 +151,37 @@ bool TDocumentManager::answerLogout(bool AllowsInteraction)
 
 void TDocumentManager::WatchDocumentFile(const QString &Path)
 {
-    // Read or written here just now: what the file holds is the document's own.
     const QString Watched = TFileWatcher::normalPath(Path);
-    if (FWatcher.paths() == QStringList{Watched}) {
-        FWatcher.ignoreChangesUntilNow(Watched);
-    } else {
-        FWatcher.clear();
+    if (Watched != FWatchedDocument) {
         FWatcher.addPath(Watched);
+        if (!FWatchedDocument.isEmpty())
+            FWatcher.removePath(FWatchedDocument);
+        FWatchedDocument = Watched;
     }
+    // Read or written here just now: what the file holds is the document's
+    // own, even where it was watched already as the file compared with.
+    FWatcher.ignoreChangesUntilNow(Watched);
     FReloadPending = false;
+}
+
+void TDocumentManager::WatchComparedFile()
+{
+    const QString Watched = FCompare->active() ? TFileWatcher::normalPath(FCompare->fileName()) : QString();
+    if (Watched == FWatchedCompared)
+        return;
+    if (!Watched.isEmpty())
+        FWatcher.addPath(Watched);
+    if (!FWatchedCompared.isEmpty())
+        FWatcher.removePath(FWatchedCompared);
+    FWatchedCompared = Watched;
+}
+
+void TDocumentManager::FileChanged(const QString &Path)
+{
+    // Read again before any question about the document's own file, so
+    // whatever is answered, the comparison is with the file as it is.
+    FCompare->fileChangedOnDisk(Path);
+    DocumentFileChanged(Path);
 }
 
 void TDocumentManager::DocumentFileChanged(const QString &Path)
@@ -198,6 +224,78 @@ void TDocumentManager::AskToReload()
     // No keeps the document as it is here; the next Save asks before overwriting.
     if (Answer == TAnswer::Yes)
         open(Path);
+}
+
+// --- pictures and folders ---
+
+void TDocumentManager::importPictureFile(const QString &Path, TImportOptions Options, TSlotEdit Kind)
+{
+    // Only what becomes the floor is kept, whatever the picture's size: its corner, or its fitted tile.
+    QImage Picture;
+    QString Reason;
+    if (!ReadPictureForImport(Path, Options, Picture, &Reason)) {
+        FPrompts.showError(tr("Failed to open the image file %1").arg(Path), Reason);
+        return;
+    }
+    FDocument->importPicture(Picture, Options, Kind);
+}
+
+void TDocumentManager::importPictureData(const QImage &Picture, TImportOptions Options, TSlotEdit Kind)
+{
+    if (Picture.isNull()) {
+        FPrompts.showError(tr("Failed to paste the image"), QString());
+        return;
+    }
+    FDocument->importPicture(Picture, Options, Kind);
+}
+
+void TDocumentManager::exportTexture(const QString &Path)
+{
+    QString Reason;
+    if (!WritePngFile(RenderTexture(FDocument->currentPixels(), FDocument->palette()), Path, &Reason))
+        FPrompts.showError(tr("Failed to save %1").arg(Path), Reason);
+}
+
+void TDocumentManager::exportAtlas(const QImage &Atlas, const QString &Path)
+{
+    QString Reason;
+    if (!WritePngFile(Atlas, Path, &Reason))
+        FPrompts.showError(tr("Error saving %1").arg(Path), Reason);
+}
+
+void TDocumentManager::exportFolder(const QString &Folder)
+{
+    const TOutcome Outcome = FDocument->exportFolder(Folder);
+    if (!Outcome)
+        FPrompts.showError(tr("Error exporting the folder %1: %2").arg(Folder, Outcome.reason()), QString());
+}
+
+void TDocumentManager::importFolder(const QString &Folder)
+{
+    const TOutcome Outcome = FDocument->importFolder(Folder);
+    if (!Outcome)
+        FPrompts.showError(tr("Error importing the folder %1: %2").arg(Folder, Outcome.reason()), QString());
+    else if (!Outcome.notices().isEmpty())
+        emit notice(Outcome.notices().join(u' '));
+}
+
+// --- comparing ---
+
+void TDocumentManager::compareWith(const QString &Path)
+{
+    StartComparing(Path, false);
+}
+
+void TDocumentManager::compareWithSaved()
+{
+    StartComparing(FDocument->fileName(), true);
+}
+
+void TDocumentManager::StartComparing(const QString &Path, bool WithSaved)
+{
+    QString Reason;
+    if (!FCompare->start(Path, WithSaved, &Reason))
+        FPrompts.showError(tr("Error loading data from %1").arg(Path), Reason);
 }
 
 // --- palette and external editing ---

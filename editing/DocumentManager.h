@@ -1,11 +1,15 @@
 #pragma once
 
 #include "FileWatcher.h"
+#include "ScaleAndDither.h"
+#include "UndoSteps.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+class TCompareMode;
 class TExternalEdits;
 class TFloorDocument;
 
@@ -57,6 +61,8 @@ public:
 
     TFloorDocument *document() const { return FDocument; }
     TExternalEdits *externalEdits() const { return FExternal; }
+    // The file compared with, read again whenever it changes on disk.
+    TCompareMode *compareMode() const { return FCompare; }
     // The .pal file in use; empty for the built-in palette.
     const QString &paletteFile() const { return FPaletteFile; }
 
@@ -93,6 +99,28 @@ public:
     void editExternally();
     void stopExternalEdits();
 
+    // Open… and a picture file dropped on a tile: the picture at Path into
+    // the current slot as Options say, as the step Kind; a failure is shown.
+    void importPictureFile(const QString &Path, TImportOptions Options, TSlotEdit Kind);
+    // Paste and picture data dropped from another program; a null Picture is
+    // shown as a paste that failed.
+    void importPictureData(const QImage &Picture, TImportOptions Options, TSlotEdit Kind);
+    // Save…: level 0 of the current slot as a PNG at Path; a failure is shown.
+    void exportTexture(const QString &Path);
+    // Export PNG: Atlas, the picture of every slot as the window shows it, as
+    // a PNG at Path; a failure is shown.
+    void exportAtlas(const QImage &Atlas, const QString &Path);
+    // The folder form of the document and its palette, written into Folder
+    // or read back from it; a failure is shown.
+    void exportFolder(const QString &Folder);
+    void importFolder(const QString &Folder);
+
+    // File ▸ Compare With…: compares with the FLOORS file at Path; a failure
+    // is shown and the comparison goes on as it was.
+    void compareWith(const QString &Path);
+    // Compares with the document's own file, as Save would overwrite it.
+    void compareWithSaved();
+
     // The window became active again: a change of the file that waited for
     // the user is asked about now.
     void windowActivated();
@@ -102,11 +130,17 @@ public:
 
 signals:
     void paletteFileChanged(const QString &Path);
+    // Something read, but not exactly as written: worth a word, not a box.
+    void notice(const QString &Text);
 
 private:
     // Watches Path as the document's file, as it is now: read or written here.
     void WatchDocumentFile(const QString &Path);
+    // Watches the file compared with, when it is another than before.
+    void WatchComparedFile();
+    void FileChanged(const QString &Path);
     void DocumentFileChanged(const QString &Path);
+    void StartComparing(const QString &Path, bool WithSaved);
     void AskToReload();
 
     TDocumentPrompts &FPrompts;
@@ -114,8 +148,11 @@ private:
     // Slots out in the user's paint program; their files go with the document.
     TExternalEdits *FExternal;
     QString FPaletteFile;
-    // The document's file, for changes by other programs.
+    TCompareMode *FCompare;
+    // The document's file and the one compared with, for changes by other programs.
     TFileWatcher FWatcher;
+    QString FWatchedDocument;
+    QString FWatchedCompared;
     // Another program changed the document's file and the user was not asked yet.
     bool FReloadPending = false;
     // A question about reloading is on the screen.

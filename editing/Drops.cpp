@@ -1,5 +1,7 @@
 #include "Drops.h"
 
+#include "FileAccess.h"
+#include "FloorExchange.h"
 #include "FloorSet.h"
 
 #include <QFileInfo>
@@ -40,6 +42,8 @@ bool IsPictureFileName(const QString &Path)
 
 TDrop ClassifyDrop(const QMimeData &Data)
 {
+    if (Data.hasFormat(QString::fromLatin1(FloorMimeType)))
+        return {TDropKind::Floor, {}, {}};
     const QList<QUrl> Urls = Data.hasUrls() ? Data.urls() : QList<QUrl>();
     const bool AnyLocal = std::any_of(Urls.begin(), Urls.end(), [](const QUrl &Url) { return Url.isLocalFile(); });
     if (!AnyLocal)
@@ -65,6 +69,17 @@ TDrop ClassifyDrop(const QMimeData &Data)
         return {TDropKind::NotFloors, Path,
                 u"%1 is not a FLOORS file: %2 bytes, a FLOORS file has %3"_s.arg(Path).arg(Size).arg(FloorsFileBytes)};
     return {TDropKind::Floors, Path, {}};
+}
+
+bool IsDropTaken(const TDrop &Drop, int Slot, QString *ErrorString)
+{
+    if (Drop.Kind == TDropKind::None)
+        return FailWith(ErrorString, Drop.Reason);
+    if (Drop.Kind == TDropKind::Floor && Slot < 0)
+        return FailWith(ErrorString, u"A floor takes the place of a floor: drop it on a tile"_s);
+    if (Drop.isPicture() && Slot < 0)
+        return FailWith(ErrorString, u"A picture goes onto a floor: drop it on a tile"_s);
+    return true;
 }
 
 QImage DroppedPicture(const QMimeData &Data)

@@ -342,3 +342,24 @@ bool TFloorDocument::copySlot(int From, int To)
     Target->Flags[To] = Target->Flags[From];
     return ReplaceSlots(*Target, CopyFloorText(From, To));
 }
+
+bool TFloorDocument::pasteFloor(int Slot, const TWholeFloor &Floor, TFloorColours Colours)
+{
+    endStroke();
+    if (Slot < 0 || Slot >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    PlaceWholeFloor(*Target, Slot, Floor, FPalette, Colours);
+    return ReplaceSlots(*Target, PasteFloorText(Slot));
+}
+
+bool TFloorDocument::takeFromCompared(const TSlotRecord &Other)
+{
+    endStroke();
+    if (Other.Slot < 0 || Other.Slot >= SlotCount)
+        return false;
+    auto Target = std::make_unique<TFloorSet>(*FSet);
+    PlaceWholeFloor(*Target, Other.Slot, {Other.Pixels, Other.Trailer, Other.Flag, FPalette}, FPalette,
+                    TFloorColours::Keep);
+    return ReplaceSlots(*Target, TakeFromComparedText(Other.Slot));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FloorExchange.h"
 #include "FloorSet.h"
 #include "FolderForm.h"
 #include "Palette.h"
@@ -123,6 +124,13 @@ public:
     bool swapSlots(int First, int Second);
     // Makes To an exact copy of From (levels, flag and trailer) as one step.
     bool copySlot(int From, int To);
+    // A floor from another file (the clipboard, another editor's tile) into
+    // Slot whole, as one step "Paste Floor (slot N)"; Colours says what
+    // becomes of its indices where it was drawn in another palette.
+    bool pasteFloor(int Slot, const TWholeFloor &Floor, TFloorColours Colours);
+    // A slot of the file compared with (TCompareMode::otherSlot) into the
+    // same slot whole and exactly, as one step "Take From Compared (slot N)".
+    bool takeFromCompared(const TSlotRecord &Other);
 
     void setCurrent(int Slot);
     // Names the file the document belongs to without reading or writing it.

@@ -101,6 +101,16 @@ QString CopyFloorText(int From, int To)
     return QCoreApplication::translate("TSlotEdit", "Copy Floor (slot %1 to %2)").arg(From).arg(To);
 }
 
+QString PasteFloorText(int Slot)
+{
+    return QCoreApplication::translate("TSlotEdit", "Paste Floor (slot %1)").arg(Slot);
+}
+
+QString TakeFromComparedText(int Slot)
+{
+    return QCoreApplication::translate("TSlotEdit", "Take From Compared (slot %1)").arg(Slot);
+}
+
 bool ChangesLevel0(TSlotEdit Kind)
 {
     return Kind != TSlotEdit::ReMip && Kind != TSlotEdit::Flag;

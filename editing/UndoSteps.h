@@ -61,6 +61,9 @@ QString ImportFolderText();
 QString RemapAllText();
 QString SwapFloorsText(int First, int Second);
 QString CopyFloorText(int From, int To);
+// A whole floor from elsewhere: "Paste Floor (slot 5)", "Take From Compared (slot 5)".
+QString PasteFloorText(int Slot);
+QString TakeFromComparedText(int Slot);
 
 // Whether the edit can change level 0, the only level the atlas shows.
 bool ChangesLevel0(TSlotEdit Kind);

@@ -26,6 +26,7 @@ installed_paths=(
   /usr/bin/vorrel-floor-editor
   /usr/share/applications/$app_id.desktop
   /usr/share/metainfo/$app_id.metainfo.xml
+  /usr/share/mime/packages/$app_id.mime.xml
   /usr/share/icons/hicolor/scalable/apps/$pkg.svg
   /usr/share/icons/hicolor/48x48/apps/$pkg.png
 )
@@ -77,6 +78,9 @@ done
   || { echo "vorrel-floor-editor is not found on PATH" >&2; exit 1; }
 desktop-file-validate /usr/share/applications/$app_id.desktop
 appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml
+# The system's shared-mime-info trigger has taken the FLOORS type into the database file managers read.
+grep -qx "50:application/x-vorrel-floors:FLOORS:cs" /usr/share/mime/globs2 \
+  || { echo "the MIME database does not name FLOORS files after the install" >&2; exit 1; }
 
 echo "== start the installed editor under xvfb-run"
 # shellcheck disable=SC2016  # the inner script expands its own variables

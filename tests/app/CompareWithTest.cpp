@@ -45,6 +45,7 @@ private slots:
     void marksStatusAndEditsFollow();
     void escapeAndStopEndItAndOpenRecounts();
     void compareWithSavedShowsWhatSaveWouldChange();
+    void compareWithSavedFollowsAChangeOnDisk();
     void tiledPreviewAddsTheOtherEntry();
     void unreadableFileChangesNothing();
     void trailersAloneSaySo();
@@ -165,6 +166,30 @@ void CompareWithTest::compareWithSavedShowsWhatSaveWouldChange()
     // Undo after the save: the file on disk is the one with the mirror.
     Editor.mEditUndo->trigger();
     QCOMPARE(Compare.differing(), QList<int>{3});
+}
+
+// Another program changes the open file and the reload is declined: the
+// comparison is with the file as it is now, what Save would overwrite.
+void CompareWithTest::compareWithSavedFollowsAChangeOnDisk()
+{
+    TEditor Editor;
+    QVERIFY(Editor.ShowActive());
+    Document = MakeFloorsBytes(4);
+    QVERIFY(Editor.OpenFloorsBytes(Document));
+    Editor.Main.findChild<QAction *>(u"mFileCompareWithSaved"_s)->trigger();
+    const QString Path = Editor.Main.document().fileName();
+    const QString Name = QFileInfo(Path).fileName();
+    QCOMPARE(StatusText(Editor), u"0 floors differ from "_s + Name);
+
+    Editor.Script->MessageAnswers << QMessageBox::No;
+    const qsizetype Boxes = Editor.Script->Messages.size();
+    QVERIFY(WriteBytes(Path, OlderBytes(Document)));
+    QTRY_COMPARE(Editor.Script->Messages.size(), Boxes + 1);
+    QVERIFY(Editor.Script->Messages.last().Text.contains(u"has been changed by another program"_s));
+    QCOMPARE(Editor.Main.compareMode().differing(), (QList<int>{5, 12, 40}));
+    QCOMPARE(StatusText(Editor), u"3 floors differ from "_s + Name);
+    // The document is as it was here.
+    QCOMPARE(Editor.Main.document().floorSet().Flags[5], static_cast<std::uint8_t>(Document[5]));
 }
 
 void CompareWithTest::tiledPreviewAddsTheOtherEntry()

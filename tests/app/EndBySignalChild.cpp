@@ -30,6 +30,10 @@ public:
         return QMessageBox::Cancel;
     }
     bool RunRemapDialog(TRemapDialog &) override { return false; }
+    int AskChoice(QWidget *, const QString &, const QString &, const QStringList &, int, int Escape) override
+    {
+        return Escape;
+    }
 };
 
 } // namespace

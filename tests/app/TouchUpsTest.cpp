@@ -437,7 +437,7 @@ private slots:
         const TFloorTexture Three = E.Main.document().floorSet().Textures[3];
         const TFloorTexture Twelve = E.Main.document().floorSet().Textures[12];
         const auto Drag = [&](int From, int To, Qt::KeyboardModifiers Modifiers) {
-            std::unique_ptr<QMimeData> Data(TAtlasView::TileDragData(From));
+            std::unique_ptr<QMimeData> Data(E.pbAtlas->tileDragData(From));
             const QPoint Start = E.pbAtlas->mapTo(&E.Main, TEditor::TileCentre(From));
             const QPoint End = E.pbAtlas->mapTo(&E.Main, TEditor::TileCentre(To));
             const auto Send = [&](QEvent &Event) {

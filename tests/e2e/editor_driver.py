@@ -277,7 +277,8 @@ class Session:
         except E2EFailure as e:
             raise type(e)(f"{e}; xdpyinfo says: {last['error']}") from None
 
-    def start(self):
+    def start(self, args=()):
+        """Starts the editor; args follow the program's name, as a file manager hands a file."""
         self.wait_for_display()
         env = dict(os.environ)
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -287,7 +288,7 @@ class Session:
             env.pop(var, None)
         log(f"starting {self.editor} in {self.tmp}")
         self.log_file = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([self.editor], cwd=self.tmp, env=env,
+        self.proc = subprocess.Popen([self.editor, *args], cwd=self.tmp, env=env,
                                      stdout=self.log_file, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL, start_new_session=True)
 

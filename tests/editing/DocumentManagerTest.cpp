@@ -1,9 +1,13 @@
-// The document manager's answers at the end of a session: the session
-// manager's question before a logout, and the window's close after it, with
-// the user's answers given from a script.
+// The document manager's answers at the end of a session (the session
+// manager's question before a logout, and the window's close after it) and
+// its comparison with another file as that file changes on disk, with the
+// user's answers given from a script.
 
 #include "DocumentManager.h"
+
+#include "CompareMode.h"
 #include "FloorDocument.h"
+#include "FloorSet.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -139,6 +143,87 @@ private slots:
         Prompts.Answers = {TDocumentPrompts::TAnswer::Cancel};
         QVERIFY(!Manager.mayEnd());
         QCOMPARE(Prompts.Asked.size(), 1);
+    }
+
+    // Compare With Saved follows the file on disk: another program's change
+    // is counted whatever the reload question gets, so the count is what
+    // Save would overwrite; the slot compared with comes whole.
+    void compareWithSavedFollowsTheFileOnDisk()
+    {
+        QTemporaryDir Scratch;
+        QVERIFY(Scratch.isValid());
+        const QString Path = Scratch.filePath(u"FLOORS"_s);
+        TFloorSet Saved;
+        QVERIFY(Saved.WriteFloors(Path));
+        TScriptedPrompts Prompts;
+        TDocumentManager Manager(Prompts);
+        Manager.open(Path);
+        Manager.compareWithSaved();
+        const TCompareMode &Compare = *Manager.compareMode();
+        QVERIFY(Compare.active());
+        QCOMPARE(Compare.statusText(), u"0 floors differ from FLOORS"_s);
+
+        TFloorSet Changed = Saved;
+        Changed.Flags[7] = 9;
+        Changed.Textures[7].Pixels[100] = 42;
+        Changed.Textures[7].Trailer[3] = 0x55;
+        QVERIFY(Changed.WriteFloors(Path));
+        Prompts.Answers = {TDocumentPrompts::TAnswer::No};
+        QTRY_COMPARE(Prompts.Asked.size(), 1);
+        QCOMPARE(Prompts.Asked[0].Caption, u"File Changed"_s);
+        QCOMPARE(Manager.document()->floorSet().Flags[7], 0);
+        QCOMPARE(Compare.differing(), QList<int>{7});
+        QCOMPARE(Compare.statusText(), u"1 floor differs from FLOORS"_s);
+        const std::optional<TSlotRecord> Other = Compare.otherSlot(7);
+        QVERIFY(Other);
+        QCOMPARE(Other->Slot, 7);
+        QCOMPARE(Other->Flag, 9);
+        QVERIFY(Other->Pixels == Changed.Textures[7].Pixels);
+        QVERIFY(Other->Trailer == Changed.Textures[7].Trailer);
+
+        // Saved again from here: nothing differs.
+        QVERIFY(Manager.document()->setFlag(1));
+        Prompts.Answers = {TDocumentPrompts::TAnswer::Yes};
+        QVERIFY(Manager.save());
+        QCOMPARE(Compare.statusText(), u"0 floors differ from FLOORS"_s);
+        QVERIFY(Prompts.Errors.isEmpty());
+    }
+
+    // Another file compared with is watched while it is compared with, and
+    // only then; a file that cannot be read keeps the comparison as it was.
+    void anotherFileIsWatchedWhileComparedWith()
+    {
+        QTemporaryDir Scratch;
+        QVERIFY(Scratch.isValid());
+        const QString Own = Scratch.filePath(u"FLOORS"_s);
+        const QString OtherPath = Scratch.filePath(u"FLOORS.OLD"_s);
+        TFloorSet Set;
+        QVERIFY(Set.WriteFloors(Own));
+        Set.Flags[2] = 5;
+        QVERIFY(Set.WriteFloors(OtherPath));
+        TScriptedPrompts Prompts;
+        TDocumentManager Manager(Prompts);
+        Manager.open(Own);
+        Manager.compareWith(OtherPath);
+        const TCompareMode &Compare = *Manager.compareMode();
+        QCOMPARE(Compare.differing(), QList<int>{2});
+
+        Manager.compareWith(Scratch.filePath(u"missing"_s));
+        QCOMPARE(Prompts.Errors, QStringList{u"Error loading data from %1"_s.arg(Scratch.filePath(u"missing"_s))});
+        QCOMPARE(Compare.fileName(), OtherPath);
+
+        Set.Flags[40] = 1;
+        QVERIFY(Set.WriteFloors(OtherPath));
+        QTRY_COMPARE(Compare.differing(), (QList<int>{2, 40}));
+        // The document's own file is not the one changed: nothing is asked.
+        QVERIFY(Prompts.Asked.isEmpty());
+
+        Manager.compareMode()->stop();
+        Set.Flags[41] = 1;
+        QVERIFY(Set.WriteFloors(OtherPath));
+        QTest::qWait(3 * TFileWatcher::DefaultDelay);
+        QVERIFY(!Compare.active());
+        QVERIFY(Prompts.Asked.isEmpty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Drops.h"
+#include "FloorExchange.h"
 
 #include "FloorSet.h"
 
@@ -158,6 +159,58 @@ TEST(DroppedPicture, DataThatDoesNotDecodeGivesNoPicture)
     QMimeData Text;
     Text.setText(u"grass.png"_s);
     EXPECT_TRUE(DroppedPicture(Text).isNull());
+}
+
+// Another editor's tile is a floor, whatever else its drag carries.
+TEST(ClassifyDrop, AWholeFloorComesFirst)
+{
+    QMimeData Data;
+    Data.setData(QString::fromLatin1(FloorMimeType), FloorToBytes({}));
+    Data.setImageData(QImage(64, 64, QImage::Format_RGB32));
+    Data.setUrls({QUrl(u"https://example.invalid/floor.png"_s)});
+    EXPECT_EQ(ClassifyDrop(Data).Kind, TDropKind::Floor);
+    EXPECT_TRUE(ClassifyDrop(Data).landsOnTile());
+}
+
+// Where a drag may land: a picture or a floor only on a tile, everything else anywhere;
+// a refusal says why where there is something to say.
+TEST(IsDropTaken, APictureOnlyOnATileTheRestAnywhere)
+{
+    struct TCase {
+        TDropKind Kind;
+        int Slot;
+        bool Taken;
+        QString Refusal;
+    };
+    const QString OffTile = u"A picture goes onto a floor: drop it on a tile"_s;
+    const TCase Cases[] = {
+        {TDropKind::PictureFile, 0, true, {}},
+        {TDropKind::PictureFile, 63, true, {}},
+        {TDropKind::PictureFile, -1, false, OffTile},
+        {TDropKind::PictureData, 17, true, {}},
+        {TDropKind::PictureData, -1, false, OffTile},
+        {TDropKind::Palette, -1, true, {}},
+        {TDropKind::Palette, 5, true, {}},
+        {TDropKind::Floors, -1, true, {}},
+        {TDropKind::NotFloors, -1, true, {}},
+        {TDropKind::NotFloors, 9, true, {}},
+        {TDropKind::Floor, 40, true, {}},
+        {TDropKind::Floor, -1, false, u"A floor takes the place of a floor: drop it on a tile"_s},
+    };
+    for (const TCase &Case : Cases) {
+        QString Refusal = u"unchanged"_s;
+        const TDrop Drop{Case.Kind, u"/x/file"_s, {}};
+        EXPECT_EQ(IsDropTaken(Drop, Case.Slot, &Refusal), Case.Taken) << int(Case.Kind) << " " << Case.Slot;
+        EXPECT_EQ(Refusal, Case.Taken ? u"unchanged"_s : Case.Refusal) << int(Case.Kind) << " " << Case.Slot;
+    }
+    // Refused whatever lies under the pointer, with the reason it came with, or none.
+    for (const int Slot : {-1, 0, 40}) {
+        QString Refusal;
+        EXPECT_FALSE(IsDropTaken({TDropKind::None, {}, u"3 files at once: drop one file at a time"_s}, Slot, &Refusal));
+        EXPECT_EQ(Refusal, u"3 files at once: drop one file at a time"_s);
+        EXPECT_FALSE(IsDropTaken(TDrop{}, Slot, &Refusal));
+        EXPECT_TRUE(Refusal.isEmpty());
+    }
 }
 
 } // namespace

@@ -92,6 +92,25 @@ public:
         return MessageAnswers.isEmpty() ? DefaultButton : MessageAnswers.takeFirst();
     }
 
+    // Each box of the window's own buttons, and the index of the button
+    // each one presses; none left presses the default.
+    struct TChoice {
+        QString Caption;
+        QString Text;
+        QStringList Buttons;
+        int Default;
+        int Escape;
+    };
+    QList<TChoice> Choices;
+    QList<int> ChoiceAnswers;
+
+    int AskChoice(QWidget *, const QString &Caption, const QString &Text, const QStringList &Buttons, int Default,
+                  int Escape) override
+    {
+        Choices.append({Caption, Text, Buttons, Default, Escape});
+        return ChoiceAnswers.isEmpty() ? Default : ChoiceAnswers.takeFirst();
+    }
+
     bool RunRemapDialog(TRemapDialog &Dialog) override
     {
         ++RemapDialogsShown;

@@ -1,68 +1,17 @@
 #include "CompareMode.h"
 
+#include "FileWatcher.h"
 #include "FloorDocument.h"
 #include "FloorsDiff.h"
-#include "Imaging.h"
 
-#include <QEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
-// The marks, a transparent layer over the atlas view that lets every press
-// and move through to it.
-class TCompareMarks final : public QWidget {
-public:
-    explicit TCompareMarks(QWidget *AtlasView)
-        : QWidget(AtlasView)
-    {
-        setObjectName(u"pbCompareMarks"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(AtlasView->rect());
-        hide();
-    }
-
-    void setMarked(const std::bitset<SlotCount> &Marked)
-    {
-        if (Marked == FMarked)
-            return;
-        FMarked = Marked;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter Painter(this);
-        // A black-edged blue triangle in the bottom-left corner, one pixel
-        // inside the tile so the selection frame's ring shows whole.
-        for (int Slot = 0; Slot < SlotCount; ++Slot) {
-            if (!FMarked.test(static_cast<std::size_t>(Slot)))
-                continue;
-            const QPoint Corner = TileOrigin(Slot) + QPoint(1, TileSide - 2);
-            for (int Row = 0; Row < 9; ++Row)
-                Painter.fillRect(QRect(Corner.x(), Corner.y() - Row, 9 - Row, 1), Qt::black);
-            for (int Row = 0; Row < 6; ++Row)
-                Painter.fillRect(QRect(Corner.x() + 1, Corner.y() - 1 - Row, 6 - Row, 1), QColor(0, 160, 255));
-        }
-    }
-
-private:
-    std::bitset<SlotCount> FMarked;
-};
-
-TCompareMode::TCompareMode(const TFloorDocument &Document, QWidget *AtlasView, QObject *Parent)
+TCompareMode::TCompareMode(const TFloorDocument &Document, QObject *Parent)
     : QObject(Parent)
     , FDocument(Document)
-    , FAtlasView(AtlasView)
-    , FMarks(new TCompareMarks(AtlasView))
 {
-    AtlasView->installEventFilter(this);
     connect(&Document, &TFloorDocument::slotPixelsChanged, this, &TCompareMode::RecountSlot);
     connect(&Document, &TFloorDocument::slotFlagChanged, this, &TCompareMode::RecountSlot);
     connect(&Document, &TFloorDocument::documentReplaced, this, [this] {
@@ -88,8 +37,6 @@ bool TCompareMode::start(const QString &Path, bool WithSaved, QString *ErrorStri
     FOther = std::move(Other);
     FPath = Path;
     FWithSaved = WithSaved;
-    FMarks->show();
-    FMarks->raise();
     Recount();
     return true;
 }
@@ -103,9 +50,16 @@ void TCompareMode::stop()
     FWithSaved = false;
     FDiffers.reset();
     FTrailersOnly.reset();
-    FMarks->setMarked(FDiffers);
-    FMarks->hide();
     emit changed();
+}
+
+void TCompareMode::fileChangedOnDisk(const QString &Path)
+{
+    if (!FOther || TFileWatcher::normalPath(FPath) != TFileWatcher::normalPath(Path))
+        return;
+    // Unreadable for now, or gone: nothing is left to compare with.
+    if (!start(FPath, FWithSaved))
+        stop();
 }
 
 bool TCompareMode::differs(int Slot) const
@@ -140,17 +94,12 @@ const TSlotPixels *TCompareMode::otherPixels(int Slot) const
     return FOther ? &FOther->Textures[Slot].Pixels : nullptr;
 }
 
-bool TCompareMode::eventFilter(QObject *Watched, QEvent *Event)
+std::optional<TSlotRecord> TCompareMode::otherSlot(int Slot) const
 {
-    if (Watched == FAtlasView) {
-        if (Event->type() == QEvent::Resize)
-            FMarks->setGeometry(FAtlasView->rect());
-        if (Event->type() == QEvent::KeyPress && FOther && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
-            stop();
-            return true;
-        }
-    }
-    return QObject::eventFilter(Watched, Event);
+    if (!FOther || Slot < 0 || Slot >= SlotCount)
+        return std::nullopt;
+    const TFloorTexture &Texture = FOther->Textures[Slot];
+    return TSlotRecord{Slot, Texture.Pixels, Texture.Trailer, FOther->Flags[Slot]};
 }
 
 void TCompareMode::Recount()
@@ -161,7 +110,6 @@ void TCompareMode::Recount()
         FDiffers.set(static_cast<std::size_t>(i), SlotDiffers(FDocument.floorSet(), *FOther, i));
         FTrailersOnly.set(static_cast<std::size_t>(i), TrailerAloneDiffers(i));
     }
-    FMarks->setMarked(FDiffers);
     emit changed();
 }
 
@@ -176,7 +124,6 @@ void TCompareMode::RecountSlot(int Slot)
         return;
     FDiffers.set(At, Differs);
     FTrailersOnly.set(At, TrailerAlone);
-    FMarks->setMarked(FDiffers);
     emit changed();
 }
 
