@@ -96,16 +96,6 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(ui->btMirror, &QPushButton::clicked, this, &TMain::btMirrorClick);
     connect(ui->btRevert, &QPushButton::clicked, this, &TMain::btRevertClick);
 
-    connect(ui->mFileOpen, &QAction::triggered, this, &TMain::mFileOpenClick);
-    connect(ui->mFileSave, &QAction::triggered, this, &TMain::mFileSaveClick);
-    connect(ui->mFileSaveAs, &QAction::triggered, this, &TMain::mFileSaveAsClick);
-    connect(ui->mFileExportPNG, &QAction::triggered, this, &TMain::mFileExportPNGClick);
-    connect(ui->mFileOpenPALFile, &QAction::triggered, this, &TMain::mFileOpenPALFileClick);
-    connect(ui->mFileQuit, &QAction::triggered, this, &TMain::mFileQuitClick);
-    connect(ui->mHelpAbout, &QAction::triggered, this, &TMain::mHelpAboutClick);
-    connect(ui->mViewTiledPreview, &QAction::toggled, this, &TMain::mViewTiledPreviewClick);
-    connect(ui->mViewPalette, &QAction::toggled, this, &TMain::mViewPaletteClick);
-
     // The views follow the document's signals; the commands draw nothing
     // themselves, only the views below do.
     connect(FDocument, &TFloorDocument::documentReplaced, this, &TMain::DocumentReplaced);
@@ -115,17 +105,7 @@ TMain::TMain(std::unique_ptr<TDialogs> Dialogs, QWidget *Parent)
     connect(FDocument, &TFloorDocument::paletteChanged, this, &TMain::PaletteChanged);
     connect(FDocument, &TFloorDocument::fileNameChanged, this, &TMain::FileNameChanged);
 
-    // With a prefix of our own the items read "Undo Mirror (slot 12)", and
-    // plain "Undo" when there is nothing to undo.
-    mEditUndo = FDocument->createUndoAction(this, tr("&Undo"));
-    mEditUndo->setObjectName(u"mEditUndo"_s);
-    mEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    mEditRedo = FDocument->createRedoAction(this, tr("&Redo"));
-    mEditRedo->setObjectName(u"mEditRedo"_s);
-    // Both, everywhere: QKeySequence::Redo names only one of them on some systems.
-    mEditRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    ui->mEdit->addAction(mEditUndo);
-    ui->mEdit->addAction(mEditRedo);
+    BuildMenus();
     AddModderCommands();
     AddTouchUpCommands();
     AddCompareCommands();
@@ -163,43 +143,8 @@ TMain::~TMain()
 // short call into the document.
 void TMain::AddModderCommands()
 {
-    mEditExternal = new QAction(tr("Edit in E&xternal Program"), this);
-    mEditExternal->setObjectName(u"mEditExternal"_s);
-    mEditExternal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    mEditStopExternal = new QAction(tr("S&top External Editing"), this);
-    mEditStopExternal->setObjectName(u"mEditStopExternal"_s);
-    mEditStopExternal->setEnabled(false);
-    // Off at every start: nothing is remembered between runs.
-    mEditFitPictures = new QAction(tr("&Fit Pictures to 64 × 64"), this);
-    mEditFitPictures->setObjectName(u"mEditFitPictures"_s);
-    mEditFitPictures->setCheckable(true);
-    mEditDitherPictures = new QAction(tr("&Dither Pictures"), this);
-    mEditDitherPictures->setObjectName(u"mEditDitherPictures"_s);
-    mEditDitherPictures->setCheckable(true);
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditExternal);
-    ui->mEdit->addAction(mEditStopExternal);
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditFitPictures);
-    ui->mEdit->addAction(mEditDitherPictures);
-
-    mFileExportFolder = new QAction(tr("Export &Folder..."), this);
-    mFileExportFolder->setObjectName(u"mFileExportFolder"_s);
-    mFileImportFolder = new QAction(tr("&Import Folder..."), this);
-    mFileImportFolder->setObjectName(u"mFileImportFolder"_s);
-    // Beside Export PNG..., before the palette's separator.
-    const QList<QAction *> FileItems = ui->mFile->actions();
-    const qsizetype ExportPng = FileItems.indexOf(ui->mFileExportPNG);
-    QAction *Before = ExportPng >= 0 && ExportPng + 1 < FileItems.size() ? FileItems[ExportPng + 1] : nullptr;
-    ui->mFile->insertActions(Before, {mFileExportFolder, mFileImportFolder});
-
     odExportFolder = MakeDialog(tr("Export Folder"), QString(), TFileDialog::TKind::Folder);
     odImportFolder = MakeDialog(tr("Import Folder"), QString(), TFileDialog::TKind::Folder);
-
-    connect(mEditExternal, &QAction::triggered, this, &TMain::mEditExternalClick);
-    connect(mEditStopExternal, &QAction::triggered, this, &TMain::mEditStopExternalClick);
-    connect(mFileExportFolder, &QAction::triggered, this, &TMain::mFileExportFolderClick);
-    connect(mFileImportFolder, &QAction::triggered, this, &TMain::mFileImportFolderClick);
 
     const TExternalEdits *External = FManager->externalEdits();
     connect(External, &TExternalEdits::slotsOutChanged, this, [this, External] {
@@ -226,25 +171,8 @@ void TMain::AddModderCommands()
 // bar names the file compared with and how many floors differ from it.
 void TMain::AddCompareCommands()
 {
-    mFileCompareWith = new QAction(tr("Compare &With..."), this);
-    mFileCompareWith->setObjectName(u"mFileCompareWith"_s);
-    mFileCompareWithSaved = new QAction(tr("Compare With Sa&ved"), this);
-    mFileCompareWithSaved->setObjectName(u"mFileCompareWithSaved"_s);
-    mFileCompareWithSaved->setEnabled(false);
-    mFileStopComparing = new QAction(tr("Stop Co&mparing"), this);
-    mFileStopComparing->setObjectName(u"mFileStopComparing"_s);
-    mFileStopComparing->setEnabled(false);
-    // After the palette's item, Quit staying last.
-    const QList<QAction *> FileItems = ui->mFile->actions();
-    const qsizetype Quit = FileItems.indexOf(ui->mFileQuit);
-    QAction *Before = Quit > 0 && FileItems[Quit - 1]->isSeparator() ? FileItems[Quit - 1] : ui->mFileQuit;
-    ui->mFile->insertSeparator(Before);
-    ui->mFile->insertActions(Before, {mFileCompareWith, mFileCompareWithSaved, mFileStopComparing});
     odCompareWith = MakeDialog(tr("Compare With"), FloorsFilter(), TFileDialog::TKind::Open);
     odCompareWith.FileMustExist = true;
-    connect(mFileCompareWith, &QAction::triggered, this, &TMain::mFileCompareWithClick);
-    connect(mFileCompareWithSaved, &QAction::triggered, this, &TMain::mFileCompareWithSavedClick);
-    connect(mFileStopComparing, &QAction::triggered, this, &TMain::mFileStopComparingClick);
     connect(FDocument, &TFloorDocument::fileNameChanged, this,
             [this](const QString &Path) { mFileCompareWithSaved->setEnabled(!Path.isEmpty()); });
 
@@ -550,8 +478,7 @@ void TMain::mViewTiledPreviewClick(bool Checked)
     }
     if (!FTiledPreview) {
         FTiledPreview = new TTiledPreviewWindow(this);
-        connect(FTiledPreview, &TTiledPreviewWindow::closed, this,
-                [this] { ui->mViewTiledPreview->setChecked(false); });
+        connect(FTiledPreview, &TTiledPreviewWindow::closed, this, [this] { mViewTiledPreview->setChecked(false); });
         PlaceToolWindow(FTiledPreview, 0);
         AttachTouchUps(FTiledPreview);
     }
@@ -569,7 +496,7 @@ void TMain::mViewPaletteClick(bool Checked)
     }
     if (!FPaletteWindow) {
         FPaletteWindow = new TPaletteWindow(this);
-        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { ui->mViewPalette->setChecked(false); });
+        connect(FPaletteWindow, &TPaletteWindow::closed, this, [this] { mViewPalette->setChecked(false); });
         // Below where the tiled preview first opens, so the two do not cover each other.
         PlaceToolWindow(FPaletteWindow, 520);
         AttachTouchUps(FPaletteWindow);

@@ -100,6 +100,8 @@ protected:
 
 private:
     void FormCreate();
+    // Every menu and its items, in order (Menus.cpp).
+    void BuildMenus();
     // The slot whose tile lies under a point of the window, -1 off the atlas.
     int SlotUnder(QPointF Position) const;
     void DragOver(QDragMoveEvent *Event);
@@ -139,7 +141,6 @@ private:
     void mEditRemapColoursClick();
     void ShowTiledPointer(int Level, QPoint Pixel);
     TPaintBrush *FBrush = nullptr;
-    QAction *mEditRemapColours = nullptr;
     // The level under the pointer over the Tiled Preview; -1 off it.
     int FTiledPointerLevel = -1;
 
@@ -164,19 +165,16 @@ private:
     TFileDialog odImportFolder;
     TFileDialog odCompareWith;
 
-    QAction *mEditUndo;
-    QAction *mEditRedo;
-    QAction *mEditExternal = nullptr;
+    // The menu items whose state the window changes or reads; BuildMenus makes them all.
     QAction *mEditStopExternal = nullptr;
     QAction *mEditFitPictures = nullptr;
     QAction *mEditDitherPictures = nullptr;
-    QAction *mFileExportFolder = nullptr;
-    QAction *mFileImportFolder = nullptr;
-    // Another FLOORS file held beside the document for comparison only.
-    TCompareMode *FCompare = nullptr;
-    QAction *mFileCompareWith = nullptr;
     QAction *mFileCompareWithSaved = nullptr;
     QAction *mFileStopComparing = nullptr;
+    QAction *mViewTiledPreview = nullptr;
+    QAction *mViewPalette = nullptr;
+    // Another FLOORS file held beside the document for comparison only.
+    TCompareMode *FCompare = nullptr;
     TStatusBar *FStatus = nullptr;
     // Where the pointer was last over the atlas; slot -1 off it.
     int FPointerSlot = -1;

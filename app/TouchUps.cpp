@@ -22,13 +22,6 @@ void TMain::AddTouchUpCommands()
     // Pencil, 0 and 255 at every start: nothing is remembered.
     FBrush = new TPaintBrush(this);
 
-    mEditRemapColours = new QAction(tr("Re&map Colours…"), this);
-    mEditRemapColours->setObjectName(u"mEditRemapColours"_s);
-    mEditRemapColours->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    ui->mEdit->addSeparator();
-    ui->mEdit->addAction(mEditRemapColours);
-    connect(mEditRemapColours, &QAction::triggered, this, &TMain::mEditRemapColoursClick);
-
     connect(ui->pbAtlas, &TAtlasView::tileDropped, this, [this](int From, int To, bool Copy) {
         if (Copy ? FDocument->copySlot(From, To) : FDocument->swapSlots(From, To))
             FDocument->setCurrent(To);

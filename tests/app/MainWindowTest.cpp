@@ -441,6 +441,23 @@ void MainWindowTest::menuAndShortcuts()
                           u"mFileOpenPALFile=Open PA&L File...="_s, u"-"_s, u"mFileCompareWith=Compare &With...="_s,
                           u"mFileCompareWithSaved=Compare With Sa&ved="_s, u"mFileStopComparing=Stop Co&mparing="_s,
                           u"-"_s, u"mFileQuit=&Quit=Ctrl+Q"_s}));
+    QCOMPARE(Editor.mEdit->title(), u"&Edit"_s);
+    QStringList EditItems;
+    for (QAction *Item : Editor.mEdit->actions()) {
+        QStringList Keys;
+        for (const QKeySequence &Key : Item->shortcuts())
+            Keys << Key.toString();
+        EditItems << (Item->isSeparator() ? u"-"_s
+                                          : Item->objectName() + u'=' + Item->text() + u'=' + Keys.join(u' ') + u'='
+                              + (Item->isCheckable() ? u"check"_s : u""_s));
+    }
+    QCOMPARE(EditItems,
+             (QStringList{u"mEditUndo=&Undo=Ctrl+Z="_s, u"mEditRedo=&Redo=Ctrl+Shift+Z Ctrl+Y="_s, u"-"_s,
+                          u"mEditExternal=Edit in E&xternal Program=Ctrl+E="_s,
+                          u"mEditStopExternal=S&top External Editing=="_s, u"-"_s,
+                          u"mEditFitPictures=&Fit Pictures to 64 × 64==check"_s,
+                          u"mEditDitherPictures=&Dither Pictures==check"_s, u"-"_s,
+                          u"mEditRemapColours=Re&map Colours…=Ctrl+Shift+R="_s}));
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
