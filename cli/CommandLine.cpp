@@ -6,11 +6,16 @@
 #include "FileAccess.h"
 #include "FloorSet.h"
 
+#include "TypedText.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
+#include <QHash>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -22,39 +27,97 @@ namespace {
 
 const QString ProgramName = u"vorrel-floors"_s;
 
+// What a positional argument is, so that numbers are read and checked in
+// one place, before any file is opened.
+enum class TArgumentKind {
+    Text,      // a file, a folder, a map: the command reads it itself
+    Slot,      // 0 to 63
+    SlotOrAll, // 0 to 63, or "all", which leaves TInvocation::Slot empty
+    FlagValue, // 0 to 255
+};
+
 struct TArgumentInfo {
     const char *Name;
     const char *Description;
+    TArgumentKind Kind = TArgumentKind::Text;
 };
 
-// The options a command may take, as bits of TCommandInfo::Options.
-enum TOptionBits : int {
-    TakesPalette = 1,  // --palette FILE.pal
-    TakesOutput = 2,   // --output FILE
-    TakesMips = 4,     // --mips
-    TakesFit = 8,      // --fit
-    TakesDither = 16,  // --dither
-    TakesPicture = 32, // --picture OUT.png
+// Every option of the tool, once. An option with a ValueName takes a value,
+// as the next argument or after "=" (--output=FILE, -oFILE); a value may
+// begin with "-" (--at=-10,5 or --at -10,5). A command lists by name the
+// options it takes.
+struct TOptionInfo {
+    const char *Name; // --Name
+    char Short;       // -Short, or 0
+    const char *ValueName;
+    const char *Description;
+    bool ValueIsFile = false;
 };
 
-// How a command takes a slot number; the slot is always the argument after FLOORS.
-enum class TSlotUse {
-    None,
-    One,      // 0 to 63
-    OneOrAll, // 0 to 63, or "all", which leaves TInvocation::Slot empty
+const TOptionInfo Options[] = {
+    {.Name = "palette",
+     .Short = 'p',
+     .ValueName = "FILE.pal",
+     .Description = "Draw and match colours with the 256-colour palette in FILE.pal (768 bytes of 6-bit red, "
+                    "green, blue) instead of the built-in one.",
+     .ValueIsFile = true},
+    {.Name = "output",
+     .Short = 'o',
+     .ValueName = "FILE",
+     .Description = "Write the changed document to FILE and leave FLOORS as it is. Without it FLOORS is replaced, "
+                    "once the new file is complete.",
+     .ValueIsFile = true},
+    {.Name = "picture",
+     .Short = 0,
+     .ValueName = "OUT.png",
+     .Description = "Also write a review picture: the atlases side by side, the floors that differ framed in red, "
+                    "the others dimmed.",
+     .ValueIsFile = true},
+    {.Name = "mips",
+     .Short = 0,
+     .ValueName = nullptr,
+     .Description = "Also write each slot's four levels as DIR/Mips0.png ... DIR/Mips63.png (64x96, the editor's "
+                    "preview)."},
+    {.Name = "fit",
+     .Short = 0,
+     .ValueName = nullptr,
+     .Description = "Scale the whole picture to 64x64, each pixel the exact area-weighted mean of the part it "
+                    "covers, instead of taking its top-left 64x64 pixels."},
+    {.Name = "dither",
+     .Short = 0,
+     .ValueName = nullptr,
+     .Description = "Dither level 0 by Floyd-Steinberg error diffusion instead of taking the closest colour of "
+                    "each pixel."},
+};
+
+// The options every command and the tool itself take.
+const TOptionInfo HelpOption{
+    .Name = "help", .Short = 'h', .ValueName = nullptr, .Description = "Displays help on commandline options."};
+const TOptionInfo ToolOptions[] = {
+    HelpOption,
+    {.Name = "version", .Short = 'v', .ValueName = nullptr, .Description = "Displays version information."},
+    {.Name = "verbose",
+     .Short = 0,
+     .ValueName = nullptr,
+     .Description = "Let Qt and the picture codecs print their own warnings and errors on standard error as they "
+                    "come. Without it a failure is one line and a success prints only the tool's notices."},
 };
 
 // A command line that has been parsed and checked for form, as a handler gets it.
 struct TInvocation {
     QString Command;
-    QStringList Arguments; // the positional arguments, none of them empty
-    QString PalettePath;   // empty for the built-in palette
-    QString OutputPath;    // empty when --output was not given
-    QString PicturePath;   // empty when --picture was not given
-    std::optional<int> Slot;
+    QStringList Arguments;          // the positional arguments, none of them empty
+    QHash<QString, QString> Values; // each option given, by name; an empty value for one that takes none
+    QString PalettePath;            // empty for the built-in palette
+    QString OutputPath;             // empty when --output was not given
+    QString PicturePath;            // empty when --picture was not given
+    std::optional<int> Slot;        // the SLOT argument; empty for "all" or none
+    std::optional<int> FlagValue;   // the VALUE argument of flag, when given
     bool Mips = false;
     TImportOptions Import; // --fit and --dither
 
+    bool IsSet(const char *Option) const { return Values.contains(QLatin1StringView(Option)); }
+    QString Value(const char *Option) const { return Values.value(QLatin1StringView(Option)); }
     TDocumentArgs Document() const { return {Arguments[0], PalettePath, OutputPath}; }
 };
 
@@ -67,25 +130,15 @@ TToolResult UsageError(const QString &Command, QString Message)
     return {ExitUsage, {}, Prefix + Message + u" (see '"_s + Where + u" --help')"_s};
 }
 
-// A whole decimal number from 0 to Maximum, else nothing.
-std::optional<int> ParseNumber(const QString &Text, int Maximum)
-{
-    static const QRegularExpression Digits(u"^[0-9]{1,9}$"_s);
-    if (!Digits.match(Text).hasMatch())
-        return std::nullopt;
-    const int Value = Text.toInt();
-    if (Value > Maximum)
-        return std::nullopt;
-    return Value;
-}
-
 struct TCommandInfo {
     const char *Name;
     const char *Summary;
     std::vector<TArgumentInfo> Arguments;
-    int Required; // how many of Arguments must be given
-    int Options;  // TOptionBits
-    TSlotUse Slot;
+    int Required;                      // how many of Arguments must be given
+    std::vector<const char *> Options; // names in the table of options
+    // Whether exit status 1 is an answer ("different", "conflicts remain")
+    // rather than a failure; then every failure is 2.
+    bool AnswersWithOne = false;
     // Runs the command once its line has passed every check of form; it may
     // still turn down arguments that only it understands.
     TToolResult (*Run)(const TInvocation &Call);
@@ -114,7 +167,8 @@ QStringList FolderInputs(const QString &Folder)
 }
 
 const TArgumentInfo FloorsArgument{"FLOORS", "The FLOORS file to read."};
-const TArgumentInfo SlotArgument{"SLOT", "A slot number from 0 to 63."};
+const TArgumentInfo SlotArgument{"SLOT", "A slot number from 0 to 63.", TArgumentKind::Slot};
+const TArgumentInfo SlotOrAllArgument{"SLOT|all", "A slot number from 0 to 63, or all.", TArgumentKind::SlotOrAll};
 
 // Every command is one entry: its help, its arguments and options, and the
 // handler that runs it once the command line has been checked. The overall
@@ -125,15 +179,13 @@ const TCommandInfo Commands[] = {
                 "equal a rebuild from its level 0.",
      .Arguments = {FloorsArgument},
      .Required = 1,
-     .Options = TakesPalette,
-     .Slot = TSlotUse::None,
+     .Options = {"palette"},
      .Run = [](const TInvocation &Call) { return RunInfo(Call.Document()); }},
     {.Name = "export-atlas",
      .Summary = "Writes level 0 of all 64 slots as one 512x512 PNG picture, slot i at column i mod 8, row i div 8.",
      .Arguments = {FloorsArgument, {"OUT.png", "The PNG file to write."}},
      .Required = 2,
-     .Options = TakesPalette,
-     .Slot = TSlotUse::None,
+     .Options = {"palette"},
      .Run = [](const TInvocation &Call) { return RunExportAtlas(Call.Document(), Call.Arguments[1]); },
      .Files = [](const TInvocation &Call) -> TFileRoles {
          return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[1]}};
@@ -143,8 +195,7 @@ const TCommandInfo Commands[] = {
                 "missing.",
      .Arguments = {FloorsArgument, {"DIR", "The folder to write into."}},
      .Required = 2,
-     .Options = TakesPalette | TakesMips,
-     .Slot = TSlotUse::None,
+     .Options = {"palette", "mips"},
      .Run = [](const TInvocation &Call) { return RunExport(Call.Document(), Call.Arguments[1], Call.Mips); },
      .Files = [](const TInvocation &Call) -> TFileRoles {
          const QDir Folder(Call.Arguments[1]);
@@ -162,8 +213,7 @@ const TCommandInfo Commands[] = {
                 "rebuilds levels 1-3.",
      .Arguments = {FloorsArgument, SlotArgument, {"PICTURE", "A PNG, JPEG, BMP or GIF picture."}},
      .Required = 3,
-     .Options = TakesPalette | TakesOutput | TakesFit | TakesDither,
-     .Slot = TSlotUse::One,
+     .Options = {"palette", "output", "fit", "dither"},
      .Run =
          [](const TInvocation &Call) { return RunImport(Call.Document(), *Call.Slot, Call.Arguments[2], Call.Import); },
      .Files =
@@ -175,8 +225,7 @@ const TCommandInfo Commands[] = {
                 "levels 1-3 of every slot. With --dither each tile is dithered on its own.",
      .Arguments = {FloorsArgument, {"ATLAS.png", "A 512x512 picture."}},
      .Required = 2,
-     .Options = TakesPalette | TakesOutput | TakesDither,
-     .Slot = TSlotUse::None,
+     .Options = {"palette", "output", "dither"},
      .Run = [](const TInvocation &Call) { return RunImportAtlas(Call.Document(), Call.Arguments[1], Call.Import); },
      .Files =
          [](const TInvocation &Call) {
@@ -186,16 +235,14 @@ const TCommandInfo Commands[] = {
      .Summary = "Flips level 0 of SLOT from left to right and rebuilds levels 1-3.",
      .Arguments = {FloorsArgument, SlotArgument},
      .Required = 2,
-     .Options = TakesPalette | TakesOutput,
-     .Slot = TSlotUse::One,
+     .Options = {"palette", "output"},
      .Run = [](const TInvocation &Call) { return RunMirror(Call.Document(), *Call.Slot); },
      .Files = [](const TInvocation &Call) { return EditRoles(Call, {Call.PalettePath}); }},
     {.Name = "remip",
      .Summary = "Rebuilds levels 1-3 of SLOT, or of every slot, from level 0.",
-     .Arguments = {FloorsArgument, {"SLOT|all", "A slot number from 0 to 63, or all."}},
+     .Arguments = {FloorsArgument, SlotOrAllArgument},
      .Required = 2,
-     .Options = TakesPalette | TakesOutput,
-     .Slot = TSlotUse::OneOrAll,
+     .Options = {"palette", "output"},
      .Run = [](const TInvocation &Call) { return RunRemip(Call.Document(), Call.Slot); },
      .Files = [](const TInvocation &Call) { return EditRoles(Call, {Call.PalettePath}); }},
     {.Name = "remap",
@@ -203,44 +250,28 @@ const TCommandInfo Commands[] = {
                 "rebuilt and flags stay. MAP is pairs separated by commas: 112:127=176:191 maps a range onto a "
                 "range, 5=9 one entry onto another; ranges may run either way (176:191=127:112 reverses), "
                 "ranges of different lengths stretch evenly, ends onto ends, and a later pair wins.",
-     .Arguments = {FloorsArgument,
-                   {"MAP", "The remap, such as 112:127=176:191,5=9."},
-                   {"SLOT|all", "A slot number from 0 to 63, or all."}},
+     .Arguments = {FloorsArgument, {"MAP", "The remap, such as 112:127=176:191,5=9."}, SlotOrAllArgument},
      .Required = 3,
-     .Options = TakesOutput,
-     .Slot = TSlotUse::None,
+     .Options = {"output"},
      .Run = [](const TInvocation &Call) -> TToolResult {
          QString Error;
          TRemapTable Table{};
          if (!ParseRemap(Call.Arguments[1], Table, &Error))
              return UsageError(Call.Command, u"MAP: "_s + Error);
-         std::optional<int> Slot;
-         if (Call.Arguments[2] != u"all"_s) {
-             Slot = ParseNumber(Call.Arguments[2], SlotCount - 1);
-             if (!Slot)
-                 return UsageError(Call.Command,
-                                   u"slot '"_s + Call.Arguments[2] + u"' is not a number from 0 to 63, nor all"_s);
-         }
-         return RunRemap(Call.Document(), Table, Slot);
+         return RunRemap(Call.Document(), Table, Call.Slot);
      },
      .Files = [](const TInvocation &Call) { return EditRoles(Call, {}); }},
     {.Name = "flag",
      .Summary = "Prints the flag of SLOT, or sets it to VALUE.",
-     .Arguments = {FloorsArgument, SlotArgument, {"VALUE", "The new flag, a number from 0 to 255."}},
+     .Arguments = {FloorsArgument,
+                   SlotArgument,
+                   {"VALUE", "The new flag, a number from 0 to 255.", TArgumentKind::FlagValue}},
      .Required = 2,
-     .Options = TakesOutput,
-     .Slot = TSlotUse::One,
+     .Options = {"output"},
      .Run = [](const TInvocation &Call) -> TToolResult {
-         std::optional<int> Value;
-         if (Call.Arguments.size() > 2) {
-             Value = ParseNumber(Call.Arguments[2], 255);
-             if (!Value)
-                 return UsageError(Call.Command,
-                                   u"flag value '"_s + Call.Arguments[2] + u"' is not a number from 0 to 255"_s);
-         } else if (!Call.OutputPath.isEmpty()) {
+         if (!Call.FlagValue && !Call.OutputPath.isEmpty())
              return UsageError(Call.Command, u"--output only goes with a VALUE to set"_s);
-         }
-         return RunFlag(Call.Document(), *Call.Slot, Value);
+         return RunFlag(Call.Document(), *Call.Slot, Call.FlagValue);
      },
      .Files =
          [](const TInvocation &Call) {
@@ -255,8 +286,7 @@ const TCommandInfo Commands[] = {
                 "of its pictures' indices. The folder appears whole or not at all.",
      .Arguments = {FloorsArgument, {"DIR", "The folder to make. It must not exist, or be empty."}},
      .Required = 2,
-     .Options = TakesPalette,
-     .Slot = TSlotUse::None,
+     .Options = {"palette"},
      .Run =
          [](const TInvocation &Call) {
              TToolResult Result = RunUnpack(Call.Arguments[0], Call.PalettePath, Call.Arguments[1]);
@@ -274,8 +304,7 @@ const TCommandInfo Commands[] = {
      .Arguments = {{"DIR", "A folder written by unpack."},
                    {"FLOORS", "The FLOORS file to write; it is replaced only once the new one is complete."}},
      .Required = 2,
-     .Options = TakesPalette | TakesFit | TakesDither,
-     .Slot = TSlotUse::None,
+     .Options = {"palette", "fit", "dither"},
      .Run =
          [](const TInvocation &Call) {
              return RunPack(Call.Arguments[0], Call.Arguments[1], Call.PalettePath, Call.Import);
@@ -288,8 +317,8 @@ const TCommandInfo Commands[] = {
                 "differs. Exit status as cmp: 0 the same, 1 different, 2 trouble.",
      .Arguments = {{"A", "The first FLOORS file."}, {"B", "The second FLOORS file."}},
      .Required = 2,
-     .Options = TakesPalette | TakesPicture,
-     .Slot = TSlotUse::None,
+     .Options = {"palette", "picture"},
+     .AnswersWithOne = true,
      .Run =
          [](const TInvocation &Call) {
              return RunDiff(Call.Arguments[0], Call.Arguments[1], Call.PicturePath, Call.PalettePath);
@@ -302,8 +331,7 @@ const TCommandInfo Commands[] = {
                 "levels 1-3 are a rebuild of level 0), a stable text form for git's diff.<driver>.textconv.",
      .Arguments = {FloorsArgument},
      .Required = 1,
-     .Options = TakesPalette,
-     .Slot = TSlotUse::None,
+     .Options = {"palette"},
      .Run = [](const TInvocation &Call) { return RunTextconv(Call.Arguments[0], Call.PalettePath); }},
     {.Name = "merge",
      .Summary = "Merges the changes of OURS and THEIRS against BASE slot by slot, byte by byte and pixel by pixel, "
@@ -314,8 +342,8 @@ const TCommandInfo Commands[] = {
                    {"OURS", "Our side; replaced by the result unless --output is given."},
                    {"THEIRS", "Their side."}},
      .Required = 3,
-     .Options = TakesPalette | TakesOutput | TakesPicture,
-     .Slot = TSlotUse::None,
+     .Options = {"palette", "output", "picture"},
+     .AnswersWithOne = true,
      .Run =
          [](const TInvocation &Call) {
              return RunMerge(Call.Arguments[0], Call.Arguments[1], Call.Arguments[2], Call.OutputPath, Call.PalettePath,
@@ -343,18 +371,139 @@ QString Synopsis(const TCommandInfo &Command)
     return Text;
 }
 
-// QCommandLineParser names the program by the path it was started with; the
-// usage line is replaced so that it names the command as it is typed.
-QString HelpText(const QCommandLineParser &Parser, const QString &UsageLine)
+const TOptionInfo &OptionNamed(const char *Name)
 {
+    for (const TOptionInfo &Option : Options)
+        if (std::string_view(Option.Name) == Name)
+            return Option;
+    // The tables are written together; a command naming an option that is
+    // not in the table is a slip caught by the first run of any test.
+    std::abort();
+}
+
+// The options a command takes, help first.
+std::vector<const TOptionInfo *> OptionsOf(const TCommandInfo &Command)
+{
+    std::vector<const TOptionInfo *> Known{&HelpOption};
+    for (const char *Name : Command.Options)
+        Known.push_back(&OptionNamed(Name));
+    return Known;
+}
+
+// An argument the parser takes for an option: "-" and a letter, or "--" and
+// a name. A minus sign before a digit ("-1", "-1=5") makes an argument, so
+// that a negative slot is told as such: no option's name begins with a digit.
+bool IsOption(const QString &Argument)
+{
+    return Argument.size() > 1 && Argument[0] == u'-' && !Argument[1].isDigit();
+}
+
+bool IsNegativeNumber(const QString &Argument)
+{
+    return Argument.size() > 1 && Argument[0] == u'-' && ReadWholeNumber(QStringView(Argument).mid(1), INT_MAX);
+}
+
+struct TParsedLine {
+    QStringList Positional;
+    QHash<QString, QString> Values; // by the option's long name
+};
+
+// Walks a command line once, in order: "--" ends the options, an option
+// takes its value from after "=" or from the next argument, whatever that
+// holds; every other argument is positional. With StopAtPositional the walk
+// ends at the first positional argument, which is kept with all after it.
+bool ParseLine(const QStringList &Arguments, const std::vector<const TOptionInfo *> &Known, bool StopAtPositional,
+               TParsedLine &Line, QString *ErrorString)
+{
+    bool OptionsEnded = false;
+    for (qsizetype i = 0; i < Arguments.size(); ++i) {
+        const QString &Argument = Arguments[i];
+        if (!OptionsEnded && Argument == u"--"_s) {
+            OptionsEnded = true;
+            continue;
+        }
+        if (OptionsEnded || !IsOption(Argument)) {
+            if (StopAtPositional) {
+                Line.Positional = Arguments.mid(i);
+                return true;
+            }
+            Line.Positional.append(Argument);
+            continue;
+        }
+        const bool Long = Argument.startsWith(u"--"_s);
+        const qsizetype Equals = Long ? Argument.indexOf(u'=') : -1;
+        const QString Name = Long ? Argument.mid(2, Equals < 0 ? -1 : Equals - 2) : Argument.mid(1, 1);
+        std::optional<QString> Inline;
+        if (Equals >= 0)
+            Inline = Argument.mid(Equals + 1);
+        else if (!Long && Argument.size() > 2)
+            Inline = Argument.mid(2);
+        // -?, --help-all and -h are help too, as Qt's own parser has them.
+        const bool Help = Name == u"?"_s || Name == u"help-all"_s;
+        const auto Found = std::ranges::find_if(Known, [&](const TOptionInfo *Option) {
+            return Help
+                ? Option == &HelpOption
+                : (Long ? Name == Latin(Option->Name) : Option->Short != 0 && Name == QLatin1Char(Option->Short));
+        });
+        if (Found == Known.end() || (!(*Found)->ValueName && Inline && !Long))
+            return FailWith(ErrorString, u"unknown option '"_s + Echoed(Argument) + u'\'');
+        const TOptionInfo &Option = **Found;
+        const QString LongName = Latin(Option.Name);
+        QString Value;
+        if (Option.ValueName) {
+            const QString Needs = u"--"_s + LongName + u" needs "_s
+                + (Option.ValueIsFile ? u"a file name"_s : Latin(Option.ValueName));
+            if (Inline)
+                Value = *Inline;
+            else if (i + 1 < Arguments.size())
+                Value = Arguments[++i];
+            else
+                return FailWith(ErrorString, Needs);
+            if (Value.isEmpty())
+                return FailWith(ErrorString, Needs);
+            if (Line.Values.contains(LongName))
+                return FailWith(ErrorString, u"--"_s + LongName + u" given more than once"_s);
+        } else if (Inline) {
+            return FailWith(ErrorString, u"--"_s + LongName + u" takes no value"_s);
+        }
+        Line.Values.insert(LongName, Value);
+    }
+    return true;
+}
+
+// Qt's parser lays out the help; it parses nothing.
+QString HelpText(const QString &Description, const std::vector<const TOptionInfo *> &Known,
+                 const std::vector<TArgumentInfo> &Arguments, const QString &UsageLine)
+{
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription(Description);
+    for (const TOptionInfo *Option : Known) {
+        if (Option == &HelpOption) {
+            Parser.addHelpOption();
+            continue;
+        }
+        QStringList Names{Latin(Option->Name)};
+        if (Option->Short != 0)
+            Names.prepend(QString(QLatin1Char(Option->Short)));
+        Parser.addOption(Option->ValueName
+                             ? QCommandLineOption(Names, Latin(Option->Description), Latin(Option->ValueName))
+                             : QCommandLineOption(Names, Latin(Option->Description)));
+    }
+    for (const TArgumentInfo &Argument : Arguments)
+        Parser.addPositionalArgument(Latin(Argument.Name), Latin(Argument.Description));
+    // The usage line Qt writes names the program by the path it was started
+    // with; it is replaced so that it names the command as it is typed.
     QString Text = Parser.helpText();
     const qsizetype EndOfFirstLine = Text.indexOf(u'\n');
     return u"Usage: "_s + UsageLine + (EndOfFirstLine < 0 ? u"\n"_s : Text.mid(EndOfFirstLine));
 }
 
-QString OverallHelp(const QCommandLineParser &Parser)
+QString OverallHelp(const std::vector<const TOptionInfo *> &Known)
 {
-    QString Text = HelpText(Parser, ProgramName + u" COMMAND [options] ARGUMENTS"_s);
+    QString Text = HelpText(u"Batch companion of the Vorrel Floor Editor: reads, checks, exports and edits FLOORS "
+                            u"files with the editor's own routines."_s,
+                            Known, {{"COMMAND", "One of the commands below."}},
+                            ProgramName + u" COMMAND [options] ARGUMENTS"_s);
     Text += u"\nCommands:\n"_s;
     for (const TCommandInfo &Command : Commands)
         Text += u"  "_s + Synopsis(Command) + u'\n';
@@ -363,103 +512,55 @@ QString OverallHelp(const QCommandLineParser &Parser)
     return Text;
 }
 
-// "-1" where a slot or a flag value goes would reach the option parser as
-// the unknown option "1", which says nothing of the mistake. The arguments are
-// walked as the parser walks them: an option that takes a value takes the
-// next argument (unless it carries one after "="), "--" ends the options.
-// False, saying what the number is not, when one stands where a slot or a
-// flag value goes.
-bool CheckNoNegativeNumber(const TCommandInfo &Command, const QStringList &Arguments, QString *ErrorString)
+// Reads a positional argument that is a number into the invocation, or says
+// what it is not.
+bool ReadNumberArgument(const TArgumentInfo &Argument, const QString &Text, TInvocation &Call, QString *ErrorString)
 {
-    static const QRegularExpression Negative(u"^-[0-9]+$"_s);
-    static const QStringList TakingValue{u"-p"_s, u"--palette"_s, u"-o"_s, u"--output"_s};
-    int Position = 0;
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
-        const QString &Argument = Arguments[i];
-        if (Argument == u"--"_s)
+    switch (Argument.Kind) {
+    case TArgumentKind::Text:
+        return true;
+    case TArgumentKind::Slot:
+    case TArgumentKind::SlotOrAll:
+        if (Argument.Kind == TArgumentKind::SlotOrAll && Text == u"all"_s)
             return true;
-        if (Negative.match(Argument).hasMatch()) {
-            if (Command.Slot != TSlotUse::None && Position == 1)
-                return FailWith(ErrorString, Argument + u" is not a slot number; slots are numbered 0 to 63"_s);
-            if (Command.Name == std::string_view("flag") && Position == 2)
-                return FailWith(ErrorString, u"flag value '"_s + Argument + u"' is not a number from 0 to 255"_s);
+        Call.Slot = ReadWholeNumber(Text, SlotCount - 1);
+        if (Call.Slot)
             return true;
-        }
-        if (TakingValue.contains(Argument))
-            ++i;
-        else if (!Argument.startsWith(u'-') || Argument == u"-"_s)
-            ++Position;
+        if (IsNegativeNumber(Text))
+            return FailWith(ErrorString, Text + u" is not a slot number; slots are numbered 0 to 63"_s);
+        return FailWith(ErrorString,
+                        u"slot '"_s + Echoed(Text) + u"' is not a number from 0 to 63"_s
+                            + (Argument.Kind == TArgumentKind::SlotOrAll ? u", nor all"_s : QString()));
+    case TArgumentKind::FlagValue:
+        Call.FlagValue = ReadWholeNumber(Text, 255);
+        if (Call.FlagValue)
+            return true;
+        return FailWith(ErrorString, u"flag value '"_s + Echoed(Text) + u"' is not a number from 0 to 255"_s);
     }
     return true;
 }
 
+// Parses a command's line against its entry, checks every argument's form
+// and the files' roles, and runs it. The status is the command's own; the
+// tool turns it into the exit status.
 TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments)
 {
     const QString Name = Latin(Command.Name);
-    QCommandLineParser Parser;
-    Parser.setApplicationDescription(Latin(Command.Summary));
-    const QCommandLineOption Help = Parser.addHelpOption();
-    const QCommandLineOption PaletteOption(
-        {u"p"_s, u"palette"_s},
-        u"Draw and match colours with the 256-colour palette in FILE.pal (768 bytes of 6-bit red, green, blue) "
-        u"instead of the built-in one."_s,
-        u"FILE.pal"_s);
-    const QCommandLineOption OutputOption(
-        {u"o"_s, u"output"_s},
-        u"Write the changed document to FILE and leave FLOORS as it is. Without it FLOORS is replaced, once the "
-        u"new file is complete."_s,
-        u"FILE"_s);
-    const QCommandLineOption MipsOption(u"mips"_s,
-                                        u"Also write each slot's four levels as DIR/Mips0.png ... DIR/Mips63.png "
-                                        u"(64x96, the editor's preview)."_s);
-    const QCommandLineOption FitOption(u"fit"_s,
-                                       u"Scale the whole picture to 64x64, each pixel the exact area-weighted "
-                                       u"mean of the part it covers, instead of taking its top-left 64x64 "
-                                       u"pixels."_s);
-    const QCommandLineOption DitherOption(u"dither"_s,
-                                          u"Dither level 0 by Floyd-Steinberg error diffusion instead of taking "
-                                          u"the closest colour of each pixel."_s);
-    const QCommandLineOption PictureOption(u"picture"_s,
-                                           u"Also write a review picture: the atlases side by side, the floors "
-                                           u"that differ framed in red, the others dimmed."_s,
-                                           u"OUT.png"_s);
-    QList<QCommandLineOption> FileOptions;
-    if (Command.Options & TakesPalette)
-        FileOptions.append(PaletteOption);
-    if (Command.Options & TakesOutput)
-        FileOptions.append(OutputOption);
-    if (Command.Options & TakesPicture)
-        FileOptions.append(PictureOption);
-    Parser.addOptions(FileOptions);
-    if (Command.Options & TakesMips)
-        Parser.addOption(MipsOption);
-    if (Command.Options & TakesFit)
-        Parser.addOption(FitOption);
-    if (Command.Options & TakesDither)
-        Parser.addOption(DitherOption);
-    for (int i = 0; i < ArgumentCount(Command); ++i)
-        Parser.addPositionalArgument(Latin(Command.Arguments[i].Name), Latin(Command.Arguments[i].Description));
+    const std::vector<const TOptionInfo *> Known = OptionsOf(Command);
+    TParsedLine Line;
+    QString Error;
+    if (!ParseLine(Arguments, Known, false, Line, &Error))
+        return UsageError(Name, Error);
+    if (Line.Values.contains(u"help"_s))
+        return {ExitSuccess,
+                HelpText(Latin(Command.Summary), Known, Command.Arguments, ProgramName + u' ' + Synopsis(Command)),
+                {}};
 
-    if (QString Negative; !CheckNoNegativeNumber(Command, Arguments, &Negative))
-        return UsageError(Name, Negative);
-    if (!Parser.parse(QStringList{ProgramName} + Arguments))
-        return UsageError(Name, Parser.errorText());
-    if (Parser.isSet(Help) || Parser.isSet(u"help-all"_s))
-        return {ExitSuccess, HelpText(Parser, ProgramName + u' ' + Synopsis(Command)), {}};
-
-    const QStringList Positional = Parser.positionalArguments();
+    const QStringList &Positional = Line.Positional;
     if (Positional.size() < Command.Required)
         return UsageError(Name, u"missing "_s + Latin(Command.Arguments[Positional.size()].Name));
     if (Positional.size() > ArgumentCount(Command))
-        return UsageError(Name, u"unexpected argument '"_s + Positional[ArgumentCount(Command)] + u'\'');
-    for (const QCommandLineOption &Option : FileOptions) {
-        const QString OptionName = Option.names().constLast();
-        if (Parser.values(OptionName).size() > 1)
-            return UsageError(Name, u"--"_s + OptionName + u" given more than once"_s);
-        if (Parser.isSet(OptionName) && Parser.value(OptionName).isEmpty())
-            return UsageError(Name, u"--"_s + OptionName + u" needs a file name"_s);
-    }
-
+        return UsageError(Name, u"unexpected argument '"_s + Echoed(Positional[ArgumentCount(Command)]) + u'\'');
     for (int i = 0; i < Positional.size(); ++i)
         if (Positional[i].isEmpty())
             return UsageError(Name, Latin(Command.Arguments[i].Name) + u" is empty"_s);
@@ -467,24 +568,17 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     TInvocation Call;
     Call.Command = Name;
     Call.Arguments = Positional;
-    if (Command.Options & TakesPalette)
-        Call.PalettePath = Parser.value(PaletteOption);
-    if (Command.Options & TakesOutput)
-        Call.OutputPath = Parser.value(OutputOption);
-    if (Command.Options & TakesPicture)
-        Call.PicturePath = Parser.value(PictureOption);
-    Call.Mips = (Command.Options & TakesMips) && Parser.isSet(MipsOption);
-    Call.Import.Fit = (Command.Options & TakesFit) && Parser.isSet(FitOption);
-    Call.Import.Dither = (Command.Options & TakesDither) && Parser.isSet(DitherOption);
-
-    // Slot numbers are checked before any file is opened.
-    if (Command.Slot != TSlotUse::None && !(Command.Slot == TSlotUse::OneOrAll && Positional[1] == u"all"_s)) {
-        Call.Slot = ParseNumber(Positional[1], SlotCount - 1);
-        if (!Call.Slot)
-            return UsageError(Name,
-                              u"slot '"_s + Positional[1] + u"' is not a number from 0 to 63"_s
-                                  + (Command.Slot == TSlotUse::OneOrAll ? u", nor all"_s : QString()));
-    }
+    Call.Values = Line.Values;
+    Call.PalettePath = Call.Value("palette");
+    Call.OutputPath = Call.Value("output");
+    Call.PicturePath = Call.Value("picture");
+    Call.Mips = Call.IsSet("mips");
+    Call.Import.Fit = Call.IsSet("fit");
+    Call.Import.Dither = Call.IsSet("dither");
+    // Numbers are checked before any file is opened.
+    for (int i = 0; i < Positional.size(); ++i)
+        if (!ReadNumberArgument(Command.Arguments[i], Positional[i], Call, &Error))
+            return UsageError(Name, Error);
     if (Command.Files) {
         if (const TOutcome Roles = CheckFileRoles(Command.Files(Call)); !Roles) {
             const TToolResult Refused = FromOutcome(Roles);
@@ -494,46 +588,70 @@ TToolResult RunCommand(const TCommandInfo &Command, const QStringList &Arguments
     return Command.Run(Call);
 }
 
-} // namespace
+// The one place where what a command did becomes the exit status: 0 done,
+// 1 failed, 2 refused; for a command whose 1 is an answer (diff's
+// "different", merge's "conflicts remain") every failure is 2. The line of a
+// failure is one line whatever the names it quotes hold.
+TToolResult Conclude(const TCommandInfo *Command, TToolResult Result)
+{
+    const bool AnswersWithOne = Command && Command->AnswersWithOne;
+    if (Result.Status == ExitSuccess) {
+        Result.Status = Result.Differs ? ExitFailure : ExitSuccess;
+        return Result;
+    }
+    Result.Trouble = true;
+    Result.Message = OnOneLine(Result.Message);
+    if (Result.Status == ExitFailure && AnswersWithOne)
+        Result.Status = ExitUsage;
+    return Result;
+}
 
-TToolResult RunFloorsTool(const QStringList &Arguments)
+// The tool's own options, or the command's line run by its entry.
+TToolResult RunToolLine(const QStringList &Arguments, const TCommandInfo *&Command)
 {
     // Options before the command belong to the tool; everything from the
-    // command on is parsed by the command's own parser.
-    QCommandLineParser Parser;
-    Parser.setApplicationDescription(
-        u"Batch companion of the Vorrel Floor Editor: reads, checks, exports and edits FLOORS files with the "
-        u"editor's own routines."_s);
-    Parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption Help = Parser.addHelpOption();
-    const QCommandLineOption Version = Parser.addVersionOption();
-    Parser.addOption(QCommandLineOption(
-        u"verbose"_s,
-        u"Let Qt and the picture codecs print their own warnings and errors on standard error as "
-        u"they come. Without it a failure is one line and a success prints only the tool's notices."_s));
-    Parser.addPositionalArgument(u"COMMAND"_s, u"One of the commands below."_s);
-
-    if (!Parser.parse(Arguments.isEmpty() ? QStringList{ProgramName} : Arguments))
-        return UsageError({}, Parser.errorText());
-    if (Parser.isSet(Help) || Parser.isSet(u"help-all"_s))
-        return {ExitSuccess, OverallHelp(Parser), {}};
-    if (Parser.isSet(Version))
+    // command on is the command's.
+    std::vector<const TOptionInfo *> Known;
+    for (const TOptionInfo &Option : ToolOptions)
+        Known.push_back(&Option);
+    TParsedLine Line;
+    QString Error;
+    if (!ParseLine(Arguments.mid(1), Known, true, Line, &Error))
+        return UsageError({}, Error);
+    if (Line.Values.contains(u"help"_s))
+        return {ExitSuccess, OverallHelp(Known), {}};
+    if (Line.Values.contains(u"version"_s))
         return {ExitSuccess, ProgramName + u' ' + QCoreApplication::applicationVersion() + u'\n', {}};
-
-    const QStringList Positional = Parser.positionalArguments();
-    if (Positional.isEmpty())
+    if (Line.Positional.isEmpty())
         return UsageError({}, u"no command given"_s);
-    for (const TCommandInfo &Command : Commands) {
-        if (Positional[0] != Latin(Command.Name))
-            continue;
-        try {
-            return RunCommand(Command, Positional.mid(1));
-        } catch (const std::bad_alloc &) {
-            // A set, a picture or a list that could not be allocated stops
-            // the command here, told in one line like any other failure;
-            // what it held is let go on the way.
-            return {ExitFailure, {}, u"out of memory"_s};
-        }
+    const auto Found = std::ranges::find_if(
+        Commands, [&](const TCommandInfo &Entry) { return Line.Positional[0] == Latin(Entry.Name); });
+    if (Found == std::end(Commands))
+        return UsageError({}, u"unknown command '"_s + Echoed(Line.Positional[0]) + u'\'');
+    Command = &*Found;
+    return RunCommand(*Command, Line.Positional.mid(1));
+}
+
+} // namespace
+
+TToolResult RunFloorsTool(const QStringList &Arguments, const TOutputWriter &WriteOutput)
+{
+    const TCommandInfo *Command = nullptr;
+    TToolResult Result;
+    try {
+        Result = RunToolLine(Arguments, Command);
+    } catch (const std::bad_alloc &) {
+        // A set, a picture or a list that could not be allocated stops the
+        // command here, told in one line like any other failure; what it
+        // held is let go on the way.
+        Result = {ExitFailure, {}, u"out of memory"_s};
     }
-    return UsageError({}, u"unknown command '"_s + Positional[0] + u'\'');
+    // Output that could not be delivered (a closed pipe, a full disk) is a
+    // failure too, told with the system's reason like any other.
+    if (WriteOutput && !Result.Output.isEmpty()) {
+        if (QString Reason; !WriteOutput(Result.Output, &Reason) && Result.Status == ExitSuccess)
+            Result = {ExitFailure, {}, u"standard output: "_s + Reason};
+        Result.Output.clear();
+    }
+    return Conclude(Command, Result);
 }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <new>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -122,11 +123,11 @@ std::vector<TPicture> RenderExport(const TFloorSet &Set, const TPalette &Palette
     std::vector<TPicture> Pictures;
     for (int i = 0; i < SlotCount; ++i) {
         // The editor's Save texture for slot i.
-        Pictures.push_back({TextureFileName(i), RenderTexture(Set.Textures[i].Pixels, Palette)});
+        Pictures.push_back({TextureFileName(i), Drawn(RenderTexture(Set.Textures[i].Pixels, Palette))});
         if (WithMips) {
             QImage Preview;
             DrawPreview(Preview, Set.Textures[i].Pixels, Palette);
-            Pictures.push_back({MipsFileName(i), Preview});
+            Pictures.push_back({MipsFileName(i), Drawn(Preview)});
         }
     }
     return Pictures;
@@ -174,6 +175,13 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
 
 } // namespace
 
+QImage Drawn(QImage Picture)
+{
+    if (Picture.isNull())
+        throw std::bad_alloc();
+    return Picture;
+}
+
 TToolResult FromOutcome(const TOutcome &Outcome)
 {
     if (!Outcome)
@@ -219,7 +227,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
         return Failure(Error);
 
     // The editor's Export PNG: the atlas drawn from every level 0, then written.
-    QImage Atlas = MakeBlankAtlas();
+    QImage Atlas = Drawn(MakeBlankAtlas());
     DrawAtlas(Atlas, Document.Set, Palette);
     QString Reason;
     if (!WritePngFile(Atlas, PngPath, &Reason))
@@ -282,7 +290,8 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, 
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
         for (int i = 0; i < SlotCount; ++i)
-            ImportIntoSlot(Set, i, Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide))), Palette, Options);
+            ImportIntoSlot(Set, i, Drawn(Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide)))), Palette,
+                           Options);
         return true;
     });
 }

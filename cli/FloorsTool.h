@@ -4,9 +4,11 @@
 #include "Remap.h"
 #include "ScaleAndDither.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The commands of the batch tool vorrel-floors. Each takes arguments that have
@@ -25,12 +27,22 @@ struct TToolResult {
     int Status = ExitSuccess;
     QString Output;  // for standard output
     QString Message; // one line for standard error: the failure, or a warning on success
+    // A success whose answer is "no": diff's "different", merge's "conflicts
+    // remain"; the tool exits 1 with it.
+    bool Differs = false;
+    // Set by the tool on a failure or a refusal, whatever its exit status.
+    bool Trouble = false;
 };
 
 // The one place where an outcome of the core becomes an exit status: a
 // refused request is a usage error, a failed one a failure; notices go to
 // standard error on success.
 TToolResult FromOutcome(const TOutcome &Outcome);
+
+// A picture the core drew, or std::bad_alloc when it could not be allocated
+// (the core then returns a null picture), so that no command writes or draws
+// into a picture that is not there; the tool tells it as "out of memory".
+QImage Drawn(QImage Picture);
 
 // Where a command takes its document and palette from and where an edited
 // document goes. An empty PalettePath means the built-in palette; an empty
@@ -63,8 +75,15 @@ TToolResult RunUnpack(const QString &FloorsPath, const QString &PalettePath, con
 TToolResult RunPack(const QString &Folder, const QString &FloorsPath, const QString &PalettePath,
                     TImportOptions Options);
 
-// Parses a whole command line (Arguments[0] is the program) and runs the
-// command it names. Usage errors come back with ExitUsage, a command that
-// runs out of memory as ExitFailure with "out of memory". --verbose before
-// the command is accepted here and acted on by main().
-TToolResult RunFloorsTool(const QStringList &Arguments);
+// Delivers what a command prints on standard output; false with the reason
+// when it could not.
+using TOutputWriter = std::function<bool(const QString &Text, QString *ErrorString)>;
+
+// Parses a whole command line (Arguments[0] is the program), runs the command
+// it names and chooses the exit status: 0 done, 1 failed (a command that runs
+// out of memory says "out of memory"), 2 a usage error; for diff and merge 1
+// is their answer and every failure 2. With WriteOutput the command's output
+// is delivered through it, and a failure to deliver it is the command's
+// failure; without, it is left in Output. --verbose before the command is
+// accepted here and acted on by main().
+TToolResult RunFloorsTool(const QStringList &Arguments, const TOutputWriter &WriteOutput = {});

@@ -19,11 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int ExitTrouble = 2;
-
+// A failure, which the tool tells as trouble (exit 2) for these commands.
 TToolResult Trouble(const QString &Message)
 {
-    return {ExitTrouble, {}, Message};
+    return {ExitFailure, {}, Message};
 }
 
 bool ReadSet(const QString &Path, TFloorSet &Set, QString *ErrorString)
@@ -84,10 +83,11 @@ TToolResult RunDiff(const QString &A, const QString &B, const QString &PicturePa
     const std::vector<TSlotDifference> Differences = CompareFloorSets(*SetA, *SetB);
     if (!PicturePath.isEmpty()) {
         QString Reason;
-        if (!WritePngFile(DiffReviewPicture(*SetA, *SetB, Palette), PicturePath, &Reason))
+        if (!WritePngFile(Drawn(DiffReviewPicture(*SetA, *SetB, Palette)), PicturePath, &Reason))
             return Trouble(PicturePath + u": "_s + Reason);
     }
-    return {Differences.empty() ? ExitSuccess : ExitFailure, DifferenceReport(Differences), {}};
+    return {
+        .Status = ExitSuccess, .Output = DifferenceReport(Differences), .Message = {}, .Differs = !Differences.empty()};
 }
 
 TToolResult RunTextconv(const QString &FloorsPath, const QString &PalettePath)
@@ -139,7 +139,7 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
                 return Trouble(PicturePath + u": "_s + Reason);
             OldPicture = Old.readAll();
         }
-        const QImage Picture = MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette);
+        const QImage Picture = Drawn(MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette));
         if (!WritePngFile(Picture, PicturePath, &Reason))
             return Trouble(PicturePath + u": "_s + Reason);
     }
@@ -162,5 +162,5 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
     QStringList Lines;
     for (const TMergeConflict &Conflict : Report.Conflicts)
         Lines.append(DescribeConflict(Conflict));
-    return {ExitFailure, {}, Lines.join(u'\n')};
+    return {.Status = ExitSuccess, .Output = {}, .Message = Lines.join(u'\n'), .Differs = true};
 }

@@ -62,26 +62,19 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("vorrel-floors"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORREL_VERSION));
 
-    const TToolResult Result = RunFloorsTool(QCoreApplication::arguments());
+    const TToolResult Result = RunFloorsTool(QCoreApplication::arguments(), [](const QString &Text, QString *Reason) {
+        errno = 0;
+        if (std::fputs(Text.toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0)
+            return true;
+        return FailWith(Reason, qt_error_string(errno));
+    });
     QStringList Messages = QtMessages();
     if (Stray) {
         const QString Taken = QString::fromLocal8Bit(Stray->Release());
         for (const QString &Line : Taken.split(u'\n', Qt::SkipEmptyParts))
             Messages.append(Line.simplified());
     }
-    // Output that could not be delivered (a closed pipe, a full disk) is a
-    // failure too, told with the system's reason like any other.
-    QString OutputError;
-    if (!Result.Output.isEmpty()) {
-        errno = 0;
-        if (std::fputs(Result.Output.toLocal8Bit().constData(), stdout) < 0 || std::fflush(stdout) != 0)
-            OutputError = u"standard output: "_s + qt_error_string(errno);
-    }
-    if (!OutputError.isEmpty() && Result.Status == ExitSuccess) {
-        PrintLine(OutputError);
-        return ExitFailure;
-    }
-    if (Result.Status == ExitFailure && !Messages.isEmpty())
+    if (Result.Trouble && Result.Status != ExitUsage && !Messages.isEmpty())
         // The codec's first word on a failure often says what the tool's line
         // cannot, such as which check a damaged picture failed.
         PrintLine(Result.Message + u" ("_s + Messages.first() + u')');

@@ -39,8 +39,11 @@ QImage SideBySide(const std::vector<const TFloorSet *> &Sets, const std::array<b
 {
     const int Count = int(Sets.size());
     QImage Picture(Count * AtlasSide + (Count - 1) * ReviewGap, AtlasSide, QImage::Format_BGR888);
-    Picture.fill(Qt::black);
     QImage Atlas = MakeBlankAtlas();
+    // A picture that could not be allocated is null, and is drawn into by nobody.
+    if (Picture.isNull() || Atlas.isNull())
+        return {};
+    Picture.fill(Qt::black);
     for (int k = 0; k < Count; ++k) {
         DrawAtlas(Atlas, *Sets[k], Palette);
         const QPoint Left(k * (AtlasSide + ReviewGap), 0);
@@ -76,6 +79,8 @@ QImage MergeReviewPicture(const TFloorSet &Base, const TFloorSet &Ours, const TF
     for (int i = 0; i < SlotCount; ++i)
         Changed[i] = SlotDiffers(Base, Ours, i) || SlotDiffers(Base, Theirs, i) || SlotDiffers(Base, Result, i);
     QImage Picture = SideBySide({&Base, &Ours, &Theirs, &Result}, Changed, Palette);
+    if (Picture.isNull())
+        return Picture;
     const QPoint ResultLeft(3 * (AtlasSide + ReviewGap), 0);
     {
         QPainter Painter(&Picture);

@@ -9,7 +9,7 @@
 // Review pictures of a diff and a merge: atlases side by side, 8 pixels
 // apart, in one palette. Floors that are the same everywhere are dimmed to
 // half brightness so that the eye goes to those that differ, which are framed
-// in red on every atlas.
+// in red on every atlas. Either picture is null when it could not be allocated.
 
 inline constexpr int ReviewGap = 8;
 

@@ -1,6 +1,7 @@
 #include "Remap.h"
 
 #include "FileAccess.h"
+#include "TypedText.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,16 +27,18 @@ QString Tr(const char *Text)
 bool ReadEntry(const QString &Text, int &Entry, QString *Error)
 {
     const QString Word = Text.trimmed();
-    bool Number = !Word.isEmpty();
-    for (const QChar Digit : Word)
+    if (Word.isEmpty())
+        return FailWith(Error, Tr("an entry is missing"));
+    bool Number = true;
+    // A minus sign makes a number, just not an entry.
+    for (const QChar Digit : Word.startsWith(u'-') ? QStringView(Word).mid(1) : QStringView(Word))
         Number = Number && Digit >= u'0' && Digit <= u'9';
-    if (!Number)
-        return FailWith(Error, Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word));
-    // Long runs of digits are out of range as surely as 300 is.
-    const int Value = Word.size() > 3 ? 1000 : Word.toInt();
-    if (Value > 255)
-        return FailWith(Error, Tr("%1 is not a palette entry (0–255)").arg(Word));
-    Entry = Value;
+    if (!Number || Word == u"-"_s)
+        return FailWith(Error, Tr("“%1” is not a number").arg(Echoed(Word)));
+    const std::optional<int> Value = ReadWholeNumber(Word, 255);
+    if (!Value)
+        return FailWith(Error, Tr("%1 is not a palette entry (0–255)").arg(Echoed(Word)));
+    Entry = *Value;
     return true;
 }
 
@@ -43,7 +46,7 @@ bool ReadRange(const QString &Text, TRange &Range, QString *Error)
 {
     const QStringList Ends = Text.split(u':');
     if (Ends.size() > 2)
-        return FailWith(Error, Tr("“%1” has more than one “:”").arg(Text.trimmed()));
+        return FailWith(Error, Tr("“%1” has more than one “:”").arg(Echoed(Text.trimmed())));
     if (!ReadEntry(Ends[0], Range.First, Error))
         return false;
     if (Ends.size() == 1) {
@@ -77,8 +80,8 @@ bool ParseRemap(const QString &Text, TRemapTable &Table, QString *Error)
         const QStringList Sides = Pair.split(u'=');
         if (Sides.size() != 2)
             return FailWith(Error,
-                            Sides.size() < 2 ? Tr("“%1” has no “=”").arg(Pair.trimmed())
-                                             : Tr("“%1” has more than one “=”").arg(Pair.trimmed()));
+                            Sides.size() < 2 ? Tr("“%1” has no “=”").arg(Echoed(Pair.trimmed()))
+                                             : Tr("“%1” has more than one “=”").arg(Echoed(Pair.trimmed())));
         TRange From;
         TRange To;
         if (!ReadRange(Sides[0], From, Error) || !ReadRange(Sides[1], To, Error))

@@ -181,6 +181,34 @@ const TRefusal Refusals[] = {
      {u"flag"_s, u"FLOORS"_s, u"3"_s, u"-5"_s},
      2,
      u"flag: flag value '-5' is not a number from 0 to 255"_s + Help("flag")},
+    // A number with a minus sign is an argument wherever it stands, never an option.
+    {"NegativeSlotAfterAMap",
+     {},
+     {u"remap"_s, u"FLOORS"_s, u"5=9"_s, u"-1"_s},
+     2,
+     u"remap: -1 is not a slot number; slots are numbered 0 to 63"_s + Help("remap")},
+    {"NegativeEntryInAMap",
+     {},
+     {u"remap"_s, u"FLOORS"_s, u"-1=5"_s, u"all"_s},
+     2,
+     u"remap: MAP: -1 is not a palette entry (0–255)"_s + Help("remap")},
+    // What the user typed is quoted on one line, and cut when long.
+    {"LongMapIsCut",
+     {},
+     {u"remap"_s, u"FLOORS"_s, u"5="_s + QString(120000, u'9'), u"all"_s},
+     2,
+     u"remap: MAP: "_s + QString(80, u'9') + u"… is not a palette entry (0–255)"_s + Help("remap")},
+    {"MapWithANewline",
+     {},
+     {u"remap"_s, u"FLOORS"_s, u"5=9\n6"_s, u"all"_s},
+     2,
+     u"remap: MAP: “9\\n6” is not a number"_s + Help("remap")},
+    {"NameWithANewline", {}, {u"info"_s, u"new\nFLOORS"_s}, 1, u"new\\nFLOORS: does not exist"_s},
+    {"UnknownOptionWithAnEscape",
+     {},
+     {u"info"_s, u"FLOORS"_s, u"--\x1b[2J"_s},
+     2,
+     u"info: unknown option '--\\x1b[2J'"_s + Help("info")},
     // Slot pictures named almost right.
     {"LeadingZero",
      [](Bounds &T) { ASSERT_TRUE(QFile::copy(T.Path("floors/Tex3.png"), T.Path("floors/Tex03.png"))); },
@@ -233,7 +261,60 @@ TEST_F(Bounds, InPlaceEditsAndReadsOfOneFileStillRun)
     // "--" ends the options: what follows is an argument, checked as a slot.
     const TRun Dashed = Run({u"mirror"_s, u"FLOORS"_s, u"--"_s, u"-1"_s});
     EXPECT_EQ(Dashed.Exit, 2);
-    EXPECT_TRUE(Dashed.Err.contains(u"slot '-1' is not a number from 0 to 63"_s)) << Dashed.Err.toStdString();
+    EXPECT_TRUE(Dashed.Err.contains(u"-1 is not a slot number; slots are numbered 0 to 63"_s))
+        << Dashed.Err.toStdString();
+}
+
+// Each line writes what its plain form writes: values in every spelling,
+// values that begin with "-", options anywhere, numbers with leading zeros.
+TEST_F(Bounds, EverySpellingOfALineDoesWhatItsPlainFormDoes)
+{
+    const struct {
+        QStringList Arguments;
+        const char *Written; // the file the line writes
+        QStringList Plain;   // the plain form, which writes "plain"
+    } Cases[] = {
+        {{u"mirror"_s, u"FLOORS"_s, u"3"_s, u"-o"_s, u"-dash"_s},
+         "-dash",
+         {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output"_s, u"plain"_s}},
+        {{u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output=-1"_s},
+         "-1",
+         {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output"_s, u"plain"_s}},
+        {{u"mirror"_s, u"-oglued"_s, u"FLOORS"_s, u"3"_s},
+         "glued",
+         {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output"_s, u"plain"_s}},
+        {{u"mirror"_s, u"--output"_s, u"--"_s, u"FLOORS"_s, u"3"_s},
+         "--",
+         {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output"_s, u"plain"_s}},
+        {{u"mirror"_s, u"FLOORS"_s, u"0003"_s, u"-o"_s, u"zeros"_s},
+         "zeros",
+         {u"mirror"_s, u"FLOORS"_s, u"3"_s, u"--output"_s, u"plain"_s}},
+        {{u"remap"_s, u"-o"_s, u"entries"_s, u"FLOORS"_s, u"0005=09,0:002=0255"_s, u"07"_s},
+         "entries",
+         {u"remap"_s, u"FLOORS"_s, u"5=9,0:2=255"_s, u"7"_s, u"--output"_s, u"plain"_s}},
+        {{u"flag"_s, u"FLOORS"_s, u"000000000012"_s, u"0009"_s, u"-o"_s, u"flag"_s},
+         "flag",
+         {u"flag"_s, u"--output=plain"_s, u"FLOORS"_s, u"12"_s, u"9"_s}},
+        {{u"remap"_s, u"FLOORS"_s, u"--"_s, u"5=9"_s, u"all"_s, u"-o"_s, u"dashes"_s}, nullptr, {}},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.join(u' ').toStdString());
+        QFile::remove(Path("plain"));
+        const TRun Result = Run(Case.Arguments);
+        if (!Case.Written) {
+            // After "--" an option is an argument too many.
+            EXPECT_EQ(Result.Exit, 2);
+            EXPECT_EQ(Result.Err, u"vorrel-floors: remap: unexpected argument '-o'"_s + Help("remap") + u'\n');
+            continue;
+        }
+        ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+        const TRun Plain = Run(Case.Plain);
+        ASSERT_EQ(Plain.Exit, 0) << Plain.Err.toStdString();
+        const QByteArray Written = ReadBytes(Path(Case.Written));
+        EXPECT_EQ(Written.size(), FloorsFileBytes);
+        EXPECT_EQ(Written, ReadBytes(Path("plain")));
+        EXPECT_NE(Written, ReadBytes(Path("FLOORS")));
+    }
 }
 
 TEST_F(Bounds, NearMissNamesAreNamedOnOneLineAndOtherFilesAreNot)

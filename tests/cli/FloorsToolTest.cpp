@@ -588,7 +588,7 @@ const TFailureCase UsageCases[] = {
     {"MissingPicture", L({"import", "FLOORS", "3"}), 2, L({"missing PICTURE"})},
     {"ExtraArgument", L({"mirror", "FLOORS", "3", "4"}), 2, L({"'4'"})},
     {"Slot64", L({"import", "FLOORS", "64", "picture.png"}), 2, L({"slot '64'", "0 to 63"})},
-    {"SlotNegative", L({"mirror", "FLOORS", "--", "-1"}), 2, L({"slot '-1'"})},
+    {"SlotNegative", L({"mirror", "FLOORS", "--", "-1"}), 2, L({"-1 is not a slot number"})},
     {"SlotNotANumber", L({"mirror", "FLOORS", "3x"}), 2, L({"slot '3x'"})},
     {"SlotHuge", L({"flag", "FLOORS", "99999999999999999999"}), 2, L({"slot '99999999999999999999'"})},
     {"RemipNeitherSlotNorAll", L({"remip", "FLOORS", "al"}), 2, L({"slot 'al'", "nor all"})},
@@ -739,28 +739,38 @@ constexpr bool UnderSanitizer = false;
 constexpr bool UnderSanitizer = false;
 #endif
 
-// A command that runs out of memory (merge holds four sets of 700 KB) stops
-// with one line and exit 1 like any failure, instead of ending the tool with
-// an exception nobody catches, and writes nothing.
-TEST_F(FloorsTool, RunningOutOfMemoryIsOneLineAndExitOne)
+// A command that runs out of memory (an atlas is 1 MB, a set 700 KB) stops with one line
+// like any failure, instead of ending the tool with an exception nobody
+// catches, and writes nothing: exit 1, or 2 for merge and diff, whose 1 is
+// an answer.
+TEST_F(FloorsTool, RunningOutOfMemoryIsOneLineAndAFailure)
 {
     if (UnderSanitizer)
         GTEST_SKIP() << "the sanitizer's own allocator runs out first";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QStringList Arguments{u"vorrel-floors"_s, u"merge"_s, Path("FLOORS"), Path("FLOORS"),
-                                Path("FLOORS"),     u"-o"_s,    Path("merged")};
-    EXPECT_EXIT(
-        {
-            if (!LimitAddressSpaceToCurrentPlus(256 * 1024)) {
-                std::fputs("the address space could not be limited\n", stderr);
-                std::_Exit(77);
-            }
-            const TToolResult Result = RunFloorsTool(Arguments);
-            std::fprintf(stderr, "[%s]\n", Result.Message.toLocal8Bit().constData());
-            std::_Exit(Result.Status);
-        },
-        ::testing::ExitedWithCode(1), "\\[out of memory\\]");
-    EXPECT_FALSE(QFileInfo::exists(Path("merged")));
+    const struct {
+        QStringList Arguments;
+        int Exit;
+    } Cases[] = {
+        {{u"vorrel-floors"_s, u"export-atlas"_s, Path("FLOORS"), Path("merged")}, 1},
+        {{u"vorrel-floors"_s, u"merge"_s, Path("FLOORS"), Path("FLOORS"), Path("FLOORS"), u"-o"_s, Path("merged")}, 2},
+        {{u"vorrel-floors"_s, u"diff"_s, Path("FLOORS"), Path("FLOORS")}, 2},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.join(u' ').toStdString());
+        EXPECT_EXIT(
+            {
+                if (!LimitAddressSpaceToCurrentPlus(256 * 1024)) {
+                    std::fputs("the address space could not be limited\n", stderr);
+                    std::_Exit(77);
+                }
+                const TToolResult Result = RunFloorsTool(Case.Arguments);
+                std::fprintf(stderr, "[%s]\n", Result.Message.toLocal8Bit().constData());
+                std::_Exit(Result.Status);
+            },
+            ::testing::ExitedWithCode(Case.Exit), "\\[out of memory\\]");
+        EXPECT_FALSE(QFileInfo::exists(Path("merged")));
+    }
 }
 
 } // namespace
