@@ -20,6 +20,7 @@ namespace Ui {
 class TMain;
 }
 class TCompareMode;
+class TFloorViewWindow;
 class TPaintBrush;
 class TPaletteWindow;
 class TStatusBar;
@@ -77,6 +78,7 @@ private slots:
     void mHelpAboutClick();
     void mViewTiledPreviewClick(bool Checked);
     void mViewPaletteClick(bool Checked);
+    void mViewFloorViewClick(bool Checked);
 
     void mEditExternalClick();
     void mEditStopExternalClick();
@@ -173,6 +175,7 @@ private:
     QAction *mFileStopComparing = nullptr;
     QAction *mViewTiledPreview = nullptr;
     QAction *mViewPalette = nullptr;
+    QAction *mViewFloorView = nullptr;
     // Another FLOORS file held beside the document for comparison only.
     TCompareMode *FCompare = nullptr;
     TStatusBar *FStatus = nullptr;
@@ -185,4 +188,5 @@ private:
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;
     TPaletteWindow *FPaletteWindow = nullptr;
+    TFloorViewWindow *FFloorView = nullptr;
 };

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FloorView.h"
 #include "Outcome.h"
 #include "Remap.h"
 #include "ScaleAndDither.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +68,10 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot);
 TToolResult RunRemap(const TDocumentArgs &Args, const TRemapTable &Table, std::optional<int> Slot);
 // No value prints the flag; a value sets it.
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
+// Writes the floor view of SLOT (FloorView.h) at Size under Settings, the
+// picture the editor's Floor View shows for the same settings.
+TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloorViewSettings &Settings,
+                    const QString &PngPath);
 
 // The folder form (FolderForm.h). unpack writes FLOORS as a new folder, which
 // must not exist or be empty (else ExitUsage); an empty PalettePath means the
