@@ -105,13 +105,29 @@ void DrawFloorView(QImage &Picture, QSize Size, const TSlotPixels &Pixels, const
                 Line[x] = Settings.Tint ? HalfAndHalf(Colours[Source[x]], FloorLevelTints[Row.Level])
                                         : Colours[Source[x]];
         }
-        // TFloorRow::Column, one addition at a time.
+        // TFloorRow::Column, one addition at a time, four pixels apart so
+        // that the four additions do not wait for each other.
         const auto Mask = static_cast<std::uint64_t>(Side - 1);
-        std::uint64_t At = Row.Start;
-        for (int x = 0; x < Width; ++x) {
-            Out[x] = Line[(At >> 32) & Mask];
-            At += Row.Step;
+        const QRgb *Colour = Line.data();
+        const std::uint64_t Step = Row.Step;
+        std::uint64_t At0 = Row.Start;
+        std::uint64_t At1 = At0 + Step;
+        std::uint64_t At2 = At1 + Step;
+        std::uint64_t At3 = At2 + Step;
+        const std::uint64_t Step4 = 4 * Step;
+        int x = 0;
+        for (; x + 4 <= Width; x += 4) {
+            Out[x] = Colour[(At0 >> 32) & Mask];
+            Out[x + 1] = Colour[(At1 >> 32) & Mask];
+            Out[x + 2] = Colour[(At2 >> 32) & Mask];
+            Out[x + 3] = Colour[(At3 >> 32) & Mask];
+            At0 += Step4;
+            At1 += Step4;
+            At2 += Step4;
+            At3 += Step4;
         }
+        for (; x < Width; ++x, At0 += Step)
+            Out[x] = Colour[(At0 >> 32) & Mask];
     }
 }
 
