@@ -5,6 +5,7 @@
 #include "CompareMarks.h"
 #include "CompareMode.h"
 #include "ExternalEdits.h"
+#include "FloorViewWindow.h"
 #include "Imaging.h"
 #include "PaletteWindow.h"
 #include "StatusBar.h"
@@ -341,6 +342,8 @@ void TMain::UpdateToolWindows()
     }
     if (FPaletteWindow && FPaletteWindow->isVisible())
         FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
+    if (FFloorView && FFloorView->isVisible())
+        FFloorView->setSlot(FDocument->currentPixels(), FDocument->palette());
 }
 
 void TMain::UpdateFlagEditor()
@@ -485,6 +488,23 @@ void TMain::mViewPaletteClick(bool Checked)
     }
     FPaletteWindow->setSlot(FDocument->currentPixels(), FDocument->palette());
     FPaletteWindow->show();
+}
+
+void TMain::mViewFloorViewClick(bool Checked)
+{
+    if (!Checked) {
+        if (FFloorView)
+            FFloorView->hide();
+        return;
+    }
+    if (!FFloorView) {
+        FFloorView = new TFloorViewWindow(this);
+        connect(FFloorView, &TFloorViewWindow::closed, this, [this] { mViewFloorView->setChecked(false); });
+        // Lower still, below the Palette window's first place.
+        PlaceToolWindow(FFloorView, 260);
+    }
+    FFloorView->setSlot(FDocument->currentPixels(), FDocument->palette());
+    FFloorView->show();
 }
 
 // First opened beside the main window rather than over the atlas, kept on the screen.

@@ -21,6 +21,7 @@ namespace Ui {
 class TMain;
 }
 class TCompareMode;
+class TFloorViewWindow;
 class TPaintBrush;
 class TPaletteWindow;
 class TStatusBar;
@@ -82,6 +83,7 @@ private slots:
     void mHelpAboutClick();
     void mViewTiledPreviewClick(bool Checked);
     void mViewPaletteClick(bool Checked);
+    void mViewFloorViewClick(bool Checked);
 
     void mEditExternalClick();
     void mEditStopExternalClick();
@@ -195,6 +197,7 @@ private:
     QAction *mFileStopComparing = nullptr;
     QAction *mViewTiledPreview = nullptr;
     QAction *mViewPalette = nullptr;
+    QAction *mViewFloorView = nullptr;
     // Another FLOORS file held beside the document for comparison only.
     TCompareMode *FCompare = nullptr;
     TStatusBar *FStatus = nullptr;
@@ -207,4 +210,5 @@ private:
     // Made when first opened; children of the window, so they close with it.
     TTiledPreviewWindow *FTiledPreview = nullptr;
     TPaletteWindow *FPaletteWindow = nullptr;
+    TFloorViewWindow *FFloorView = nullptr;
 };

@@ -18,12 +18,27 @@ qreal TPixelPicture::deviceRatio() const
     return devicePixelRatioF();
 }
 
+void TPixelPicture::followLayout(QSize Hint)
+{
+    FLayoutHint = Hint;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize TPixelPicture::deviceSize() const
+{
+    const qreal Ratio = deviceRatio();
+    return {static_cast<int>(std::lround(width() * Ratio)), static_cast<int>(std::lround(height() * Ratio))};
+}
+
 void TPixelPicture::setPicture(const QImage &Picture)
 {
     FPicture = Picture;
     FPicture.setDevicePixelRatio(deviceRatio());
     const QSize Size = sizeHint();
-    if (size() != Size)
+    if (FLayoutHint.isEmpty() && size() != Size)
         setFixedSize(Size);
     update();
 }
@@ -33,7 +48,7 @@ void TPixelPicture::setPicture(const QImage &Picture, const std::vector<QRect> &
     FPicture = Picture;
     FPicture.setDevicePixelRatio(deviceRatio());
     const QSize Size = sizeHint();
-    if (size() != Size) {
+    if (FLayoutHint.isEmpty() && size() != Size) {
         setFixedSize(Size);
         update();
         return;
@@ -53,6 +68,8 @@ void TPixelPicture::setPicture(const QImage &Picture, const std::vector<QRect> &
 
 QSize TPixelPicture::sizeHint() const
 {
+    if (!FLayoutHint.isEmpty())
+        return FLayoutHint;
     const qreal Ratio = deviceRatio();
     return {static_cast<int>(std::ceil(FPicture.width() / Ratio)),
             static_cast<int>(std::ceil(FPicture.height() / Ratio))};
@@ -67,6 +84,13 @@ void TPixelPicture::paintEvent(QPaintEvent *)
     // The picture's own device pixel ratio makes this a 1:1 copy: nothing is
     // scaled, so nothing can be smoothed.
     Painter.drawImage(QPointF(0, 0), FPicture);
+}
+
+void TPixelPicture::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    if (!FLayoutHint.isEmpty())
+        emit resized();
 }
 
 QPoint TPixelPicture::PicturePoint(const QMouseEvent *Event) const

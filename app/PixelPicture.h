@@ -29,6 +29,12 @@ public:
     // Device pixels per logical pixel of the screen the widget is on.
     qreal deviceRatio() const;
 
+    // Lets the layout size the widget, starting from Hint, instead of each
+    // picture: its owner draws pictures of deviceSize(), again on resized().
+    void followLayout(QSize Hint);
+    // The widget's size in device pixels.
+    QSize deviceSize() const;
+
     // The picture pixel under the pointer, none when it is outside.
     std::optional<QPoint> pointer() const { return FPointer; }
 
@@ -36,6 +42,8 @@ public:
 
 signals:
     void pointerMoved();
+    // The widget took another size while following the layout.
+    void resized();
     // The buttons, in picture pixels; while a button is held the pointer may
     // leave the picture, and the points go on past its edges.
     void pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
@@ -44,6 +52,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
@@ -55,4 +64,6 @@ private:
 
     QImage FPicture;
     std::optional<QPoint> FPointer;
+    // The size asked for while following the layout; empty while the picture sets the size.
+    QSize FLayoutHint;
 };

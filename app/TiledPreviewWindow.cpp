@@ -167,6 +167,9 @@ int TTiledPreviewWindow::DeviceZoom() const
 
 void TTiledPreviewWindow::Draw()
 {
+    // The view lets go of its copy first, so that the picture is drawn in
+    // place rather than copied whole on the first write.
+    FView->releasePicture();
     DrawTiledLevel(FPicture, FPixels, FPalette, level(), DeviceZoom());
     FView->setPicture(FPicture);
     ShowStatus();

@@ -2,6 +2,7 @@
 // baseline it is judged against, measured in the same process and run.
 
 #include "Fixtures.h"
+#include "FloorView.h"
 #include "Imaging.h"
 #include "ScalarClosestColor.h"
 
@@ -283,6 +284,32 @@ void BM_MemcpyAtlasBytes(benchmark::State &State)
     }
 }
 
+// One frame of the Floor View at the default place, against filling the same
+// picture with one colour: the least any frame of that size costs.
+void BM_FloorViewFrame(benchmark::State &State)
+{
+    const QSize Size(static_cast<int>(State.range(0)), static_cast<int>(State.range(1)));
+    QImage Picture;
+    const TFloorViewSettings Settings;
+    for (auto _ : State) {
+        DrawFloorView(Picture, Size, Inputs->Set->Textures[5].Pixels, Inputs->Palette, Settings);
+        benchmark::DoNotOptimize(Picture.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FillFrame(benchmark::State &State)
+{
+    QImage Picture(static_cast<int>(State.range(0)), static_cast<int>(State.range(1)), QImage::Format_RGB32);
+    QRgb Colour = FloorSkyColour;
+    for (auto _ : State) {
+        Picture.fill(Colour);
+        ++Colour; // no shortcut for a colour already there
+        benchmark::DoNotOptimize(Picture.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_DrawPreview(benchmark::State &State)
 {
     QImage Preview;
@@ -322,6 +349,8 @@ BENCHMARK(BM_MirrorLevel0)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DrawAtlas)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MemcpyAtlasBytes)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DrawPreview)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FloorViewFrame)->Args({640, 400})->Args({1920, 1080})->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_FillFrame)->Args({640, 400})->Args({1920, 1080})->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RenderTexture)->MeasureProcessCPUTime()->UseRealTime();
 
 void PrepareInputs()

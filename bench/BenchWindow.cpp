@@ -5,6 +5,7 @@
 
 #include "AtlasView.h"
 #include "Fixtures.h"
+#include "FloorViewWindow.h"
 #include "Imaging.h"
 #include "MainWindow.h"
 #include "Remap.h"
@@ -15,11 +16,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -209,17 +212,18 @@ void BM_CommandSelectSlot(benchmark::State &State)
         Fail(u"the clicks did not select the slots they aimed at"_s);
 }
 
-// Opens or closes both tool windows through their View items, so that every
-// command is measured with them closed and, in the "WithToolWindows" rows, open.
+// Opens or closes the three tool windows through their View items, so that
+// every command is measured with them closed and, in the "WithToolWindows"
+// rows, open.
 void SetToolWindows(bool Open)
 {
-    for (const char *Name : {"mViewTiledPreview", "mViewPalette"}) {
+    for (const char *Name : {"mViewTiledPreview", "mViewPalette", "mViewFloorView"}) {
         QAction *const Item = Control<QAction>(Name);
         if (Item->isChecked() != Open)
             Item->trigger();
     }
     FinishCommand();
-    for (const char *Name : {"TiledPreviewWindow", "PaletteWindow"}) {
+    for (const char *Name : {"TiledPreviewWindow", "PaletteWindow", "FloorViewWindow"}) {
         const auto *Window = Main->findChild<QWidget *>(QString::fromLatin1(Name));
         if ((Window && Window->isVisible()) != Open)
             Fail(QString::fromLatin1(Name) + (Open ? u" did not open"_s : u" did not close"_s));
@@ -251,7 +255,7 @@ QWidget *PaintingPicture(int Zoom, const char *Tool)
 }
 
 // One pointer move of a Pencil stroke at 8x: a new pixel each time, with
-// the atlas, the preview, the Tiled Preview and the Palette window following.
+// the atlas, the preview and the three tool windows following.
 // Every 4096 moves the stroke ends (untimed) and the next paints with the
 // other button, so that each move really changes a pixel.
 void BM_CommandPencilMove8x(benchmark::State &State)
@@ -307,6 +311,28 @@ void BM_CommandFillWholeLevel(benchmark::State &State)
     FinishCommand();
 }
 
+// Walking in the Floor View at its first size for five seconds, with the
+// other tool windows open too: the frames drawn, which at the display's rate
+// (60 a second on the offscreen screen) are 300.
+void BM_FloorViewWalkFrames(benchmark::State &State)
+{
+    SetToolWindows(true);
+    auto *Window = Main->findChild<TFloorViewWindow *>();
+    if (!Window)
+        Fail(u"no Floor View"_s);
+    for (auto _ : State) {
+        const long First = Window->framesDrawn();
+        QEventLoop Loop;
+        QTimer::singleShot(5000, &Loop, &QEventLoop::quit);
+        Window->setWalking(true);
+        Loop.exec();
+        Window->setWalking(false);
+        State.counters["frames"] = static_cast<double>(Window->framesDrawn() - First);
+    }
+    Window->returnToStart();
+    FinishCommand();
+}
+
 // The remap of every pixel of all 64 slots, all four levels, through a table
 // that changes every entry.
 void BM_RemapAllSlots(benchmark::State &State)
@@ -328,6 +354,10 @@ void RegisterCommands()
     benchmark::RegisterBenchmark("BM_CommandPencilMove8x", BM_CommandPencilMove8x)->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("BM_CommandFillWholeLevel", BM_CommandFillWholeLevel)->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("BM_RemapAllSlots", BM_RemapAllSlots)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_FloorViewWalkFrames", BM_FloorViewWalkFrames)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->UseRealTime();
 
     using TCommand = void (*)(benchmark::State &);
     const std::pair<const char *, TCommand> Commands[] = {

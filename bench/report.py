@@ -32,6 +32,16 @@ def load_medians(paths):
     return medians
 
 
+def walk_frames(path):
+    """The median of the frames counted by BM_FloorViewWalkFrames, or None."""
+    if not path or not Path(path).exists():
+        return None
+    for bench in json.loads(Path(path).read_text())["benchmarks"]:
+        if bench["run_name"].startswith("BM_FloorViewWalkFrames") and bench.get("aggregate_name") == "median":
+            return bench.get("frames")
+    return None
+
+
 def fmt_time(seconds):
     if seconds is None:
         return "—"
@@ -133,6 +143,9 @@ def main():
     limit_row("mip rebuild of one slot", "BM_RebuildMipLevels", 0.2e-3, CPU)
     ratio_row("atlas drawing 512×512", "BM_DrawAtlas", "BM_MemcpyAtlasBytes", 8.0, CPU,
               base_label="memcpy 786432 bytes")
+    for width, height in ((640, 400), (1920, 1080)):
+        ratio_row(f"Floor View frame {width}×{height}", f"BM_FloorViewFrame/{width}/{height}",
+                  f"BM_FillFrame/{width}/{height}", 4.0, CPU, base_label="filling it with one colour")
 
     if args.folder:
         pil_folder = json.loads(Path(args.pil_folder).read_text()) if args.pil_folder and Path(
@@ -174,15 +187,23 @@ def main():
 
     limit_row("remap of all 64 slots, four levels each", "BM_RemapAllSlots", 1e-3, CPU)
 
-    painting = {"BM_CommandPencilMove8x": "Pencil move at 8×, atlas, preview and both tool windows following",
-                "BM_CommandFillWholeLevel": "Fill of a whole 64×64 level, both tool windows open"}
+    painting = {"BM_CommandPencilMove8x": "Pencil move at 8×, atlas, preview and all three tool windows following",
+                "BM_CommandFillWholeLevel": "Fill of a whole 64×64 level, all three tool windows open"}
     commands = sorted(n for n in medians if n.startswith("BM_Command"))
     for name in commands:
         label = painting.get(name) or name.removeprefix("BM_Command").replace("WithToolWindows",
-                                                                           ", both tool windows open")
+                                                                           ", all three tool windows open")
         limit_row("window: " + label, name, 2e-3, CPU)
     if not commands:
         rows.append(("window commands", "—", "—", "—", "< 2 ms each", "not measured", CPU))
+
+    # Walking in the Floor View: frames drawn in 5 s against the display's 60 a second.
+    frames = walk_frames(args.window)
+    if frames is None:
+        rows.append(("Floor View walk, frames drawn in 5 s", "—", "—", "—", "≥ 300", "not measured", WALL))
+    else:
+        rows.append(("Floor View walk, frames drawn in 5 s", f"{frames:.0f}", "300 (60 a second)",
+                     f"{frames / 300:.2f}×", "≥ 300", "PASS" if frames >= 300 else "MISS", WALL))
 
     if startup is None:
         rows.append(("start-up to first paint", "—", "—", "—", "≤ 1.15× time, ≤ 1.2× memory", "not measured", WALL))

@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -79,6 +81,28 @@ const TOptionInfo Options[] = {
      .ValueName = nullptr,
      .Description = "Also write each slot's four levels as DIR/Mips0.png ... DIR/Mips63.png (64x96, the editor's "
                     "preview)."},
+    {.Name = "size",
+     .Short = 0,
+     .ValueName = "WxH",
+     .Description = "The picture's width and height in pixels, each from 16 to 8192 (default 640x400)."},
+    {.Name = "height",
+     .Short = 0,
+     .ValueName = "H",
+     .Description = "The eye's height above the ground in level-0 pixels, over 0 and up to 1024 (default 32)."},
+    {.Name = "at",
+     .Short = 0,
+     .ValueName = "U,V",
+     .Description = "Where the eye stands on the ground, in level-0 pixels; either may be negative (default "
+                    "32,32, the middle of a floor)."},
+    {.Name = "level",
+     .Short = 0,
+     .ValueName = "auto|0|1|2|3",
+     .Description = "The level shown everywhere, or auto: each level where the distance calls for it (default)."},
+    {.Name = "tint",
+     .Short = 0,
+     .ValueName = nullptr,
+     .Description = "Blend every pixel half and half with its level's colour: level 0 red, 1 yellow, 2 green, "
+                    "3 blue."},
     {.Name = "fit",
      .Short = 0,
      .ValueName = nullptr,
@@ -176,6 +200,64 @@ QStringList FolderInputs(const QString &Folder)
     for (int i = 0; i < SlotCount; ++i)
         Files << Dir.filePath(TextureFileName(i)) << Dir.filePath(MipsFileName(i));
     return Files;
+}
+
+// A finite decimal number, else nothing.
+std::optional<double> ParseDecimal(const QString &Text)
+{
+    static const QRegularExpression Decimal(u"^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$"_s);
+    if (!Decimal.match(Text).hasMatch())
+        return std::nullopt;
+    bool Ok = false;
+    const double Value = Text.toDouble(&Ok);
+    if (!Ok || !std::isfinite(Value))
+        return std::nullopt;
+    return Value;
+}
+
+// --size, --height, --at and --level of view, each checked for form and range.
+bool ParseViewOptions(const TInvocation &Call, QSize &Size, TFloorViewSettings &Settings, QString *ErrorString)
+{
+    Size = QSize(640, 400);
+    if (Call.IsSet("size")) {
+        const QStringList Sides = Call.Value("size").split(u'x');
+        const std::optional<int> Width = Sides.size() == 2 ? ReadWholeNumber(Sides[0], MaxFloorViewSide) : std::nullopt;
+        const std::optional<int> Height = Sides.size() == 2 ? ReadWholeNumber(Sides[1], MaxFloorViewSide)
+                                                            : std::nullopt;
+        if (!Width || !Height || *Width < 16 || *Height < 16)
+            return FailWith(ErrorString,
+                            u"--size must be WxH, each side from 16 to 8192, not '"_s + Echoed(Call.Value("size"))
+                                + u"'"_s);
+        Size = QSize(*Width, *Height);
+    }
+    if (Call.IsSet("height")) {
+        const std::optional<double> Height = ParseDecimal(Call.Value("height"));
+        if (!Height || *Height <= 0 || *Height > MaxFloorViewHeight)
+            return FailWith(ErrorString,
+                            u"--height must be a number over 0 and up to 1024, not '"_s + Echoed(Call.Value("height"))
+                                + u"'"_s);
+        Settings.Height = *Height;
+    }
+    if (Call.IsSet("at")) {
+        const QStringList Parts = Call.Value("at").split(u',');
+        const std::optional<double> U = Parts.size() == 2 ? ParseDecimal(Parts[0]) : std::nullopt;
+        const std::optional<double> V = Parts.size() == 2 ? ParseDecimal(Parts[1]) : std::nullopt;
+        if (!U || !V)
+            return FailWith(ErrorString, u"--at must be two numbers U,V, not '"_s + Echoed(Call.Value("at")) + u"'"_s);
+        Settings.U = *U;
+        Settings.V = *V;
+    }
+    if (Call.IsSet("level")) {
+        const QString Level = Call.Value("level");
+        if (Level == u"auto"_s)
+            Settings.Level = FloorLevelByDistance;
+        else if (const std::optional<int> Forced = ReadWholeNumber(Level, MipLevelCount - 1))
+            Settings.Level = *Forced;
+        else
+            return FailWith(ErrorString, u"--level must be auto, 0, 1, 2 or 3, not '"_s + Echoed(Level) + u"'"_s);
+    }
+    Settings.Tint = Call.IsSet("tint");
+    return true;
 }
 
 const TArgumentInfo FloorsArgument{"FLOORS", "The FLOORS file to read."};
@@ -319,6 +401,24 @@ const TCommandInfo Commands[] = {
          if (Call.OutputPath.isEmpty())
              return {Read, {Call.Arguments[2]}};
          return {Read + QStringList{Call.Arguments[2]}, {Call.OutputPath}};
+     }},
+    {.Name = "view",
+     .Summary = "Writes the floor view of SLOT as a PNG picture: the floor repeated on flat ground to the "
+                "horizon, seen from an eye standing on it and looking ahead, each level where the game draws it "
+                "(90 degree field of view, horizon in the middle, sky above).",
+     .Arguments = {FloorsArgument, SlotArgument, {"OUT.png", "The PNG file to write."}},
+     .Required = 3,
+     .Options = {"palette", "size", "height", "at", "level", "tint"},
+     .Run = [](const TInvocation &Call) -> TToolResult {
+         QString Error;
+         QSize Size;
+         TFloorViewSettings Settings;
+         if (!ParseViewOptions(Call, Size, Settings, &Error))
+             return UsageError(Call.Command, Error);
+         return RunView(Call.Document(), *Call.Slot, Size, Settings, Call.Arguments[2]);
+     },
+     .Files = [](const TInvocation &Call) -> TFileRoles {
+         return {{Call.Arguments[0], Call.PalettePath}, {Call.Arguments[2]}};
      }},
     {.Name = "unpack",
      .Summary = "Writes the whole of FLOORS as the folder DIR, for paint programs and version control: "

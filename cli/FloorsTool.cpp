@@ -237,6 +237,23 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     return {};
 }
 
+TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloorViewSettings &Settings,
+                    const QString &PngPath)
+{
+    TDocument Document;
+    TPalette Palette;
+    QString Error;
+    if (!ReadInputs(Args, Document, Palette, &Error))
+        return Failure(Error);
+
+    QImage View;
+    DrawFloorView(View, Size, Document.Set.Textures[Slot].Pixels, Palette, Settings);
+    QString Reason;
+    if (!WritePngFile(Drawn(View), PngPath, &Reason))
+        return Failure(FileError(PngPath, Reason));
+    return {};
+}
+
 TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool WithMips)
 {
     TFloorsInput Document;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "FloorSet.h"
+#include "FloorView.h"
 #include "Outcome.h"
 #include "Palette.h"
 #include "Remap.h"
 #include "ScaleAndDither.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +102,10 @@ struct TTakeArgs {
 TToolResult RunTake(const TDocumentArgs &Args, const TTakeArgs &Take);
 // No value prints the flag; a value sets it.
 TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Value);
+// Writes the floor view of SLOT (FloorView.h) at Size under Settings, the
+// picture the editor's Floor View shows for the same settings.
+TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloorViewSettings &Settings,
+                    const QString &PngPath);
 
 // The folder form (FolderForm.h). unpack writes FLOORS as a new folder, which
 // must not exist or be empty (else ExitUsage); an empty PalettePath means the

@@ -464,7 +464,9 @@ void MainWindowTest::menuAndShortcuts()
     QStringList ViewItems;
     for (QAction *Item : Editor.mView->actions())
         ViewItems << Item->objectName() + u'=' + Item->text() + u'=' + Item->shortcut().toString();
-    QCOMPARE(ViewItems, (QStringList{u"mViewTiledPreview=&Tiled Preview=Ctrl+T"_s, u"mViewPalette=&Palette=Ctrl+L"_s}));
+    QCOMPARE(ViewItems,
+             (QStringList{u"mViewTiledPreview=&Tiled Preview=Ctrl+T"_s, u"mViewPalette=&Palette=Ctrl+L"_s,
+                          u"mViewFloorView=&Floor View=Ctrl+Shift+F"_s}));
     QCOMPARE(Editor.mHelp->actions(), QList<QAction *>{Editor.mHelpAbout});
     QCOMPARE(Editor.mHelpAbout->text(), u"&About..."_s);
 }

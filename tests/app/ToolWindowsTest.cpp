@@ -132,7 +132,9 @@ void ToolWindowsTest::viewItemsAreCheckableAndStartUnchecked()
     QCOMPARE(Top[Top.size() - 2]->menu(), Editor.mView);
     QCOMPARE(Top.last()->menu(), Editor.mHelp);
 
-    QCOMPARE(Editor.mView->actions(), (QList<QAction *>{Editor.mViewTiledPreview, Editor.mViewPalette}));
+    QCOMPARE(Editor.mView->actions(),
+             (QList<QAction *>{Editor.mViewTiledPreview, Editor.mViewPalette,
+                               Editor.Main.findChild<QAction *>(u"mViewFloorView"_s)}));
     for (QAction *Item : Editor.mView->actions()) {
         QVERIFY(Item->isCheckable());
         QVERIFY(!Item->isChecked()); // closed at every start

@@ -6,6 +6,7 @@
 
 #include "FloorsTool.h"
 #include "FloorSet.h"
+#include "FloorView.h"
 #include "Imaging.h"
 #include "Palette.h"
 #include "TestFiles.h"
@@ -100,8 +101,8 @@ TEST_F(FloorsTool, EveryCommandHasItsOwnHelp)
 {
     const TRun Overall = Run({u"--help"_s});
     EXPECT_EQ(Overall.Exit, 0);
-    const QStringList Commands{u"info"_s,         u"export-atlas"_s, u"export"_s, u"import"_s,
-                               u"import-atlas"_s, u"mirror"_s,       u"remip"_s,  u"flag"_s};
+    const QStringList Commands{u"info"_s,   u"export-atlas"_s, u"export"_s, u"import"_s, u"import-atlas"_s,
+                               u"mirror"_s, u"remip"_s,        u"flag"_s,   u"view"_s};
     for (const QString &Command : Commands) {
         SCOPED_TRACE(Command.toStdString());
         EXPECT_TRUE(Overall.Out.contains(u"\n  "_s + Command + u" [options]"_s));
@@ -238,6 +239,69 @@ TEST_F(FloorsTool, ExportWithMipsAddsEachSlotsPreview)
                   Opaque(RenderTexture(Set.Textures[i].Pixels, Custom)))
             << i;
     }
+}
+
+// ---- view ------------------------------------------------------------------
+
+// The window's Floor View draws with DrawFloorView at its own size; the
+// tool, given the same size and settings, writes that very picture.
+TEST_F(FloorsTool, ViewWritesTheWindowsFloorViewForTheSameSettings)
+{
+    const TRun Result = Run({u"view"_s, u"--palette"_s, u"custom.pal"_s, u"--size"_s, u"97x61"_s, u"--height"_s,
+                             u"17.5"_s, u"--at=-10.25,5"_s, u"--tint"_s, u"FLOORS"_s, u"12"_s, u"view.png"_s});
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+    EXPECT_TRUE(Result.Out.isEmpty());
+
+    TFloorViewSettings Settings;
+    Settings.Height = 17.5;
+    Settings.U = -10.25;
+    Settings.V = 5;
+    Settings.Tint = true;
+    QImage Window;
+    DrawFloorView(Window, QSize(97, 61), ReadSet(Path("FLOORS")).Textures[12].Pixels, Custom, Settings);
+    EXPECT_EQ(Opaque(QImage(Path("view.png"))), Opaque(Window));
+}
+
+TEST_F(FloorsTool, ViewDefaultsToTheWindowsStartAt640By400)
+{
+    const TRun Result = Run({u"view"_s, u"FLOORS"_s, u"3"_s, u"view.png"_s, u"--level"_s, u"2"_s});
+    ASSERT_EQ(Result.Exit, 0) << Result.Err.toStdString();
+
+    TFloorViewSettings Settings; // height 32 at (32, 32)
+    Settings.Level = 2;
+    QImage Window;
+    DrawFloorView(Window, QSize(640, 400), ReadSet(Path("FLOORS")).Textures[3].Pixels, Default, Settings);
+    const QImage Written(Path("view.png"));
+    ASSERT_EQ(Written.size(), QSize(640, 400));
+    EXPECT_EQ(Opaque(Written), Opaque(Window));
+}
+
+// Each bad value is refused with exit 2 and one line naming it, before
+// anything is read or written.
+TEST_F(FloorsTool, ViewRefusesBadValuesAndWritesNothing)
+{
+    const QList<QStringList> Options = {
+        {u"--size"_s, u"15x400"_s}, {u"--size"_s, u"640x8193"_s},  {u"--size"_s, u"640"_s},
+        {u"--size"_s, u"640x"_s},   {u"--size"_s, u"640x400x2"_s}, {u"--size"_s, u"-640x400"_s},
+        {u"--height"_s, u"0"_s},    {u"--height"_s, u"-4"_s},      {u"--height"_s, u"1024.5"_s},
+        {u"--height"_s, u"high"_s}, {u"--height"_s, u"nan"_s},     {u"--height"_s, u"inf"_s},
+        {u"--at"_s, u"5"_s},        {u"--at"_s, u"1,2,3"_s},       {u"--at"_s, u"a,5"_s},
+        {u"--at"_s, u",5"_s},       {u"--level"_s, u"4"_s},        {u"--level"_s, u"-1"_s},
+        {u"--level"_s, u"Auto"_s},
+    };
+    const auto Before = Snapshot();
+    for (const QStringList &Option : Options) {
+        SCOPED_TRACE(Option.join(u' ').toStdString());
+        const TRun Result = Run(QStringList{u"view"_s, u"FLOORS"_s, u"0"_s, u"view.png"_s} + Option);
+        EXPECT_EQ(Result.Exit, 2);
+        EXPECT_EQ(Result.Err.count(u'\n'), 1) << Result.Err.toStdString();
+        EXPECT_TRUE(Result.Err.contains(Option[0])) << Result.Err.toStdString();
+    }
+    // The picture may not be written over an input, nor from a slot that is none.
+    EXPECT_EQ(Run({u"view"_s, u"FLOORS"_s, u"0"_s, u"FLOORS"_s}).Exit, 2);
+    EXPECT_EQ(Run({u"view"_s, u"--palette"_s, u"custom.pal"_s, u"FLOORS"_s, u"0"_s, u"custom.pal"_s}).Exit, 2);
+    EXPECT_EQ(Run({u"view"_s, u"FLOORS"_s, u"64"_s, u"view.png"_s}).Exit, 2);
+    EXPECT_EQ(Snapshot(), Before);
 }
 
 // ---- commands that change the document ------------------------------------
