@@ -23,34 +23,34 @@ QString Tr(const char *Text)
     return QCoreApplication::translate("TRemap", Text);
 }
 
-bool ReadEntry(const QString &Text, int &Entry, QString *Error)
+bool ReadEntry(const QString &Text, int &Entry, QString *ErrorString)
 {
     const QString Word = Text.trimmed();
     bool Number = !Word.isEmpty();
     for (const QChar Digit : Word)
         Number = Number && Digit >= u'0' && Digit <= u'9';
     if (!Number)
-        return FailWith(Error, Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word));
+        return FailWith(ErrorString, Word.isEmpty() ? Tr("an entry is missing") : Tr("“%1” is not a number").arg(Word));
     // Long runs of digits are out of range as surely as 300 is.
     const int Value = Word.size() > 3 ? 1000 : Word.toInt();
     if (Value > 255)
-        return FailWith(Error, Tr("%1 is not a palette entry (0–255)").arg(Word));
+        return FailWith(ErrorString, Tr("%1 is not a palette entry (0–255)").arg(Word));
     Entry = Value;
     return true;
 }
 
-bool ReadRange(const QString &Text, TRange &Range, QString *Error)
+bool ReadRange(const QString &Text, TRange &Range, QString *ErrorString)
 {
     const QStringList Ends = Text.split(u':');
     if (Ends.size() > 2)
-        return FailWith(Error, Tr("“%1” has more than one “:”").arg(Text.trimmed()));
-    if (!ReadEntry(Ends[0], Range.First, Error))
+        return FailWith(ErrorString, Tr("“%1” has more than one “:”").arg(Text.trimmed()));
+    if (!ReadEntry(Ends[0], Range.First, ErrorString))
         return false;
     if (Ends.size() == 1) {
         Range.Last = Range.First;
         return true;
     }
-    return ReadEntry(Ends[1], Range.Last, Error);
+    return ReadEntry(Ends[1], Range.Last, ErrorString);
 }
 
 } // namespace
@@ -63,25 +63,25 @@ int StretchStep(int K, int N, int M)
     return (2 * K * (M - 1) + (N - 1)) / (2 * (N - 1));
 }
 
-bool ParseRemap(const QString &Text, TRemapTable &Table, QString *Error)
+bool ParseRemap(const QString &Text, TRemapTable &Table, QString *ErrorString)
 {
     // Built aside, so that a text that fails half-way leaves Table as it was.
     TRemapTable Read{};
     for (int Entry = 0; Entry < 256; ++Entry)
         Read[static_cast<std::size_t>(Entry)] = static_cast<std::uint8_t>(Entry);
     if (Text.trimmed().isEmpty())
-        return FailWith(Error, Tr("nothing to remap: write pairs such as 112:127=176:191 or 5=9"));
+        return FailWith(ErrorString, Tr("nothing to remap: write pairs such as 112:127=176:191 or 5=9"));
     for (const QString &Pair : Text.split(u',')) {
         if (Pair.trimmed().isEmpty())
-            return FailWith(Error, Tr("a pair between commas is empty"));
+            return FailWith(ErrorString, Tr("a pair between commas is empty"));
         const QStringList Sides = Pair.split(u'=');
         if (Sides.size() != 2)
-            return FailWith(Error,
+            return FailWith(ErrorString,
                             Sides.size() < 2 ? Tr("“%1” has no “=”").arg(Pair.trimmed())
                                              : Tr("“%1” has more than one “=”").arg(Pair.trimmed()));
         TRange From;
         TRange To;
-        if (!ReadRange(Sides[0], From, Error) || !ReadRange(Sides[1], To, Error))
+        if (!ReadRange(Sides[0], From, ErrorString) || !ReadRange(Sides[1], To, ErrorString))
             return false;
         const int N = From.Count();
         const int M = To.Count();
