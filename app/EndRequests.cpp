@@ -1,6 +1,6 @@
 #include "EndRequests.h"
 
-#include "FileAccess.h"
+#include "EndRequestPipe.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 // Peak memory and time of importing the largest picture the editor accepts:
-// the import as it reads pictures now (PNG row by row, only as far as the
-// floor needs) beside the whole-picture decode it used before, in the same
-// run: Qt's reader of the whole picture, then the corner copy or FitToTile.
+// the import as it reads pictures (PNG row by row, only as far as the floor
+// needs) beside a whole-picture decode, in the same run: Qt's reader of the
+// whole picture, then the corner copy or FitToTile.
 // A fitted import is also set beside libpng decoding the picture once, row by
 // row, with nothing else done: the least any fit of the whole picture costs.
 // Each import runs in a fresh process of this program, so its memory peak is
@@ -92,10 +92,10 @@ void WritePicture(const QString &Path, int Side, const char *Format)
 
 // How a child reads the picture.
 enum class TRead {
-    Plain,       // ReadPictureForImport, the corner: what import does now
+    Plain,       // ReadPictureForImport, the corner: what import does
     Fit,         // ReadPictureForImport with --fit
-    WholePlain,  // before: Qt's reader of the whole picture, then its corner
-    WholeFit,    // before: Qt's reader of the whole picture, then FitToTile
+    WholePlain,  // Qt's reader of the whole picture, then its corner
+    WholeFit,    // Qt's reader of the whole picture, then FitToTile
     LibpngAlone, // libpng decoding every row once into one row, nothing more
     Pack,        // pack of a folder
     PackFit,     // pack --fit of a folder

@@ -278,7 +278,7 @@ TToolResult RunImport(const TDocumentArgs &Args, int Slot, const QString &Pictur
         if (!ReadPictureForImport(PicturePath, Options, Picture, &Reason))
             return FailWith(ErrorString, FileError(PicturePath, Reason));
         // The editor's Open picture into a slot, unless the options ask for more.
-        ImportIntoSlot(Set, Slot, Picture, Palette, Options);
+        ImportIntoPixels(Set.Textures[Slot].Pixels, Picture, Palette, Options);
         return true;
     });
 }
@@ -309,8 +309,8 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, 
         // Each tile goes through the editor's import, as if it had been opened
         // as a picture of its own into its slot.
         for (int i = 0; i < SlotCount; ++i)
-            ImportIntoSlot(Set, i, Drawn(Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide)))), Palette,
-                           Options);
+            ImportIntoPixels(Set.Textures[i].Pixels, Drawn(Atlas.copy(QRect(TileOrigin(i), QSize(TileSide, TileSide)))),
+                             Palette, Options);
         return true;
     });
 }
@@ -318,7 +318,7 @@ TToolResult RunImportAtlas(const TDocumentArgs &Args, const QString &AtlasPath, 
 TToolResult RunMirror(const TDocumentArgs &Args, int Slot)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *) {
-        MirrorSlot(Set, Slot, Palette);
+        MirrorPixels(Set.Textures[Slot].Pixels, Palette);
         return true;
     });
 }
@@ -343,7 +343,7 @@ TToolResult RunRemip(const TDocumentArgs &Args, std::optional<int> Slot)
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *) {
         for (int i = 0; i < SlotCount; ++i)
             if (!Slot || *Slot == i)
-                ReMipSlot(Set, i, Palette);
+                RebuildMipLevels(Set.Textures[i].Pixels, Palette);
         return true;
     });
 }
@@ -358,7 +358,7 @@ TToolResult RunFlag(const TDocumentArgs &Args, int Slot, std::optional<int> Valu
         return {ExitSuccess, QString::number(Document.Set.Flags[Slot]) + u'\n', {}};
     }
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &, QString *) {
-        SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(*Value));
+        Set.Flags[Slot] = static_cast<std::uint8_t>(*Value);
         return true;
     });
 }

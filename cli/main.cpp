@@ -1,4 +1,4 @@
-#include "FileAccess.h"
+#include "ErrorOutputCapture.h"
 #include "FloorsTool.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,13 @@
 #pragma once
 
+// The library's other jobs, standard error and the requests to end, for the
+// callers that take them from here.
+#include "EndRequestPipe.h"
+#include "ErrorOutputCapture.h"
+
 #include <QFile>
 #include <QString>
 
-#include <cstdio>
 #include <functional>
 
 // Which paths the program reads and replaces: regular files only, symbolic
@@ -11,6 +15,7 @@
 // that never comes, and a save renames its new file over the target, which
 // would swap a FIFO or a device for a plain file. Every reader and writer of
 // the core goes through here, and so do the reasons they give for refusing.
+// What differs between systems sits behind SystemCalls.h.
 
 // Stores Reason in *ErrorString when the caller asked for one; returns false,
 // so that a failing reader or writer can return it directly.
@@ -107,28 +112,3 @@ bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorS
 bool SyncFile(const QString &Path, QString *ErrorString = nullptr);
 bool SyncFolder(const QString &Path, QString *ErrorString = nullptr);
 
-// While one of these lives, what anything in the process writes to standard
-// error (a codec library that prints its complaints itself, not through Qt)
-// goes to a file of its own instead; Release() gives standard error back and
-// returns what was written. Where the system cannot redirect it, nothing is
-// taken and Release() returns nothing.
-class TErrorOutputCapture {
-public:
-    TErrorOutputCapture();
-    ~TErrorOutputCapture();
-    TErrorOutputCapture(const TErrorOutputCapture &) = delete;
-    TErrorOutputCapture &operator=(const TErrorOutputCapture &) = delete;
-
-    QByteArray Release();
-
-private:
-    int FSaved = -1;
-    std::FILE *FFile = nullptr;
-};
-
-// A descriptor that becomes readable once the process is asked to end by
-// SIGTERM, SIGHUP or SIGINT, whose default action would end it on the spot
-// with files half written and temporary folders left behind; the program
-// then ends in its own time. The first call installs the handlers. -1 where
-// the system has no such signals, which leaves their defaults in place.
-int EndRequestDescriptor();

@@ -302,13 +302,9 @@ void TDocumentManager::StartComparing(const QString &Path, bool WithSaved)
 
 void TDocumentManager::loadPalette(const QString &Path)
 {
-    QString Reason;
-    const bool Loaded = FDocument->loadPalette(Path, &Reason);
-    if (!Loaded) {
-        // The box comes first; the default palette is shown once it is answered.
-        FPrompts.showError(tr("Failed to load palette data"), Reason);
-        FDocument->resetPalette();
-    }
+    // The box comes first; the default palette is shown once it is answered.
+    const bool Loaded = FDocument->loadPalette(
+        Path, [this](const QString &Reason) { FPrompts.showError(tr("Failed to load palette data"), Reason); });
     FPaletteFile = Loaded ? Path : QString();
     emit paletteFileChanged(FPaletteFile);
 }

@@ -39,7 +39,7 @@ public:
     bool edit(int Slot, const TSlotPixels &Pixels, const TPalette &Palette, QString *ErrorString = nullptr);
 
     // Ends every watch and removes the files; a program still showing one
-    // keeps its own copy, which the editor no longer reads.
+    // keeps its own copy, which the editor does not read.
     void stopAll();
 
     // The slots out, in ascending order.

@@ -1,7 +1,7 @@
 #include "FloorDocument.h"
 
 #include "ExternalEdits.h"
-
+#include "Imaging.h"
 #include "Painting.h"
 #include "TextureEdits.h"
 
@@ -141,7 +141,7 @@ bool TFloorDocument::reMip()
 {
     endStroke();
     TSlotSnapshot After = TakeSnapshot(*FSet, FCurrent);
-    ReMipPixels(After.Pixels, FPalette);
+    RebuildMipLevels(After.Pixels, FPalette);
     return EditCurrent(TSlotEdit::ReMip, After);
 }
 
@@ -169,20 +169,17 @@ bool TFloorDocument::setFlag(int Value)
 
 // --- palette ---
 
-bool TFloorDocument::loadPalette(const QString &Path, QString *ErrorString)
+bool TFloorDocument::loadPalette(const QString &Path, const std::function<void(const QString &Reason)> &Failed)
 {
     TPalette Loaded;
-    if (!LoadPalette(Loaded, Path, ErrorString))
-        return false;
+    QString Reason;
+    const bool Read = LoadPalette(Loaded, Path, &Reason);
+    if (!Read && Failed)
+        Failed(Reason);
+    // The file's colours, or the default palette in their place.
     FPalette = Loaded;
     emit paletteChanged();
-    return true;
-}
-
-void TFloorDocument::resetPalette()
-{
-    ResetPalette(FPalette);
-    emit paletteChanged();
+    return Read;
 }
 
 // --- folder form ---
@@ -273,7 +270,7 @@ bool TFloorDocument::endStroke()
         return false;
     TSlotSnapshot After = TakeSnapshot(*FSet, Stroke.Slot);
     if (Stroke.Level == 0)
-        ReMipPixels(After.Pixels, FPalette);
+        RebuildMipLevels(After.Pixels, FPalette);
     // The step itself makes the change, so that redo is the same change again.
     RestoreSnapshot(*FSet, Stroke.Slot, Stroke.Before);
     const bool Changed = RecordSlotEdit(*FHistory, *FSet, Stroke.Slot, TSlotEdit::Paint, After,
@@ -292,7 +289,7 @@ bool TFloorDocument::fill(int Level, QPoint At, std::uint8_t Entry)
     if (!FillLevelRegion(After.Pixels, Level, At, Entry))
         return false;
     if (Level == 0)
-        ReMipPixels(After.Pixels, FPalette);
+        RebuildMipLevels(After.Pixels, FPalette);
     return RecordSlotEdit(*FHistory, *FSet, FCurrent, TSlotEdit::Fill, After,
                           [this](const TSlotChange &Change) { Applied(Change, true); });
 }

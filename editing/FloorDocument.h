@@ -72,14 +72,12 @@ public:
     bool setFlag(int Value);
     // Each returns whether the document changed; a change of nothing records nothing.
 
-    // Reads a .pal file as the palette. On failure nothing changes and the
-    // reason goes to *ErrorString: the caller tells the user, then puts the
-    // default palette in place with resetPalette(), so that the colours do
-    // not change under the user before they learn why. Only the views
-    // change: the palette is no part of the document's history.
-    bool loadPalette(const QString &Path, QString *ErrorString = nullptr);
-    // The built-in palette, as after a palette that could not be read.
-    void resetPalette();
+    // Reads a .pal file as the palette. On failure the palette becomes the
+    // default one that LoadPalette leaves, but only once Failed has been
+    // called with the reason, so that the colours do not change under the
+    // user before they learn why. Only the views change: the palette is no
+    // part of the document's history.
+    bool loadPalette(const QString &Path, const std::function<void(const QString &Reason)> &Failed = {});
 
     // Writes the folder form of the document and its palette into Folder.
     TOutcome exportFolder(const QString &Folder) const;

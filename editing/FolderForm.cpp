@@ -30,11 +30,11 @@ QString FileError(const QString &Path, const QString &Reason)
     return Path + u": "_s + Reason;
 }
 
-bool ReadPalette(const QString &Path, TPalette &Palette, QString *Reason)
+bool ReadPalette(const QString &Path, TPalette &Palette, QString *ErrorString)
 {
     QString Why;
     if (!LoadPalette(Palette, Path, &Why))
-        return FailWith(Reason, FileError(Path, Why));
+        return FailWith(ErrorString, FileError(Path, Why));
     return true;
 }
 
@@ -48,7 +48,7 @@ bool WriteFile(const QString &Path, const QByteArray &Bytes, QString &Error)
 
 // Writes every file of the folder form into Out.
 bool WriteFolderFiles(const TFloorSet &Set, const TPalette &Palette, const QDir &Out, const QString &Shown,
-                      QString *Error)
+                      QString *ErrorString)
 {
     QString Reason;
     auto WriteError = [&Shown, &Reason](const QString &Name) {
@@ -62,17 +62,17 @@ bool WriteFolderFiles(const TFloorSet &Set, const TPalette &Palette, const QDir 
         for (int Level = 1; Level < MipLevelCount; ++Level)
             PutIndices(Levels, LevelX(Level), 0, MipLevels[Level].Side, Pixels.data() + MipLevels[Level].FirstByte);
         if (!WriteIndexedPng(Level0, Out.filePath(TextureFileName(i)), &Reason))
-            return FailWith(Error, WriteError(TextureFileName(i)));
+            return FailWith(ErrorString, WriteError(TextureFileName(i)));
         if (!WriteIndexedPng(Levels, Out.filePath(MipsFileName(i)), &Reason))
-            return FailWith(Error, WriteError(MipsFileName(i)));
+            return FailWith(ErrorString, WriteError(MipsFileName(i)));
     }
     if (!WriteFile(Out.filePath(PaletteName), PaletteFileImage(Palette), Reason))
-        return FailWith(Error, WriteError(PaletteName));
+        return FailWith(ErrorString, WriteError(PaletteName));
     TManifestEntries Entries;
     for (int i = 0; i < SlotCount; ++i)
         Entries[i] = SlotEntryOf(Set.Textures[i], Set.Flags[i], Palette);
     if (!WriteFile(Out.filePath(ManifestName), ManifestText(Entries), Reason))
-        return FailWith(Error, WriteError(ManifestName));
+        return FailWith(ErrorString, WriteError(ManifestName));
     return true;
 }
 

@@ -10,32 +10,33 @@
 
 using namespace Qt::StringLiterals;
 
-bool ReadSlotPicture(const QString &Path, QSize Used, TImportOptions Options, TSlotPicture &Picture, QString *Reason)
+bool ReadSlotPicture(const QString &Path, QSize Used, TImportOptions Options, TSlotPicture &Picture,
+                     QString *ErrorString)
 {
     QString Why;
     Picture = {};
     if (!ReadPictureCorner(Path, Used, Picture.Picture, &Why, &Picture.Size))
-        return FailWith(Reason, Path + u": "_s + Why);
+        return FailWith(ErrorString, Path + u": "_s + Why);
     // A picture no larger than the tile is fitted from its corner, which is
     // all of it; a larger one is averaged as it is decoded, never held whole.
     if (Options.Fit && (Picture.Size.width() > Used.width() || Picture.Size.height() > Used.height())) {
         if (!ReadPictureForImport(Path, {.Fit = true}, Picture.Fitted, &Why))
-            return FailWith(Reason, Path + u": "_s + Why);
+            return FailWith(ErrorString, Path + u": "_s + Why);
     }
     return true;
 }
 
-bool CheckManifestSize(const QString &Path, qint64 Size, QString *Reason)
+bool CheckManifestSize(const QString &Path, qint64 Size, QString *ErrorString)
 {
     if (Size <= LargestManifestBytes)
         return true;
     return FailWith(
-        Reason,
+        ErrorString,
         u"%1: %2 bytes, more than a folder manifest ever needs (%3 bytes at most)"_s.arg(Path).arg(Size).arg(
             LargestManifestBytes));
 }
 
-bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *Reason)
+bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *ErrorString)
 {
     static const QRegularExpression SlotPicture(u"^(Tex|Mips)([0-9]+)\\.png$"_s);
     // Near misses: another case, a sign, a separator, another picture type.
@@ -57,11 +58,11 @@ bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *Reason)
             continue;
         const QString Path = Dir.filePath(Name);
         if (Ok && Slot < SlotCount)
-            return FailWith(Reason,
+            return FailWith(ErrorString,
                             u"%1: no such slot: slot numbers have no leading zeros (%2%3.png)"_s.arg(Path)
                                 .arg(Match.captured(1))
                                 .arg(Slot));
-        return FailWith(Reason, Path + u": no such slot, slots are numbered 0 to 63"_s);
+        return FailWith(ErrorString, Path + u": no such slot, slots are numbered 0 to 63"_s);
     }
     if (Ignored && !Missed.isEmpty())
         *Ignored = u"%1: ignored, not named as pack reads pictures (Tex0.png ... Tex63.png, Mips0.png ... "

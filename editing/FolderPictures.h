@@ -23,10 +23,10 @@ struct TSlotPicture {
 };
 
 // Reads the picture at Path for a part of Used pixels, fitting it whole when
-// Options.Fit says so and it is larger than Used. On failure *Reason is the
+// Options.Fit says so and it is larger than Used. On failure *ErrorString is the
 // one line that says why, starting with Path.
 bool ReadSlotPicture(const QString &Path, QSize Used, TImportOptions Options, TSlotPicture &Picture,
-                     QString *Reason = nullptr);
+                     QString *ErrorString = nullptr);
 
 // The largest floors.json read: 64 blocks of a few numbers and hashes take
 // about 40 KB as unpack writes them, so anything past this is not a manifest.
@@ -34,11 +34,11 @@ inline constexpr qint64 LargestManifestBytes = qint64(1) << 20;
 
 // Refuses a manifest of more than LargestManifestBytes, with the line naming
 // its size and the bound.
-bool CheckManifestSize(const QString &Path, qint64 Size, QString *Reason = nullptr);
+bool CheckManifestSize(const QString &Path, qint64 Size, QString *ErrorString = nullptr);
 
 // What pack makes of the names in a folder: a picture named like a slot's
 // that no slot has (Tex64.png, Tex03.png) refuses the folder. *Ignored
 // becomes the one line naming files that look like a slot's picture but are
 // not named as pack reads them (TEX5.PNG, Tex-1.png, Tex5.jpg), which pack
 // passes over; other files (a README, .git) are not mentioned.
-bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *Reason = nullptr);
+bool CheckFolderNames(const QString &Folder, QString *Ignored, QString *ErrorString = nullptr);

@@ -104,12 +104,12 @@ QString WhyNoNewFile(const QString &Path)
     return Reason.isEmpty() ? u"the lock file could not be made"_s : Reason;
 }
 
-bool MakeFolder(const QString &Path, QString *Reason)
+bool MakeFolder(const QString &Path, QString *ErrorString)
 {
     std::error_code Error;
     if (std::filesystem::create_directory(FsPath(Path), Error))
         return true;
-    return FailWith(Reason, Error ? SystemText(Error) : u"it is in the way"_s);
+    return FailWith(ErrorString, Error ? SystemText(Error) : u"it is in the way"_s);
 }
 
 // The folder an unpack into Folder fills: "out/" and "." name a folder, not
@@ -180,7 +180,7 @@ bool MoveIntoPlace(const QString &Staging, const QString &Target)
 // script) would be left in a folder that no longer has a name. It is filled
 // instead, the finished files moved in one by one and floors.json last, so
 // that a folder filled only in part has no manifest and pack refuses it.
-bool FillInPlace(const QString &Staging, const QString &Target, const QString &LastName, QString *Reason)
+bool FillInPlace(const QString &Staging, const QString &Target, const QString &LastName, QString *ErrorString)
 {
     QDir From(Staging);
     QStringList Names = From.entryList(QDir::Files | QDir::Hidden);
@@ -189,9 +189,9 @@ bool FillInPlace(const QString &Staging, const QString &Target, const QString &L
     for (const QString &Name : std::as_const(Names)) {
         const QString To = QDir(Target).filePath(Name);
         if (!QFile::rename(From.filePath(Name), To))
-            return FailWith(Reason, To + u": could not be moved in place"_s);
+            return FailWith(ErrorString, To + u": could not be moved in place"_s);
     }
-    return SyncFolder(Target, Reason) && From.rmdir(Staging);
+    return SyncFolder(Target, ErrorString) && From.rmdir(Staging);
 }
 
 bool IsCurrentFolder(const QString &Target)
@@ -201,54 +201,21 @@ bool IsCurrentFolder(const QString &Target)
 
 // Flushes every file of the finished folder, and the folder itself, to disk,
 // so that what the rename puts in place is there after a power cut too.
-bool SyncStaging(const QString &Staging, const QString &Shown, QString *Reason)
+bool SyncStaging(const QString &Staging, const QString &Shown, QString *ErrorString)
 {
     const QDir Out(Staging);
     QString Why;
     for (const QString &Name : Out.entryList(QDir::Files | QDir::Hidden))
         if (!SyncFile(Out.filePath(Name), &Why))
-            return FailWith(Reason, QDir(Shown).filePath(Name) + u": could not be written: "_s + Why);
+            return FailWith(ErrorString, QDir(Shown).filePath(Name) + u": could not be written: "_s + Why);
     if (!SyncFolder(Staging, &Why))
-        return FailWith(Reason, Shown + u": could not be written: "_s + Why);
+        return FailWith(ErrorString, Shown + u": could not be written: "_s + Why);
     return true;
 }
 
-// The staging folder of an export by an earlier version, which took no lock:
-// ".vorrel-floors-" and six random characters.
-bool IsOldStagingName(const QString &Name)
-{
-    static const QRegularExpression Form(u"^\\.vorrel-floors-[A-Za-z0-9_-]{6}$"_s);
-    return Form.match(Name).hasMatch();
-}
-
-// Takes away what killed exports of earlier versions left in Folder. Such an
-// export moved each old file into its staging folder's "replaced" before it
-// moved the new one in, so a kill between the two left the old file there as
-// its only copy: that one is put back. An old file whose place holds a file
-// again is no one's only copy, and goes with the rest.
-void ClearOldStaging(const QDir &Folder)
-{
-    for (const QString &Name : Folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (!IsOldStagingName(Name))
-            continue;
-        const QDir Aside(Folder.filePath(Name + u'/' + AsideName));
-        bool PutBack = false;
-        for (const QString &File : Aside.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QFileInfo Place(Folder.filePath(File));
-            if (!Place.exists() && !Place.isSymLink())
-                PutBack = RenameOver(Aside.filePath(File), Place.filePath()) || PutBack;
-        }
-        // The old files are back for good before their hiding place goes.
-        if (PutBack && !SyncFolder(Folder.path()))
-            continue;
-        QDir(Folder.filePath(Name)).removeRecursively();
-    }
-}
-
 // Finishes or clears what a killed export into Folder left: a commit folder
-// is finished (its files were all on disk before it got its name), a staging
-// folder is taken away, and so is what earlier versions left. Called with the
-// folder's lock held.
+// is finished (its files were all on disk before it got its name) and a
+// staging folder is taken away. Called with the folder's lock held.
 void RecoverInto(const QDir &Folder)
 {
     const QDir Committed(Folder.filePath(IntoCommitName));
@@ -259,12 +226,11 @@ void RecoverInto(const QDir &Folder)
         QDir(Committed.path()).removeRecursively();
     }
     QDir(Folder.filePath(IntoStagingName)).removeRecursively();
-    ClearOldStaging(Folder);
 }
 
 bool IsExportLeftover(const QString &Name)
 {
-    return Name == IntoLockName || Name == IntoStagingName || Name == IntoCommitName || IsOldStagingName(Name);
+    return Name == IntoLockName || Name == IntoStagingName || Name == IntoCommitName;
 }
 
 } // namespace
@@ -312,22 +278,23 @@ QString TFolderWriter::TargetPath(const QString &Name) const
     return QDir(FTarget).filePath(Name);
 }
 
-bool TFolderWriter::Begin(QString *Reason)
+bool TFolderWriter::Begin(QString *ErrorString)
 {
-    return FKind == TKind::NewFolder ? BeginNewFolder(Reason) : BeginIntoFolder(Reason);
+    return FKind == TKind::NewFolder ? BeginNewFolder(ErrorString) : BeginIntoFolder(ErrorString);
 }
 
-bool TFolderWriter::Commit(QString *Reason)
+bool TFolderWriter::Commit(QString *ErrorString)
 {
-    return FKind == TKind::NewFolder ? CommitNewFolder(Reason) : CommitIntoFolder(Reason);
+    return FKind == TKind::NewFolder ? CommitNewFolder(ErrorString) : CommitIntoFolder(ErrorString);
 }
 
-bool TFolderWriter::BeginNewFolder(QString *Reason)
+bool TFolderWriter::BeginNewFolder(QString *ErrorString)
 {
     const QFileInfo TargetInfo(FTarget);
     const QDir Parent(TargetInfo.absolutePath());
     if (!QFileInfo(Parent.path()).isDir())
-        return FailWith(Reason, FFolder + u": cannot be made: the folder "_s + Parent.path() + u" does not exist"_s);
+        return FailWith(ErrorString,
+                        FFolder + u": cannot be made: the folder "_s + Parent.path() + u" does not exist"_s);
 
     RemoveAbandonedStaging(Parent);
     // An empty folder but for what a killed export left: that export is
@@ -336,18 +303,19 @@ bool TFolderWriter::BeginNewFolder(QString *Reason)
         const QString ExportLockPath = QDir(FTarget).filePath(IntoLockName);
         QLockFile ExportLock(ExportLockPath);
         if (!TakeLock(ExportLock, ExportLockPath))
-            return FailWith(Reason, FFolder + u": an export into this folder is running"_s);
+            return FailWith(ErrorString, FFolder + u": an export into this folder is running"_s);
         RecoverInto(QDir(FTarget));
         ExportLock.unlock();
         if (!IsEmptyFolder(FTarget))
-            return FailWith(Reason, FFolder + u": is not empty; unpack makes a new folder or fills an empty one"_s);
+            return FailWith(ErrorString,
+                            FFolder + u": is not empty; unpack makes a new folder or fills an empty one"_s);
     }
     const QString LockPath = Parent.filePath(LockName(TargetInfo.fileName()));
     FLock = std::make_unique<QLockFile>(LockPath);
     if (!TakeLock(*FLock, LockPath)) {
         if (FLock->error() == QLockFile::LockFailedError)
-            return FailWith(Reason, FFolder + u": another unpack into this folder is running"_s);
-        return FailWith(Reason,
+            return FailWith(ErrorString, FFolder + u": another unpack into this folder is running"_s);
+        return FailWith(ErrorString,
                         FFolder + u": cannot be made: no new file could be made in "_s + Parent.path() + u": "_s
                             + WhyNoNewFile(LockPath));
     }
@@ -355,13 +323,14 @@ bool TFolderWriter::BeginNewFolder(QString *Reason)
     QDir(FStaging).removeRecursively();
     QString Why;
     if (!MakeFolder(FStaging, &Why))
-        return FailWith(
-            Reason, FFolder + u": cannot be made: no new folder could be made in "_s + Parent.path() + u": "_s + Why);
+        return FailWith(ErrorString,
+                        FFolder + u": cannot be made: no new folder could be made in "_s + Parent.path() + u": "_s
+                            + Why);
     FStaged = true;
     return true;
 }
 
-bool TFolderWriter::BeginIntoFolder(QString *Reason)
+bool TFolderWriter::BeginIntoFolder(QString *ErrorString)
 {
     for (QString Missing = FTarget; !QFileInfo::exists(Missing) && !QFileInfo(Missing).isSymLink();) {
         FCreated.prepend(Missing);
@@ -375,67 +344,67 @@ bool TFolderWriter::BeginIntoFolder(QString *Reason)
         if (!std::filesystem::create_directory(FsPath(Folder), Error)) {
             // Only what was made is taken away again.
             FCreated = FCreated.mid(0, FCreated.indexOf(Folder));
-            return FailWith(Reason,
+            return FailWith(ErrorString,
                             FFolder + u": the folder could not be created: "_s
                                 + (Error ? SystemText(Error) : u"something else is in the way"_s));
         }
     }
     const QFileInfo Info(FTarget);
     if (!Info.isDir() && Info.isSymLink())
-        return FailWith(Reason, FFolder + u": the folder could not be created: "_s + LinkTrouble(FTarget));
+        return FailWith(ErrorString, FFolder + u": the folder could not be created: "_s + LinkTrouble(FTarget));
     if (!Info.isDir())
-        return FailWith(Reason, FFolder + u": is not a folder"_s);
+        return FailWith(ErrorString, FFolder + u": is not a folder"_s);
 
     const QDir Target(FTarget);
     const QString LockPath = Target.filePath(IntoLockName);
     FLock = std::make_unique<QLockFile>(LockPath);
     if (!TakeLock(*FLock, LockPath)) {
         if (FLock->error() == QLockFile::LockFailedError)
-            return FailWith(Reason, FFolder + u": another export into this folder is running"_s);
-        return FailWith(Reason, FFolder + u": cannot be written: "_s + WhyNoNewFile(LockPath));
+            return FailWith(ErrorString, FFolder + u": another export into this folder is running"_s);
+        return FailWith(ErrorString, FFolder + u": cannot be written: "_s + WhyNoNewFile(LockPath));
     }
     RecoverInto(Target);
     FStaging = Target.filePath(IntoStagingName);
     QString Why;
     if (!MakeFolder(FStaging, &Why))
-        return FailWith(Reason, FFolder + u": cannot be written: "_s + Why);
+        return FailWith(ErrorString, FFolder + u": cannot be written: "_s + Why);
     FStaged = true;
     return true;
 }
 
-bool TFolderWriter::CommitNewFolder(QString *Reason)
+bool TFolderWriter::CommitNewFolder(QString *ErrorString)
 {
-    if (!SyncStaging(FStaging, FFolder, Reason))
+    if (!SyncStaging(FStaging, FFolder, ErrorString))
         return false;
     QString Why;
     if (QFileInfo(FTarget).isDir() && IsCurrentFolder(FTarget)) {
-        if (!FillInPlace(FStaging, FTarget, FLastName, Reason))
+        if (!FillInPlace(FStaging, FTarget, FLastName, ErrorString))
             return false;
     } else if (!MoveIntoPlace(FStaging, FTarget)) {
-        return FailWith(Reason, FFolder + u": could not be put in place"_s);
+        return FailWith(ErrorString, FFolder + u": could not be put in place"_s);
     }
     FStaged = false;
     FCommitted = true;
     // The rename itself is only lasting once the folder that holds it is.
     if (!SyncFolder(QFileInfo(FTarget).absolutePath(), &Why))
-        return FailWith(Reason, FFolder + u": could not be written: "_s + Why);
+        return FailWith(ErrorString, FFolder + u": could not be written: "_s + Why);
     return true;
 }
 
-bool TFolderWriter::CommitIntoFolder(QString *Reason)
+bool TFolderWriter::CommitIntoFolder(QString *ErrorString)
 {
-    if (!SyncStaging(FStaging, FFolder, Reason))
+    if (!SyncStaging(FStaging, FFolder, ErrorString))
         return false;
     const QDir Target(FTarget);
     const QString Committed = Target.filePath(IntoCommitName);
     QString Why;
     // From this rename on, a killed run is finished by the next one.
     if (!QDir().rename(FStaging, Committed))
-        return FailWith(Reason, FFolder + u": could not be written: "_s + Committed + u" could not be made"_s);
+        return FailWith(ErrorString, FFolder + u": could not be written: "_s + Committed + u" could not be made"_s);
     FStaging = Committed;
     const QDir From(Committed);
     if (!SyncFolder(FTarget, &Why) || !MakeFolder(From.filePath(AsideName), &Why))
-        return FailWith(Reason, FFolder + u": could not be written: "_s + Why);
+        return FailWith(ErrorString, FFolder + u": could not be written: "_s + Why);
 
     for (const QString &Name : From.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         // A link is followed, as by every writer: the file it points to is
@@ -453,8 +422,8 @@ bool TFolderWriter::CommitIntoFolder(QString *Reason)
         }
         if (!Kept || !Move(From.filePath(Name), To)) {
             if (RollBack())
-                return FailWith(Reason, To + u": could not be replaced"_s);
-            return FailWith(Reason,
+                return FailWith(ErrorString, To + u": could not be replaced"_s);
+            return FailWith(ErrorString,
                             To + u": could not be replaced, and not every old file could be put back; they are in "_s
                                 + Target.filePath(IntoKeptName + u'/' + AsideName));
         }
@@ -462,7 +431,7 @@ bool TFolderWriter::CommitIntoFolder(QString *Reason)
     FCommitted = true;
     FMoves.clear();
     if (!SyncFolder(FTarget, &Why))
-        return FailWith(Reason, FFolder + u": could not be written: "_s + Why);
+        return FailWith(ErrorString, FFolder + u": could not be written: "_s + Why);
     QDir(Committed).removeRecursively();
     return true;
 }

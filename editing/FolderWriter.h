@@ -56,12 +56,12 @@ public:
     // Makes the folder (IntoFolder), clears or finishes what killed writers
     // left, takes the lock and makes the staging folder. On failure, the one
     // line that says why.
-    bool Begin(QString *Reason);
+    bool Begin(QString *ErrorString);
     // Where the new files are written before Commit().
     QDir Staging() const { return QDir(FStaging); }
     QString TargetPath(const QString &Name) const;
     // Flushes the staged files and puts them in place.
-    bool Commit(QString *Reason);
+    bool Commit(QString *ErrorString);
 
 private:
     struct TMove {
@@ -69,10 +69,10 @@ private:
         QString To;
     };
 
-    bool BeginNewFolder(QString *Reason);
-    bool BeginIntoFolder(QString *Reason);
-    bool CommitNewFolder(QString *Reason);
-    bool CommitIntoFolder(QString *Reason);
+    bool BeginNewFolder(QString *ErrorString);
+    bool BeginIntoFolder(QString *ErrorString);
+    bool CommitNewFolder(QString *ErrorString);
+    bool CommitIntoFolder(QString *ErrorString);
     bool Move(const QString &From, const QString &To);
     bool RollBack();
 

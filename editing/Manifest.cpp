@@ -196,80 +196,83 @@ QByteArray ManifestText(const TManifestEntries &Entries)
     return QJsonDocument(Root).toJson(QJsonDocument::Indented);
 }
 
-bool ParseManifest(const QByteArray &Bytes, const QString &Path, TManifestEntries &Entries, QString *Reason)
+bool ParseManifest(const QByteArray &Bytes, const QString &Path, TManifestEntries &Entries, QString *ErrorString)
 {
     QJsonParseError ParseError;
     const QJsonDocument Document = QJsonDocument::fromJson(Bytes, &ParseError);
     if (ParseError.error != QJsonParseError::NoError)
         return FailWith(
-            Reason, u"%1: not valid JSON: %2 at byte %3"_s.arg(Path, ParseError.errorString()).arg(ParseError.offset));
+            ErrorString,
+            u"%1: not valid JSON: %2 at byte %3"_s.arg(Path, ParseError.errorString()).arg(ParseError.offset));
     if (!Document.isObject())
-        return FailWith(Reason, Path + u": not a folder manifest: the top level is not a JSON object"_s);
+        return FailWith(ErrorString, Path + u": not a folder manifest: the top level is not a JSON object"_s);
     if (const std::optional<QString> Repeated = TRepeatedKeyScan(Bytes).Find())
-        return FailWith(Reason, Path + u": "_s + *Repeated + u": given twice"_s);
+        return FailWith(ErrorString, Path + u": "_s + *Repeated + u": given twice"_s);
     const QJsonObject Root = Document.object();
     for (auto It = Root.constBegin(); It != Root.constEnd(); ++It) {
         static const QStringList Known{u"format"_s, u"version"_s, u"slots"_s};
         if (!Known.contains(It.key()))
-            return FailWith(Reason, Path + u": unknown key "_s + JsonText(It.key()));
+            return FailWith(ErrorString, Path + u": unknown key "_s + JsonText(It.key()));
     }
 
     const QJsonValue Format = Root.value(u"format"_s);
     if (Format.isUndefined())
-        return FailWith(Reason, Path + u": format: missing"_s);
+        return FailWith(ErrorString, Path + u": format: missing"_s);
     if (Format.toString() != FormatName)
-        return FailWith(Reason, u"%1: format: %2 is not \"%3\""_s.arg(Path, JsonText(Format), FormatName));
+        return FailWith(ErrorString, u"%1: format: %2 is not \"%3\""_s.arg(Path, JsonText(Format), FormatName));
     const QJsonValue Version = Root.value(u"version"_s);
     if (Version.isUndefined())
-        return FailWith(Reason, Path + u": version: missing"_s);
+        return FailWith(ErrorString, Path + u": version: missing"_s);
     if (!Version.isDouble() || Version.toDouble() != FormatVersion)
-        return FailWith(Reason,
+        return FailWith(ErrorString,
                         u"%1: version: %2 is not supported, this tool reads version %3"_s.arg(Path, JsonText(Version))
                             .arg(FormatVersion));
     const QJsonValue SlotsValue = Root.value(u"slots"_s);
     if (!SlotsValue.isArray())
-        return FailWith(Reason, Path + (SlotsValue.isUndefined() ? u": slots: missing"_s : u": slots: not a list"_s));
+        return FailWith(ErrorString,
+                        Path + (SlotsValue.isUndefined() ? u": slots: missing"_s : u": slots: not a list"_s));
 
     std::array<bool, SlotCount> Seen{};
     const QJsonArray Slots = SlotsValue.toArray();
     for (qsizetype n = 0; n < Slots.size(); ++n) {
         if (!Slots[n].isObject())
-            return FailWith(Reason, u"%1: slots[%2]: not an object"_s.arg(Path).arg(n));
+            return FailWith(ErrorString, u"%1: slots[%2]: not an object"_s.arg(Path).arg(n));
         const QJsonObject Block = Slots[n].toObject();
         const QJsonValue SlotValue = Block.value(u"slot"_s);
         if (SlotValue.isUndefined())
-            return FailWith(Reason, u"%1: slots[%2]: slot: missing"_s.arg(Path).arg(n));
+            return FailWith(ErrorString, u"%1: slots[%2]: slot: missing"_s.arg(Path).arg(n));
         const double SlotNumber = SlotValue.toDouble(-1);
         if (!SlotValue.isDouble() || SlotNumber != std::floor(SlotNumber) || SlotNumber < 0 || SlotNumber >= SlotCount)
-            return FailWith(Reason,
+            return FailWith(ErrorString,
                             u"%1: slots[%2]: slot: %3 is not a slot number from 0 to 63"_s.arg(Path).arg(n).arg(
                                 JsonText(SlotValue)));
         const int Slot = static_cast<int>(SlotNumber);
         const QString Where = u"%1: slot %2: "_s.arg(Path).arg(Slot);
         if (Seen[Slot])
-            return FailWith(Reason, Where + u"listed twice"_s);
+            return FailWith(ErrorString, Where + u"listed twice"_s);
         Seen[Slot] = true;
 
         for (auto It = Block.constBegin(); It != Block.constEnd(); ++It) {
             static const QStringList Known{u"slot"_s, u"flag"_s,          u"trailer"_s,    u"level0"_s,
                                            u"mips"_s, u"level0colours"_s, u"mipscolours"_s};
             if (!Known.contains(It.key()))
-                return FailWith(Reason, Where + u"unknown key "_s + JsonText(It.key()));
+                return FailWith(ErrorString, Where + u"unknown key "_s + JsonText(It.key()));
         }
         TSlotEntry &Entry = Entries[Slot];
         const QJsonValue Flag = Block.value(u"flag"_s);
         if (Flag.isUndefined())
-            return FailWith(Reason, Where + u"flag: missing"_s);
+            return FailWith(ErrorString, Where + u"flag: missing"_s);
         const double FlagNumber = Flag.toDouble(-1);
         if (!Flag.isDouble() || FlagNumber != std::floor(FlagNumber) || FlagNumber < 0 || FlagNumber > 255)
-            return FailWith(Reason, Where + u"flag: "_s + JsonText(Flag) + u" is not a whole number from 0 to 255"_s);
+            return FailWith(ErrorString,
+                            Where + u"flag: "_s + JsonText(Flag) + u" is not a whole number from 0 to 255"_s);
         Entry.Flag = static_cast<int>(FlagNumber);
 
         const QJsonValue Trailer = Block.value(u"trailer"_s);
         if (Trailer.isUndefined())
-            return FailWith(Reason, Where + u"trailer: missing"_s);
+            return FailWith(ErrorString, Where + u"trailer: missing"_s);
         if (!Trailer.isString() || !IsHex(Trailer.toString(), 2 * TrailerBytes))
-            return FailWith(Reason, Where + u"trailer: not 128 hex digits"_s);
+            return FailWith(ErrorString, Where + u"trailer: not 128 hex digits"_s);
         const QByteArray TrailerBytesRead = QByteArray::fromHex(Trailer.toString().toLatin1());
         std::copy(TrailerBytesRead.begin(), TrailerBytesRead.end(), Entry.Trailer.begin());
 
@@ -287,28 +290,28 @@ bool ParseManifest(const QByteArray &Bytes, const QString &Path, TManifestEntrie
                 continue;
             }
             if (Value.isUndefined())
-                return FailWith(Reason, Where + Key + u": missing"_s);
+                return FailWith(ErrorString, Where + Key + u": missing"_s);
             if (!Value.isString() || !IsHex(Value.toString(), 64))
-                return FailWith(Reason, Where + Key + u": not a SHA-256 of 64 hex digits"_s);
+                return FailWith(ErrorString, Where + Key + u": not a SHA-256 of 64 hex digits"_s);
             *Hash = Value.toString().toLower();
         }
     }
     for (int Slot = 0; Slot < SlotCount; ++Slot)
         if (!Seen[Slot])
-            return FailWith(Reason, u"%1: slot %2: missing"_s.arg(Path).arg(Slot));
+            return FailWith(ErrorString, u"%1: slot %2: missing"_s.arg(Path).arg(Slot));
     return true;
 }
 
-bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *Reason)
+bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *ErrorString)
 {
     TRegularFile File(Path);
     QString Why;
     if (!File.OpenForReading(&Why))
-        return FailWith(Reason, Path + u": "_s + Why);
-    if (!CheckManifestSize(Path, File.size(), Reason))
+        return FailWith(ErrorString, Path + u": "_s + Why);
+    if (!CheckManifestSize(Path, File.size(), ErrorString))
         return false;
     const QByteArray Bytes = File.readAll();
     if (File.error() != QFileDevice::NoError)
-        return FailWith(Reason, Path + u": "_s + File.errorString());
-    return ParseManifest(Bytes, Path, Entries, Reason);
+        return FailWith(ErrorString, Path + u": "_s + File.errorString());
+    return ParseManifest(Bytes, Path, Entries, ErrorString);
 }

@@ -30,11 +30,12 @@ using TManifestEntries = std::array<TSlotEntry, SlotCount>;
 // The text of floors.json for these blocks, one per slot.
 QByteArray ManifestText(const TManifestEntries &Entries);
 
-// Checks the text of floors.json and fills Entries; on failure *Reason is the
+// Checks the text of floors.json and fills Entries; on failure *ErrorString is the
 // one line that says why, starting with Path (which is only named, never
 // opened).
-bool ParseManifest(const QByteArray &Text, const QString &Path, TManifestEntries &Entries, QString *Reason = nullptr);
+bool ParseManifest(const QByteArray &Text, const QString &Path, TManifestEntries &Entries,
+                   QString *ErrorString = nullptr);
 
 // Reads and checks floors.json at Path. Every reason names the file and,
 // where one applies, the slot and the key.
-bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *Reason = nullptr);
+bool ReadManifest(const QString &Path, TManifestEntries &Entries, QString *ErrorString = nullptr);

@@ -18,8 +18,8 @@
 using TRemapTable = std::array<std::uint8_t, 256>;
 
 // Reads Text into Table; on failure Table stays as it was and the reason goes
-// to *Error: "300 is not a palette entry (0–255)".
-bool ParseRemap(const QString &Text, TRemapTable &Table, QString *Error = nullptr);
+// to *ErrorString: "300 is not a palette entry (0–255)".
+bool ParseRemap(const QString &Text, TRemapTable &Table, QString *ErrorString = nullptr);
 
 // Where the K-th of N source entries goes among M target entries: steps from
 // the first target towards the last, ends onto ends, halves rounded up. A

@@ -19,38 +19,3 @@ void MirrorPixels(TSlotPixels &Pixels, const TPalette &Palette)
     // file need not be what level 0 gives, and after a mirror they always are.
     RebuildMipLevels(Pixels, Palette);
 }
-
-void ReMipPixels(TSlotPixels &Pixels, const TPalette &Palette)
-{
-    RebuildMipLevels(Pixels, Palette);
-}
-
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette)
-{
-    ImportIntoPixels(Set.Textures[Slot].Pixels, Picture, Palette, TImportOptions{});
-}
-
-void ImportIntoSlot(TFloorSet &Set, int Slot, const QImage &Picture, const TPalette &Palette, TImportOptions Options)
-{
-    ImportIntoPixels(Set.Textures[Slot].Pixels, Picture, Palette, Options);
-}
-
-void MirrorSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
-{
-    MirrorPixels(Set.Textures[Slot].Pixels, Palette);
-}
-
-void ReMipSlot(TFloorSet &Set, int Slot, const TPalette &Palette)
-{
-    ReMipPixels(Set.Textures[Slot].Pixels, Palette);
-}
-
-void RevertSlot(TFloorSet &Set, int Slot)
-{
-    Set.RevertTexture(Slot);
-}
-
-void SetSlotFlag(TFloorSet &Set, int Slot, std::uint8_t Flag)
-{
-    Set.Flags[Slot] = Flag;
-}

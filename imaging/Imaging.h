@@ -95,7 +95,7 @@ bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QStri
 // row by row as they are decoded, so memory stays a few rows however large
 // the picture; otherwise the top-left 64x64 corner, as ReadPictureCorner
 // gives it. Either way the result goes to ImportPictureIntoLevel0 (or
-// ImportIntoSlot) with the same Options: fitting a 64x64 tile again leaves
+// ImportIntoPixels) with the same Options: fitting a 64x64 tile again leaves
 // it as it is. On failure Picture is null, with the reason in *ErrorString;
 // a palette PNG with pixels past its colour table is refused as by
 // ReadPictureCorner.

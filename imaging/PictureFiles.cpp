@@ -93,10 +93,23 @@ QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString,
     return Picture;
 }
 
-QImage Damaged(QString *ErrorString)
+// What a reader by rows made of a file: the picture, or only the part of it
+// that was asked for; a refusal, whose reason has gone to *ErrorString; or a
+// form it does not read that way, which Qt's reader then reads whole.
+struct TRowsRead {
+    enum class TOutcome { Read, Refused, NotByRows };
+    TOutcome Outcome = TOutcome::NotByRows;
+    QImage Picture;
+
+    static TRowsRead Read(QImage Picture) { return {TOutcome::Read, std::move(Picture)}; }
+    static TRowsRead Refused() { return {TOutcome::Refused, {}}; }
+    static TRowsRead NotByRows() { return {}; }
+};
+
+TRowsRead Damaged(QString *ErrorString)
 {
     FailWith(ErrorString, u"unknown or damaged picture"_s);
-    return {};
+    return TRowsRead::Refused();
 }
 
 // The corner of Picture, a picture's first rows, Needed wide at most.
@@ -124,39 +137,38 @@ bool CheckIndices(const TPngRows &Png, QImage &Strip, int Rows, QString *ErrorSt
 // taller than that is read to its end, so damage after its pixels refuses
 // it as Qt's reader would. An interlaced picture's top rows are whole only
 // after its last pass: it is decoded to its end, keeping only those rows.
-// Nothing when Qt's reader is to read it instead.
-std::optional<QImage> ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize)
+TRowsRead ReadPngCorner(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize)
 {
     TPngRows Png(File);
     const TPngRows::TOpened Opened = Png.Open();
     if (Opened == TPngRows::TOpened::Unsupported)
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     if (Opened == TPngRows::TOpened::Damaged)
         return Damaged(ErrorString);
     *FullSize = Png.Size();
     const int Rows = std::min(Needed.height(), Png.Size().height());
     QImage Strip = Png.MakeStrip(Rows);
     if (Strip.isNull())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     if (!Png.ReadKeepingTop(Strip, Rows))
         return Damaged(ErrorString);
     if ((Rows == Png.Size().height() || Png.Interlaced()) && !Png.ReadEnd())
         return Damaged(ErrorString);
     if (!CheckIndices(Png, Strip, Rows, ErrorString))
-        return QImage();
-    return CornerOf(Strip, Needed);
+        return TRowsRead::Refused();
+    return TRowsRead::Read(CornerOf(Strip, Needed));
 }
 
-std::optional<QImage> ReadBmpCorner(QFile &File, QSize Needed, QSize *FullSize)
+TRowsRead ReadBmpCorner(QFile &File, QSize Needed, QSize *FullSize)
 {
     TBmpRows Bmp(File);
     if (!Bmp.Open())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     *FullSize = Bmp.Size();
     const QImage Rows = Bmp.ReadRows(0, std::min(Needed.height(), Bmp.Size().height()));
     if (Rows.isNull())
-        return std::nullopt;
-    return CornerOf(Rows, Needed);
+        return TRowsRead::NotByRows();
+    return TRowsRead::Read(CornerOf(Rows, Needed));
 }
 
 // Adds the first Count rows of Strip, source rows First onwards, to Fit, in
@@ -197,22 +209,22 @@ constexpr qint64 StripBytes = qint64(1) << 20;
 // The fit of an interlaced PNG: each row of each pass adds the pixels it
 // has, the others counted as black, which add nothing to the sums. Each
 // row is converted on its own: interlaced pictures are few.
-std::optional<QImage> FitInterlacedPng(TPngRows &Png, QString *ErrorString)
+TRowsRead FitInterlacedPng(TPngRows &Png, QString *ErrorString)
 {
     const QSize Size = Png.Size();
     QImage Strip = Png.MakeStrip(1);
     if (Strip.isNull())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     // Pixels a pass leaves as they were hold nothing unchecked.
     Strip.fill(0);
     TTileFit Fit(Size.width(), Size.height());
     TPngRows::TPassRow Row;
     while (Png.ReadPassRow(Strip.scanLine(0), Row)) {
         if (!CheckIndices(Png, Strip, 1, ErrorString))
-            return QImage();
+            return TRowsRead::Refused();
         QImage Colours = Strip.convertToFormat(QImage::Format_RGBA8888);
         if (Colours.isNull())
-            return std::nullopt;
+            return TRowsRead::NotByRows();
         uchar *Line = Colours.scanLine(0);
         for (int x = 0; x < Size.width(); ++x)
             if (x < Row.First || (x - Row.First) % Row.Step != 0)
@@ -221,15 +233,15 @@ std::optional<QImage> FitInterlacedPng(TPngRows &Png, QString *ErrorString)
     }
     if (!Png.ReadEnd())
         return Damaged(ErrorString);
-    return Fit.Tile();
+    return TRowsRead::Read(Fit.Tile());
 }
 
-std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
+TRowsRead FitPng(QFile &File, QString *ErrorString)
 {
     TPngRows Png(File);
     const TPngRows::TOpened Opened = Png.Open(TPngRows::TForm::Colours);
     if (Opened == TPngRows::TOpened::Unsupported)
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     if (Opened == TPngRows::TOpened::Damaged)
         return Damaged(ErrorString);
     if (Png.Interlaced())
@@ -237,11 +249,11 @@ std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
     const QSize Size = Png.Size();
     QImage Strip = Png.MakeStrip(1);
     if (Strip.isNull())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     const int StripRows = int(std::clamp<qint64>(StripBytes / Strip.bytesPerLine(), 1, Size.height()));
     Strip = Png.MakeStrip(StripRows);
     if (Strip.isNull())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     TTileFit Fit(Size.width(), Size.height());
     for (int First = 0; First < Size.height(); First += StripRows) {
         const int Count = std::min(StripRows, Size.height() - First);
@@ -249,19 +261,19 @@ std::optional<QImage> FitPng(QFile &File, QString *ErrorString)
             if (!Png.ReadRow(Strip.scanLine(y)))
                 return Damaged(ErrorString);
         if (!CheckIndices(Png, Strip, Count, ErrorString))
-            return QImage();
+            return TRowsRead::Refused();
         AddRows(Fit, Strip, First, Count);
     }
     if (!Png.ReadEnd())
         return Damaged(ErrorString);
-    return Fit.Tile();
+    return TRowsRead::Read(Fit.Tile());
 }
 
-std::optional<QImage> FitBmp(QFile &File)
+TRowsRead FitBmp(QFile &File)
 {
     TBmpRows Bmp(File);
     if (!Bmp.Open())
-        return std::nullopt;
+        return TRowsRead::NotByRows();
     const QSize Size = Bmp.Size();
     const int RunRows = Bmp.RowsPerRun(StripBytes);
     TTileFit Fit(Size.width(), Size.height());
@@ -269,10 +281,10 @@ std::optional<QImage> FitBmp(QFile &File)
         const int Count = std::min(RunRows, Size.height() - First);
         const QImage Rows = Bmp.ReadRows(First, Count);
         if (Rows.isNull())
-            return std::nullopt;
+            return TRowsRead::NotByRows();
         AddRows(Fit, Rows, First, Count);
     }
-    return Fit.Tile();
+    return TRowsRead::Read(Fit.Tile());
 }
 
 enum class TKind { Png, Bmp, Other };
@@ -301,7 +313,7 @@ QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString, QSize *FullS
 {
     QSize Size;
     if (Needed.isValid()) {
-        std::optional<QImage> Corner;
+        TRowsRead Corner;
         switch (KindOf(File)) {
         case TKind::Png:
             Corner = ReadPngCorner(File, Needed, ErrorString, &Size);
@@ -312,10 +324,10 @@ QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString, QSize *FullS
         case TKind::Other:
             break;
         }
-        if (Corner) {
+        if (Corner.Outcome != TRowsRead::TOutcome::NotByRows) {
             if (FullSize)
-                *FullSize = Corner->isNull() ? QSize() : Size;
-            return *Corner;
+                *FullSize = Corner.Picture.isNull() ? QSize() : Size;
+            return Corner.Picture;
         }
     }
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
@@ -329,7 +341,7 @@ QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString, QSize *FullS
 
 QImage ReadFitted(QFile &File, QString *ErrorString)
 {
-    std::optional<QImage> Tile;
+    TRowsRead Tile;
     switch (KindOf(File)) {
     case TKind::Png:
         Tile = FitPng(File, ErrorString);
@@ -340,8 +352,8 @@ QImage ReadFitted(QFile &File, QString *ErrorString)
     case TKind::Other:
         break;
     }
-    if (Tile)
-        return *Tile;
+    if (Tile.Outcome != TRowsRead::TOutcome::NotByRows)
+        return Tile.Picture;
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
     if (!Probed)
         return {};

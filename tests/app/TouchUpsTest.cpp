@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(Differences(Before, E.Pixels(9), Level), Expected);
         if (Level == 0) {
             TSlotPixels Rebuilt = E.Pixels(9);
-            ReMipPixels(Rebuilt, E.Main.gamePalette());
+            RebuildMipLevels(Rebuilt, E.Main.gamePalette());
             QVERIFY2(Rebuilt == E.Pixels(9), "levels 1-3 are rebuilt when a level-0 stroke ends");
         } else {
             for (int Other = 0; Other < MipLevelCount; ++Other)
@@ -317,7 +317,7 @@ private slots:
             for (int X = 0; X < 64; ++X)
                 QCOMPARE(E.Pixels(4)[PixelAddress(0, X, Y)], X == 32 ? 2 : 255);
         TSlotPixels Rebuilt = E.Pixels(4);
-        ReMipPixels(Rebuilt, E.Main.gamePalette());
+        RebuildMipLevels(Rebuilt, E.Main.gamePalette());
         QVERIFY(Rebuilt == E.Pixels(4));
         QCOMPARE(E.mEditUndo->text(), u"&Undo Fill (slot 4)"_s);
         E.mEditUndo->trigger();
@@ -510,7 +510,7 @@ private slots:
         // What the stroke from (5, 5) to (9, 5) makes of the slot as one step.
         TSlotPixels Stroked = E.Pixels(9);
         PaintLevelLine(Stroked, 0, {5, 5}, {9, 5}, 0);
-        ReMipPixels(Stroked, E.Main.gamePalette());
+        RebuildMipLevels(Stroked, E.Main.gamePalette());
         QVERIFY(Stroked != E.Pixels(9));
 
         QApplication::setActiveWindow(E.Tiled);

@@ -128,8 +128,7 @@ void UndoRandomWalkTest::walk()
             break;
         case Palette:
             // Not part of the history: later edits are made in it, and undo and redo must not care.
-            if (!Document.loadPalette(Below(3) == 0 ? ShortPalette : GoodPalette))
-                Document.resetPalette();
+            Document.loadPalette(Below(3) == 0 ? ShortPalette : GoodPalette);
             break;
         case Undo:
             Document.undoStack()->undo();

@@ -51,7 +51,7 @@ TEST(ReplacementTemporary, NameIsKnownByItsFormAndAUsersFilesAreNot)
     } Cases[] = {
         {".FLOORS.vorrel-a1B2c3.tmp", true},
         {".Tex12.png.vorrel-ZZZZZZ.tmp", true},
-        {"FLOORS.backup", false},            // the form the old temporaries had, and a user's own
+        {"FLOORS.backup", false},            // a user's own
         {"FLOORS.a1B2c3", false},            //
         {".FLOORS.vorrel-a1B2c.tmp", false}, // five random characters
         {".FLOORS.vorrel-a1B2c3.tmp~", false},

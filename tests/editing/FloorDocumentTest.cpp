@@ -308,8 +308,8 @@ TEST_F(FloorDocumentTest, FailuresGiveTheReasonAndChangeNothing)
     EXPECT_TRUE(Document.isModified());
 }
 
-// A palette that cannot be read changes nothing, so the user can be told
-// before the colours change; the default palette follows when asked for.
+// A palette that cannot be read changes nothing while the user is told
+// why; the default palette follows once they have been.
 TEST_F(FloorDocumentTest, AFailedPaletteChangesNothingUntilTheDefaultIsPutBack)
 {
     ASSERT_TRUE(WriteBytes(Path(u"game.pal"), QByteArray(PaletteFileBytes, '\x20')));
@@ -320,12 +320,16 @@ TEST_F(FloorDocumentTest, AFailedPaletteChangesNothingUntilTheDefaultIsPutBack)
     ASSERT_TRUE(WriteBytes(Path(u"short.pal"), QByteArray(100, '\x01')));
     QString Reason;
     const TPalette Old = Document.palette();
-    EXPECT_FALSE(Document.loadPalette(Path(u"short.pal"), &Reason));
+    int Told = 0;
+    EXPECT_FALSE(Document.loadPalette(Path(u"short.pal"), [&](const QString &Why) {
+        ++Told;
+        Reason = Why;
+        EXPECT_TRUE(Document.palette() == Old);
+        EXPECT_TRUE(View.TakeEvents().empty());
+    }));
+    EXPECT_EQ(Told, 1);
     EXPECT_FALSE(Reason.isEmpty());
-    EXPECT_TRUE(Document.palette() == Old);
-    EXPECT_TRUE(View.TakeEvents().empty());
 
-    Document.resetPalette();
     EXPECT_TRUE(Document.palette() == DefaultTestPalette());
     EXPECT_TRUE(View.Palette == DefaultTestPalette());
     EXPECT_EQ(View.TakeEvents(), (TEvents{{TWhat::Palette, -1}}));

@@ -80,12 +80,13 @@ const TPalette &Palette()
 INSTANTIATE_TEST_SUITE_P(
     Edits, SlotEdits,
     ::testing::Values(
-        TEditCase{"Import", [](TFloorSet &Set, int Slot) { ImportIntoSlot(Set, Slot, Picture(), Palette()); },
+        TEditCase{"Import",
+                  [](TFloorSet &Set, int Slot) { ImportIntoPixels(Set.Textures[Slot].Pixels, Picture(), Palette()); },
                   [](TFloorSet &Set, int Slot) {
                       QuantizePictureIntoLevel0(Set.Textures[Slot].Pixels, Picture(), Palette());
                       RebuildMipLevels(Set.Textures[Slot].Pixels, Palette());
                   }},
-        TEditCase{"Mirror", [](TFloorSet &Set, int Slot) { MirrorSlot(Set, Slot, Palette()); },
+        TEditCase{"Mirror", [](TFloorSet &Set, int Slot) { MirrorPixels(Set.Textures[Slot].Pixels, Palette()); },
                   [](TFloorSet &Set, int Slot) {
                       TSlotPixels &Pixels = Set.Textures[Slot].Pixels;
                       const TSlotPixels Original = Pixels;
@@ -94,19 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
                               Pixels[PixelAddress(0, x, y)] = Original[PixelAddress(0, 63 - x, y)];
                       RebuildMipLevels(Pixels, Palette());
                   }},
-        TEditCase{"ReMip", [](TFloorSet &Set, int Slot) { ReMipSlot(Set, Slot, Palette()); },
+        TEditCase{"ReMip", [](TFloorSet &Set, int Slot) { RebuildMipLevels(Set.Textures[Slot].Pixels, Palette()); },
                   [](TFloorSet &Set, int Slot) { RebuildMipLevels(Set.Textures[Slot].Pixels, Palette()); }},
-        TEditCase{"Revert", [](TFloorSet &Set, int Slot) { RevertSlot(Set, Slot); },
+        TEditCase{"Revert", [](TFloorSet &Set, int Slot) { Set.RevertTexture(Slot); },
                   [](TFloorSet &Set, int Slot) {
                       Set.Textures[Slot].Pixels = Set.Textures[Slot].LoadedPixels;
                       Set.Textures[Slot].Trailer = Set.Textures[Slot].LoadedTrailer;
                       Set.Flags[Slot] = Set.LoadedFlags[Slot];
                   }},
-        TEditCase{"SetFlag", [](TFloorSet &Set, int Slot) { SetSlotFlag(Set, Slot, 0xA7); },
+        TEditCase{"SetFlag", [](TFloorSet &Set, int Slot) { Set.Flags[Slot] = 0xA7; },
                   [](TFloorSet &Set, int Slot) { Set.Flags[Slot] = 0xA7; }}),
     [](const ::testing::TestParamInfo<TEditCase> &Info) { return std::string(Info.param.Name); });
 
-TEST(MirrorSlot, RebuildsTheSmallLevelsEvenWhenLevel0IsSymmetric)
+TEST(MirrorPixels, RebuildsTheSmallLevelsEvenWhenLevel0IsSymmetric)
 {
     auto Set = VariedSet();
     TSlotPixels &Pixels = Set->Textures[20].Pixels;
@@ -118,18 +119,18 @@ TEST(MirrorSlot, RebuildsTheSmallLevelsEvenWhenLevel0IsSymmetric)
     RebuildMipLevels(Rebuilt, Palette());
     ASSERT_NE(Rebuilt, Before) << "the noise in levels 1-3 must differ from a rebuild";
 
-    MirrorSlot(*Set, 20, Palette());
+    MirrorPixels(Set->Textures[20].Pixels, Palette());
 
     EXPECT_TRUE(std::equal(Pixels.begin(), Pixels.begin() + 4096, Before.begin())) << "level 0 reads the same";
     EXPECT_EQ(Pixels, Rebuilt);
 }
 
-TEST(ImportIntoSlot, ASmallPictureFillsTheRestOfLevel0WithWhite)
+TEST(ImportIntoPixels, ASmallPictureFillsTheRestOfLevel0WithWhite)
 {
     auto Set = VariedSet();
     QImage Small(3, 2, QImage::Format_RGB32);
     Small.fill(qRgb(0, 0, 0));
-    ImportIntoSlot(*Set, 9, Small, Palette());
+    ImportIntoPixels(Set->Textures[9].Pixels, Small, Palette());
 
     const std::uint8_t White = FindClosestColor(Palette(), 255, 255, 255);
     const std::uint8_t Black = FindClosestColor(Palette(), 0, 0, 0);

@@ -310,7 +310,7 @@ TEST_F(TouchUpsDocumentTest, LevelZeroStrokeRebuildsTheMipsAsItEnds)
     Document.continueStroke({20, 10});
     EXPECT_TRUE(Document.endStroke());
     TSlotPixels Rebuilt = Pixels(5);
-    ReMipPixels(Rebuilt, Document.palette());
+    RebuildMipLevels(Rebuilt, Document.palette());
     EXPECT_EQ(Pixels(5), Rebuilt);
 }
 

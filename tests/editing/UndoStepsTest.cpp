@@ -58,19 +58,19 @@ void Perform(TFloorSet &Set, int Slot, TSlotEdit Kind, const TPalette &Palette, 
     case TSlotEdit::DropPicture:
     case TSlotEdit::Paste:
     case TSlotEdit::ExternalEdit:
-        ImportIntoSlot(Set, Slot, Gradient(), Palette);
+        ImportIntoPixels(Set.Textures[Slot].Pixels, Gradient(), Palette);
         break;
     case TSlotEdit::Mirror:
-        MirrorSlot(Set, Slot, Palette);
+        MirrorPixels(Set.Textures[Slot].Pixels, Palette);
         break;
     case TSlotEdit::ReMip:
-        ReMipSlot(Set, Slot, Palette);
+        RebuildMipLevels(Set.Textures[Slot].Pixels, Palette);
         break;
     case TSlotEdit::Revert:
-        RevertSlot(Set, Slot);
+        Set.RevertTexture(Slot);
         break;
     case TSlotEdit::Flag:
-        SetSlotFlag(Set, Slot, static_cast<std::uint8_t>(FlagValue));
+        Set.Flags[Slot] = static_cast<std::uint8_t>(FlagValue);
         break;
     case TSlotEdit::Paint:
     case TSlotEdit::Fill:

@@ -152,7 +152,6 @@ TEST_F(KilledWriters, UnpackFinishesOrClearsAKilledExportFirst)
     ASSERT_TRUE(QDir().mkpath(Path(u"out/.vorrel-floors.staging"_s)));
     ASSERT_TRUE(WriteBytes(Path(u"out/.vorrel-floors.staging/Tex0.png"_s), "half"));
     ASSERT_TRUE(WriteBytes(Path(u"out/.vorrel-floors.lock"_s), {}));
-    ASSERT_TRUE(QDir().mkpath(Path(u"out/.vorrel-floors-AbC123/replaced"_s)));
     TRun Result = Run(Unpack);
     EXPECT_EQ(Result.Exit, 0) << Result.Err.toStdString();
     EXPECT_EQ(FolderEntries(Path(u"out"_s)).size(), 2 * SlotCount + 2);
@@ -176,30 +175,6 @@ TEST_F(KilledWriters, UnpackFinishesOrClearsAKilledExportFirst)
     EXPECT_EQ(Result.Err, u"vorrel-floors: done: is not empty; unpack makes a new folder or fills an empty one\n"_s);
     EXPECT_EQ(FolderEntries(Path(u"done"_s)), QStringList{u"Tex0.png"_s});
     EXPECT_EQ(ReadBytes(Path(u"done/Tex0.png"_s)), QByteArray("whole and new"));
-}
-
-// Earlier versions staged an export in ".vorrel-floors-" and six random
-// characters, without a lock, and moved each old file into its "replaced"
-// folder before the new one came in. The next export takes such a folder
-// away, and first puts back an old file whose place is empty, its only copy;
-// one whose place holds a file again does not replace that file.
-TEST_F(KilledWriters, ExportClearsWhatEarlierVersionsLeft)
-{
-    const QString Old = u"textures/.vorrel-floors-x7_Qe2"_s;
-    ASSERT_TRUE(QDir().mkpath(Path(Old + u"/replaced"_s)));
-    ASSERT_TRUE(WriteBytes(Path(Old + u"/replaced/notes.png"_s), "only copy"));
-    ASSERT_TRUE(WriteBytes(Path(Old + u"/replaced/cover.png"_s), "stale copy"));
-    ASSERT_TRUE(WriteBytes(Path(u"textures/cover.png"_s), "the user's since"));
-    ASSERT_TRUE(WriteBytes(Path(Old + u"/Tex0.png"_s), "staged"));
-    // A folder of the user's that only looks alike.
-    ASSERT_TRUE(QDir().mkpath(Path(u"textures/.vorrel-floors-notes/replaced"_s)));
-
-    const TRun Result = Run({u"export"_s, u"NEW"_s, u"textures"_s});
-    EXPECT_EQ(Result.Exit, 0) << Result.Err.toStdString();
-    EXPECT_EQ(ReadBytes(Path(u"textures/notes.png"_s)), QByteArray("only copy"));
-    EXPECT_EQ(ReadBytes(Path(u"textures/cover.png"_s)), QByteArray("the user's since"));
-    EXPECT_EQ(HiddenEntries(Path(u"textures"_s)), QStringList{u".vorrel-floors-notes"_s});
-    EXPECT_EQ(FolderEntries(Path(u"textures"_s)).size(), SlotCount + 3);
 }
 
 // An edit in place, killed at random: the file is always one of the two
