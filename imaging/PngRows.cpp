@@ -44,6 +44,8 @@ struct TPngRows::TState {
     int Pass = 0;
     int NextY = 0;
     std::vector<uchar> Scratch;
+    // libpng's warnings about this picture so far.
+    qint64 Warnings = 0;
 };
 
 namespace {
@@ -81,9 +83,16 @@ extern "C" [[noreturn]] void PassOnError(png_structp Png, png_const_charp Messag
     png_longjmp(Png, 1);
 }
 
-extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
+// A damaged picture can warn of every chunk, millions of times: the first
+// few words are passed on as they come, the rest only counted, for one
+// message at the end, so that they cost next to nothing.
+constexpr qint64 PassedOnWarnings = 8;
+
+extern "C" void PassOnWarning(png_structp Png, png_const_charp Message)
 {
-    qWarning("libpng warning: %s", Message);
+    auto *State = static_cast<TPngRows::TState *>(png_get_error_ptr(Png));
+    if (State == nullptr || ++State->Warnings <= PassedOnWarnings)
+        qWarning("libpng warning: %s", Message);
 }
 
 // A 16-bit sample as 8 bits, the way Qt's conversion of its 16-bit images
@@ -295,7 +304,7 @@ bool ChooseForm(TPngRows::TState &S)
 
 bool CreateAndReadInfo(TPngRows::TState &S)
 {
-    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PassOnError, PassOnWarning);
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &S, PassOnError, PassOnWarning);
     if (S.Png == nullptr)
         return false;
     S.Info = png_create_info_struct(S.Png);
@@ -385,6 +394,8 @@ TPngRows::~TPngRows()
 {
     if (FState->Png != nullptr)
         png_destroy_read_struct(&FState->Png, &FState->Info, &FState->EndInfo);
+    if (FState->Warnings > PassedOnWarnings)
+        qWarning("libpng warning: %lld more warnings not shown", FState->Warnings - PassedOnWarnings);
 }
 
 TPngRows::TOpened TPngRows::Open(TForm Form)

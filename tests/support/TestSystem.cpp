@@ -68,6 +68,13 @@ long PeakMemoryKilobytes()
     return Usage.ru_maxrss;
 }
 
+long PeakChildMemoryKilobytes()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_CHILDREN, &Usage);
+    return Usage.ru_maxrss;
+}
+
 TUnprivileged::TUnprivileged()
 {
     static_assert(sizeof(gid_t) == sizeof(unsigned), "group ids are kept as unsigned");

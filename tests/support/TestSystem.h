@@ -27,6 +27,10 @@ bool RunningAsRoot();
 // The largest resident size the process has had so far.
 long PeakMemoryKilobytes();
 
+// The largest resident size any child process that has ended and been
+// waited for had, such as the program a test ran.
+long PeakChildMemoryKilobytes();
+
 // Permission bits do not stop root, and CI runs the tests as root. While one of
 // these lives, the process acts as the unprivileged user "nobody" (real and
 // effective ids both, since Qt asks access(), which looks at the real ids);
