@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Regenerates docs/painting.png, the README's picture of painting in the Tiled Preview: builds
-# the editor, opens a sample FLOORS file (scripts/make-sample-floors.py) through File > Open...,
-# selects one floor, opens View > Tiled Preview (Ctrl+T) and View > Palette (Ctrl+L), and takes
-# the picture in the middle of a Pencil stroke across a seam, with the button still held.
+# Regenerates docs/painting.png, the picture of painting in the Tiled Preview in docs/manual.md:
+# builds the editor, opens a sample FLOORS file (scripts/make-sample-floors.py) through
+# File > Open..., selects one floor, opens View > Tiled Preview (Ctrl+T) and View > Palette
+# (Ctrl+L), and takes the picture in the middle of a Pencil stroke across a seam, with the
+# button still held.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/screenshot-session.sh

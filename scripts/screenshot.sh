@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Regenerates docs/screenshot.png, the README's picture of the editor: builds the editor, writes
-# a sample FLOORS file (scripts/make-sample-floors.py), starts the editor on a virtual display,
-# opens the file through File > Open... (Ctrl+O, the path typed into the dialog, Return), selects
-# one texture and takes a picture of the window. Then it opens View > Tiled Preview and View >
-# Palette (Ctrl+T, Ctrl+L), points at one pixel of the tiled preview and puts the three windows
-# together in docs/tool-windows.png.
+# Regenerates docs/screenshot.png, the picture of the editor on the front page (README.md):
+# builds the editor, writes a sample FLOORS file (scripts/make-sample-floors.py), starts the
+# editor on a virtual display, opens the file through File > Open... (Ctrl+O, the path typed
+# into the dialog, Return), selects one texture and takes a picture of the window. Then it opens
+# View > Tiled Preview and View > Palette (Ctrl+T, Ctrl+L), points at one pixel of the tiled
+# preview and puts the three windows together in docs/tool-windows.png, which docs/manual.md
+# shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/screenshot-session.sh

@@ -1,4 +1,4 @@
-// What the README promises of vorrel-floors, tried the hard way through the
+// What docs/command-line.md promises of vorrel-floors, tried the hard way through the
 // real executable: one line on standard error, the system's reason on a full
 // disk, nothing left behind by a killed unpack (killed exports are in
 // tests/robustness), no half-written FLOORS in a

@@ -522,7 +522,7 @@ protected:
     }
 
     // Runs git in the repository; the tool is called by its full path, as
-    // the README's set-up does with the installed one.
+    // the git set-up in docs/command-line.md does with the installed one.
     TRun Git(const QStringList &Arguments) const
     {
         QProcess Process;
@@ -546,7 +546,7 @@ protected:
         ASSERT_EQ(Result.Exit, 0) << Arguments.join(u' ').toStdString() << ": " << Result.Err.toStdString();
     }
 
-    // The README's set-up, with the tool named by its path.
+    // The git set-up of docs/command-line.md, with the tool named by its path.
     void SetUpRepository()
     {
         const QString Tool = QStringLiteral(VORREL_FLOORS_TOOL);
