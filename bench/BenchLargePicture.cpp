@@ -15,7 +15,13 @@
 // a folder whose Tex0.png is the large picture, with --fit, beside libpng
 // decoding that picture alone; the same with Tex0.png the hostile picture,
 // and its interlaced form, plain and with --fit; and a folder whose
-// floors.json claims 3 GB, which must be refused from its size.
+// floors.json claims 3 GB, which must be refused from its size. Two folders
+// are packed by the vorrel-floors program itself, since what it does with a
+// codec's words is part of the cost: one whose Tex0.png to Tex3.png are links
+// to a 64 × 64 PNG carrying 2,000,000 damaged chunks (a codec warning each),
+// and one whose Tex5.png is an N × N run-length BMP, which cannot be read by
+// rows and must be refused from its header when it would not fit the bound
+// of a whole decode.
 //
 // --side makes the large pictures N × N instead of the largest accepted size
 // (a quick run for smoke tests). The peak is the resident set's high-water
@@ -26,6 +32,7 @@
 #include "Imaging.h"
 #include "PictureLimits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +47,10 @@
 #include <QTemporaryDir>
 
 #include <png.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <csetjmp>
@@ -100,6 +111,8 @@ enum class TRead {
     Pack,        // pack of a folder
     PackFit,     // pack --fit of a folder
     PackRefused, // pack of a folder it must refuse
+    ToolPack,    // the vorrel-floors program packing a folder
+    ToolRefused, // the vorrel-floors program refusing to pack a folder
 };
 
 const struct {
@@ -114,6 +127,8 @@ const struct {
     {"pack", TRead::Pack},
     {"pack-fit", TRead::PackFit},
     {"pack-refused", TRead::PackRefused},
+    {"tool-pack", TRead::ToolPack},
+    {"tool-refused", TRead::ToolRefused},
 };
 
 // The bare decode: rows as the file stores them, no transformation, one row
@@ -154,6 +169,32 @@ bool DecodeWithLibpngAlone(const QString &Path)
     return Decoded;
 }
 
+// The largest resident high-water mark of the children waited for, in
+// kilobytes, or -1 where the system does not tell.
+qint64 PeakChildKilobytes()
+{
+#ifdef Q_OS_UNIX
+    rusage Usage{};
+    if (getrusage(RUSAGE_CHILDREN, &Usage) == 0)
+        return Usage.ru_maxrss;
+#endif
+    return -1;
+}
+
+// vorrel-floors packing Folder, as a user runs it: true when it ends as Refused says.
+bool PackWithTool(const QString &Folder, bool Refused, QString *Reason)
+{
+    QProcess Tool;
+    Tool.start(QStringLiteral(VORREL_FLOORS_TOOL), {u"pack"_s, Folder, Folder + u".packed"_s});
+    if (!Tool.waitForFinished(-1) || Tool.exitStatus() != QProcess::NormalExit) {
+        *Reason = u"vorrel-floors did not end"_s;
+        return false;
+    }
+    QFile::remove(Folder + u".packed"_s);
+    *Reason = QString::fromLocal8Bit(Tool.readAllStandardError()).trimmed();
+    return Tool.exitCode() == (Refused ? 1 : 0);
+}
+
 // One import as Read says, level 0 included where there is one.
 bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
 {
@@ -188,6 +229,9 @@ bool ImportOnce(const QString &Path, TRead Read, QString *Reason)
         *Reason = Packed ? u"packed, where it must be refused"_s : Outcome.reason();
         return Packed != (Read == TRead::PackRefused);
     }
+    case TRead::ToolPack:
+    case TRead::ToolRefused:
+        return PackWithTool(Path, Read == TRead::ToolRefused, Reason);
     }
     if (Picture.isNull())
         return false;
@@ -214,7 +258,9 @@ int Import(const QString &Path, const QString &ReadName, int Repeats)
     std::nth_element(Times.begin(), Times.begin() + Repeats / 2, Times.end());
     // A folder is measured by its first level 0 picture.
     const QSize Size = QImageReader(QFileInfo(Path).isDir() ? Path + u"/Tex0.png"_s : Path).size();
-    std::printf("%lld %lld %d %d\n", static_cast<long long>(PeakResidentKilobytes()),
+    // The program's peak, when the program did the work.
+    const bool ByTool = Found->Read == TRead::ToolPack || Found->Read == TRead::ToolRefused;
+    std::printf("%lld %lld %d %d\n", static_cast<long long>(ByTool ? PeakChildKilobytes() : PeakResidentKilobytes()),
                 static_cast<long long>(Times[std::size_t(Repeats / 2)]), Size.width(), Size.height());
     return 0;
 }
@@ -252,18 +298,82 @@ void WriteHostilePicture(const QString &Path, int Side, bool Interlaced = false)
         Fail(u"writing %1"_s.arg(Path));
 }
 
+// A 64 × 64 PNG with Chunks empty ancillary chunks of a private type before
+// its pixels, each with a wrong checksum: libpng warns of every one and
+// reads on. 12 bytes a chunk: 2,000,000 make 24 MB.
+void WriteWarningPicture(const QString &Path, int Chunks)
+{
+    QImage Picture = MakeImportPicture();
+    QByteArray Png;
+    {
+        QBuffer Buffer(&Png);
+        Buffer.open(QIODevice::WriteOnly);
+        if (!Picture.save(&Buffer, "png"))
+            Fail(u"encoding the warning picture"_s);
+    }
+    // After the signature (8 bytes) and the header chunk (25).
+    constexpr qsizetype AfterHeader = 33;
+    // Length 0, type "zzZz", a checksum that is not its own (0xc0ffee01).
+    static const char Damaged[12] = {0, 0, 0, 0, 'z', 'z', 'Z', 'z', char(0xc0), char(0xff), char(0xee), 1};
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Png.left(AfterHeader)) != AfterHeader)
+        Fail(u"writing %1"_s.arg(Path));
+    const QByteArray Block = QByteArray(Damaged, sizeof Damaged).repeated(10000);
+    for (int i = 0; i < Chunks / 10000; ++i)
+        if (File.write(Block) != Block.size())
+            Fail(u"writing %1"_s.arg(Path));
+    if (File.write(Png.mid(AfterHeader)) != Png.size() - AfterHeader)
+        Fail(u"writing %1"_s.arg(Path));
+}
+
+// A Side × Side 8-bit run-length BMP that ends its pixels at once (the rest
+// left as index 0): a few hundred bytes that decode to Side² bytes.
+void WriteRunLengthBmp(const QString &Path, int Side)
+{
+    QByteArray Bytes("BM");
+    const auto Put = [&Bytes](quint32 Value, int Count) {
+        for (int i = 0; i < Count; ++i)
+            Bytes.append(char((Value >> (8 * i)) & 0xff));
+    };
+    constexpr quint32 Offset = 14 + 40 + 4 * 256;
+    const QByteArray Pixels("\0\1", 2); // end of picture
+    Put(Offset + quint32(Pixels.size()), 4);
+    Put(0, 4);
+    Put(Offset, 4);
+    Put(40, 4);
+    Put(quint32(Side), 4);
+    Put(quint32(Side), 4);
+    Put(1, 2);
+    Put(8, 2);
+    Put(1, 4); // run-length, 8 bits
+    Put(quint32(Pixels.size()), 4);
+    Put(2835, 4);
+    Put(2835, 4);
+    Put(0, 4);
+    Put(0, 4);
+    for (int i = 0; i < 256; ++i)
+        Put(quint32(i * 0x010101), 4);
+    Bytes.append(Pixels);
+    QFile File(Path);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size())
+        Fail(u"writing %1"_s.arg(Path));
+}
+
 // The folders pack is measured on, in Folder: "hostile" with all 128
 // pictures linked to one hostile picture, "fit" with Tex0.png the large
 // picture, "manifest" with a floors.json that claims 3 GB (a sparse file),
 // "hostile-fit" with Tex0.png the hostile picture and "interlaced" with
-// Tex0.png its interlaced form.
-void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &Large, const QString &Interlaced)
+// Tex0.png its interlaced form, "warnings" with Tex0.png to Tex3.png the
+// warning picture and "run-length" with Tex5.png the run-length BMP.
+void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &Large, const QString &Interlaced,
+                     const QString &Warnings, const QString &RunLength)
 {
     TFloorSet Set;
     FillFloorSet(Set);
     TPalette Palette;
     ResetPalette(Palette);
-    for (const QString &Name : {u"hostile"_s, u"fit"_s, u"manifest"_s, u"hostile-fit"_s, u"interlaced"_s}) {
+    for (const QString &Name :
+         {u"hostile"_s, u"fit"_s, u"manifest"_s, u"hostile-fit"_s, u"interlaced"_s, u"warnings"_s, u"run-length"_s}) {
         if (const TOutcome Outcome = UnpackToFolder(Set, Palette, Folder.filePath(Name)); !Outcome)
             Fail(Outcome.reason());
     }
@@ -273,12 +383,17 @@ void MakePackFolders(const QDir &Folder, const QString &Hostile, const QString &
             if (!QFile::remove(Picture) || !QFile::link(Hostile, Picture))
                 Fail(u"linking %1"_s.arg(Picture));
         }
-    const std::pair<QString, QString> Tex0Links[] = {
-        {u"fit"_s, Large}, {u"hostile-fit"_s, Hostile}, {u"interlaced"_s, Interlaced}};
-    for (const auto &[Name, Target] : Tex0Links) {
-        const QString Tex0 = Folder.filePath(Name + u'/' + TextureFileName(0));
-        if (!QFile::remove(Tex0) || !QFile::link(Target, Tex0))
-            Fail(u"linking %1"_s.arg(Tex0));
+    const struct {
+        QString Folder;
+        int Slot;
+        QString Target;
+    } Links[] = {{u"fit"_s, 0, Large},         {u"hostile-fit"_s, 0, Hostile}, {u"interlaced"_s, 0, Interlaced},
+                 {u"warnings"_s, 0, Warnings}, {u"warnings"_s, 1, Warnings},   {u"warnings"_s, 2, Warnings},
+                 {u"warnings"_s, 3, Warnings}, {u"run-length"_s, 5, RunLength}};
+    for (const auto &Link : Links) {
+        const QString Picture = Folder.filePath(Link.Folder + u'/' + TextureFileName(Link.Slot));
+        if (!QFile::remove(Picture) || !QFile::link(Link.Target, Picture))
+            Fail(u"linking %1"_s.arg(Picture));
     }
     if (!QFile(Folder.filePath(u"manifest/floors.json"_s)).resize(qint64(3) << 30))
         Fail(u"no room for the large manifest"_s);
@@ -321,6 +436,8 @@ int main(int argc, char *argv[])
     const TPictureFile HostileFitFolder{u"hostile-fit"_s, Side, nullptr};
     const TPictureFile InterlacedFolder{u"interlaced"_s, Side, nullptr};
     const TPictureFile HostilePicture{u"hostile.png"_s, Side, nullptr};
+    const TPictureFile WarningsFolder{u"warnings"_s, TileSide, nullptr};
+    const TPictureFile RunLengthFolder{u"run-length"_s, Side, nullptr};
     struct TCase {
         QString Name;
         const TPictureFile *Picture;
@@ -353,14 +470,21 @@ int main(int argc, char *argv[])
         {u"pack --fit, Tex0.png hostile %1 x %1 16-bit PNG"_s.arg(Side), &HostileFitFolder, "pack-fit", FitRepeats},
         {u"pack, Tex0.png hostile %1 x %1 16-bit PNG, interlaced"_s.arg(Side), &InterlacedFolder, "pack", 1},
         {u"pack --fit, Tex0.png hostile %1 x %1 16-bit PNG, interlaced"_s.arg(Side), &InterlacedFolder, "pack-fit", 1},
+        // The program itself, start-up included.
+        {u"vorrel-floors pack, Tex0-3.png 2,000,000 codec warnings"_s, &WarningsFolder, "tool-pack", FitRepeats},
+        {u"vorrel-floors pack, Tex5.png %1 x %1 run-length BMP"_s.arg(Side), &RunLengthFolder,
+         Side * qint64(Side) > LargestWholeDecodeBytes ? "tool-refused" : "tool-pack", FitRepeats},
     };
     QJsonArray Rows;
     for (const TPictureFile *Picture : {&Small, &Large, &Jpeg})
         WritePicture(Folder.filePath(Picture->File), Picture->Side, Picture->Format);
     WriteHostilePicture(Folder.filePath(u"hostile.png"_s), Side);
     WriteHostilePicture(Folder.filePath(u"interlaced.png"_s), Side, true);
+    WriteWarningPicture(Folder.filePath(u"warnings.png"_s), 2000000);
+    WriteRunLengthBmp(Folder.filePath(u"run-length.bmp"_s), Side);
     MakePackFolders(QDir(Folder.path()), Folder.filePath(u"hostile.png"_s), Folder.filePath(Large.File),
-                    Folder.filePath(u"interlaced.png"_s));
+                    Folder.filePath(u"interlaced.png"_s), Folder.filePath(u"warnings.png"_s),
+                    Folder.filePath(u"run-length.bmp"_s));
     for (const TCase &Case : Cases) {
         const QString Path = Folder.filePath(Case.Picture->File);
         QProcess Child;

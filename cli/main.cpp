@@ -15,7 +15,11 @@ namespace {
 
 // What Qt says while a command runs ("libpng warning: ..."). None of it goes
 // to standard error as it comes: a failure is one line, a success prints only
-// the tool's own notice, unless --verbose asks for everything.
+// the tool's own notice, unless --verbose asks for everything. A damaged
+// picture can make a codec say the same thing millions of times, and only the
+// first is ever shown: the first few are kept, the rest let go.
+constexpr qsizetype KeptQtMessages = 4;
+
 QStringList &QtMessages()
 {
     static QStringList Messages;
@@ -24,7 +28,8 @@ QStringList &QtMessages()
 
 void KeepQtMessage(QtMsgType, const QMessageLogContext &, const QString &Message)
 {
-    QtMessages().append(Message.simplified());
+    if (QtMessages().size() < KeptQtMessages)
+        QtMessages().append(Message.simplified());
 }
 
 // --verbose among the options before the command. Known before Qt starts, so

@@ -31,7 +31,7 @@ QByteArray TErrorOutputCapture::Release()
     std::rewind(FFile);
     char Buffer[4096];
     std::size_t N = 0;
-    while ((N = std::fread(Buffer, 1, sizeof Buffer, FFile)) > 0)
+    while (Taken.size() < ErrorOutputKeptBytes && (N = std::fread(Buffer, 1, sizeof Buffer, FFile)) > 0)
         Taken.append(Buffer, static_cast<qsizetype>(N));
     std::fclose(FFile);
     FFile = nullptr;

@@ -15,12 +15,14 @@ bool ReadSlotPicture(const QString &Path, QSize Used, TImportOptions Options, TS
 {
     QString Why;
     Picture = {};
-    if (!ReadPictureCorner(Path, Used, Picture.Picture, &Why, &Picture.Size))
+    // Any folder is read in bounded memory: pictures that cannot be read by
+    // rows are read only up to the bound of a whole decode.
+    if (!ReadPictureCorner(Path, Used, Picture.Picture, &Why, &Picture.Size, TWholeDecode::WithinFolderBound))
         return FailWith(ErrorString, Path + u": "_s + Why);
     // A picture no larger than the tile is fitted from its corner, which is
     // all of it; a larger one is averaged as it is decoded, never held whole.
     if (Options.Fit && (Picture.Size.width() > Used.width() || Picture.Size.height() > Used.height())) {
-        if (!ReadPictureForImport(Path, {.Fit = true}, Picture.Fitted, &Why))
+        if (!ReadPictureForImport(Path, {.Fit = true}, Picture.Fitted, &Why, TWholeDecode::WithinFolderBound))
             return FailWith(ErrorString, Path + u": "_s + Why);
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "FloorSet.h"
 #include "Palette.h"
+#include "PictureLimits.h"
 #include "ScaleAndDither.h"
 
 #include <QFileDevice>
@@ -72,7 +73,9 @@ QImage RenderTexture(const TSlotPixels &Pixels, const TPalette &Palette);
 // to the largest picture (PictureLimits.h), into Picture. On any failure
 // Picture is null and the reason goes to *ErrorString: a header that claims
 // more than the largest picture is refused before anything is decoded
-// ("picture header claims W × H pixels").
+// ("picture header claims W × H pixels"). A PNG is read by the same rows as
+// ReadPictureCorner reads, and refused as it is for pixels past its colour
+// table.
 bool ReadPictureFile(const QString &Path, QImage &Picture, QString *ErrorString = nullptr);
 
 // As ReadPictureFile, for a caller that uses no more than the picture's
@@ -85,9 +88,11 @@ bool ReadPictureFile(const QString &Path, QImage &Picture, QString *ErrorString 
 // than the corner is not read beyond it, so damage further down goes unseen.
 // A palette PNG whose pixels (in the rows read) point past its colour table
 // is refused ("pixels use entry 200 but the colour table has 16"). *FullSize,
-// when asked for, gets the size of the whole picture.
+// when asked for, gets the size of the whole picture. Whole says how large a
+// picture decoded whole may be (PictureLimits.h); one beyond that is refused
+// from its header.
 bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QString *ErrorString = nullptr,
-                       QSize *FullSize = nullptr);
+                       QSize *FullSize = nullptr, TWholeDecode Whole = TWholeDecode::UpToLargestPicture);
 
 // The picture an import puts into a slot, read as cheaply as the import
 // allows: with Options.Fit the whole picture fitted to a 64x64 tile,
@@ -98,8 +103,9 @@ bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QStri
 // ImportIntoPixels) with the same Options: fitting a 64x64 tile again leaves
 // it as it is. On failure Picture is null, with the reason in *ErrorString;
 // a palette PNG with pixels past its colour table is refused as by
-// ReadPictureCorner.
-bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString = nullptr);
+// ReadPictureCorner, and so is a picture decoded whole beyond Whole's bound.
+bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString = nullptr,
+                          TWholeDecode Whole = TWholeDecode::UpToLargestPicture);
 
 // Writes Image as a PNG through the one replacement writer (Replacement.h):
 // a temporary file that replaces Path only once complete, so a failed write

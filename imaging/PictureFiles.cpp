@@ -50,6 +50,29 @@ struct TProbe {
     QSize Claimed;
 };
 
+// The size of the image Qt's reader decodes File into, given the size it
+// claims: a GIF's reader names its first frame's size, but decodes into an
+// image of the logical screen its header gives, which may be far larger.
+// Looks from the start of the file and leaves it there.
+QSize DecodedSize(QFile &File, QSize Claimed)
+{
+    File.seek(0);
+    const QByteArray Start = File.peek(10);
+    if (Start.size() < 10 || !Start.startsWith("GIF8"))
+        return Claimed;
+    const auto Little16 = [&Start](int At) { return int(quint8(Start[At])) | int(quint8(Start[At + 1])) << 8; };
+    const QSize Screen(Little16(6), Little16(8));
+    return Claimed.isValid() ? Claimed.expandedTo(Screen) : Screen;
+}
+
+// Whether Reader may decode its picture whole, Decoded pixels, within the bound of Whole.
+bool MayDecodeWhole(QImageReader &Reader, QSize Decoded, TWholeDecode Whole, QString *ErrorString)
+{
+    if (Whole == TWholeDecode::UpToLargestPicture)
+        return true;
+    return IsWholeDecodeWithinBound(Decoded, Reader.imageFormat(), Whole, ErrorString);
+}
+
 // Refuses a header that claims more than the largest picture, before
 // anything is decoded, so a damaged or hostile header costs neither time nor
 // memory.
@@ -68,14 +91,17 @@ std::optional<TProbe> Probe(QFile &File, QString *ErrorString)
 
 // Reads the picture in File with Qt's readers, or only its top-left Needed
 // pixels when Needed is valid, once Probe has let it through.
-QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, QString *ErrorString, QSize *FullSize = nullptr)
+QImage ReadWhole(QFile &File, QSize Claimed, QSize Needed, TWholeDecode Whole, QString *ErrorString,
+                 QSize *FullSize = nullptr)
 {
-    File.seek(0);
+    const QSize Decoded = DecodedSize(File, Claimed);
     QImageReader Reader(&File);
     // Only readers that can stop early (JPEG) are given the rectangle; the
     // others would decode the whole picture anyway and then copy it.
     if (Needed.isValid() && Claimed.isValid() && Reader.supportsOption(QImageIOHandler::ClipRect))
         Reader.setClipRect(QRect(QPoint(0, 0), Needed.boundedTo(Claimed)));
+    else if (!MayDecodeWhole(Reader, Decoded, Whole, ErrorString))
+        return {};
     QImage Picture = Reader.read();
     if (Picture.isNull() || Picture.width() <= 0 || Picture.height() <= 0) {
         FailWith(ErrorString, WhyUnreadable(File));
@@ -306,40 +332,58 @@ TKind KindOf(QFile &File)
 
 // The picture in File, or its top-left Needed pixels: PNG and BMP read only
 // the rows needed, where their form allows it, and the rest as Qt reads them.
-// Qt's reader is not even asked for the size of a PNG or BMP read by rows:
-// their own headers tell it, and a small picture then costs no more than
-// one look at its header.
-QImage ReadPicture(QFile &File, QSize Needed, QString *ErrorString, QSize *FullSize = nullptr)
+// Every PNG that can be goes through the row reader, the whole picture too,
+// so each is refused alike for pixels past its colour table. Qt's reader is
+// not even asked for the size of a PNG or BMP read by rows: their own
+// headers tell it, and a small picture then costs no more than one look at
+// its header.
+QImage ReadPicture(QFile &File, QSize Needed, TWholeDecode Whole, QString *ErrorString, QSize *FullSize = nullptr)
 {
     QSize Size;
-    if (Needed.isValid()) {
-        TRowsRead Corner;
-        switch (KindOf(File)) {
-        case TKind::Png:
-            Corner = ReadPngCorner(File, Needed, ErrorString, &Size);
-            break;
-        case TKind::Bmp:
-            Corner = ReadBmpCorner(File, Needed, &Size);
-            break;
-        case TKind::Other:
-            break;
-        }
-        if (Corner.Outcome != TRowsRead::TOutcome::NotByRows) {
-            if (FullSize)
-                *FullSize = Corner.Picture.isNull() ? QSize() : Size;
-            return Corner.Picture;
-        }
+    TRowsRead ByRows;
+    switch (KindOf(File)) {
+    case TKind::Png:
+        ByRows = ReadPngCorner(File, Needed.isValid() ? Needed : QSize(LargestPictureSide, LargestPictureSide),
+                               ErrorString, &Size);
+        break;
+    case TKind::Bmp:
+        // Read whole, a BMP is read fastest by Qt's reader in one go.
+        if (Needed.isValid())
+            ByRows = ReadBmpCorner(File, Needed, &Size);
+        break;
+    case TKind::Other:
+        break;
+    }
+    if (ByRows.Outcome != TRowsRead::TOutcome::NotByRows) {
+        if (FullSize)
+            *FullSize = ByRows.Picture.isNull() ? QSize() : Size;
+        return ByRows.Picture;
     }
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
     if (!Probed)
         return {};
-    QImage Picture = ReadWhole(File, Probed->Claimed, Needed, ErrorString, &Size);
+    QImage Picture = ReadWhole(File, Probed->Claimed, Needed, Whole, ErrorString, &Size);
     if (FullSize)
         *FullSize = Picture.isNull() ? QSize() : Size;
     return Picture;
 }
 
-QImage ReadFitted(QFile &File, QString *ErrorString)
+// The fit of a picture Qt's reader decoded whole, a strip at a time, so that
+// only a strip is ever converted beside it.
+QImage FitWhole(const QImage &Picture)
+{
+    TTileFit Fit(Picture.width(), Picture.height());
+    const int StripRows = int(std::clamp<qint64>(StripBytes / Picture.bytesPerLine(), 1, Picture.height()));
+    for (int First = 0; First < Picture.height(); First += StripRows) {
+        const int Count = std::min(StripRows, Picture.height() - First);
+        QImage Strip(Picture.constScanLine(First), Picture.width(), Count, Picture.bytesPerLine(), Picture.format());
+        Strip.setColorTable(Picture.colorTable());
+        AddRows(Fit, Strip, First, Count);
+    }
+    return Fit.Tile();
+}
+
+QImage ReadFitted(QFile &File, TWholeDecode Whole, QString *ErrorString)
 {
     TRowsRead Tile;
     switch (KindOf(File)) {
@@ -357,8 +401,8 @@ QImage ReadFitted(QFile &File, QString *ErrorString)
     const std::optional<TProbe> Probed = Probe(File, ErrorString);
     if (!Probed)
         return {};
-    const QImage Picture = ReadWhole(File, Probed->Claimed, QSize(), ErrorString);
-    return Picture.isNull() ? Picture : FitToTile(Picture);
+    const QImage Picture = ReadWhole(File, Probed->Claimed, QSize(), Whole, ErrorString);
+    return Picture.isNull() ? Picture : FitWhole(Picture);
 }
 
 } // namespace
@@ -383,27 +427,29 @@ bool ReadPictureFile(const QString &Path, QImage &Picture, QString *ErrorString)
     TRegularFile File(Path);
     if (!File.OpenForReading(&Why))
         return Took({}, Why, Picture, ErrorString);
-    return Took(ReadPicture(File, QSize(), &Why), Why, Picture, ErrorString);
+    return Took(ReadPicture(File, QSize(), TWholeDecode::UpToLargestPicture, &Why), Why, Picture, ErrorString);
 }
 
-bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QString *ErrorString, QSize *FullSize)
+bool ReadPictureCorner(const QString &Path, QSize Corner, QImage &Picture, QString *ErrorString, QSize *FullSize,
+                       TWholeDecode Whole)
 {
     QString Why;
     TRegularFile File(Path);
     if (!File.OpenForReading(&Why))
         return Took({}, Why, Picture, ErrorString);
-    return Took(ReadPicture(File, Corner, &Why, FullSize), Why, Picture, ErrorString);
+    return Took(ReadPicture(File, Corner, Whole, &Why, FullSize), Why, Picture, ErrorString);
 }
 
-bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString)
+bool ReadPictureForImport(const QString &Path, TImportOptions Options, QImage &Picture, QString *ErrorString,
+                          TWholeDecode Whole)
 {
     if (!Options.Fit)
-        return ReadPictureCorner(Path, QSize(TileSide, TileSide), Picture, ErrorString);
+        return ReadPictureCorner(Path, QSize(TileSide, TileSide), Picture, ErrorString, nullptr, Whole);
     QString Why;
     TRegularFile File(Path);
     if (!File.OpenForReading(&Why))
         return Took({}, Why, Picture, ErrorString);
-    return Took(ReadFitted(File, &Why), Why, Picture, ErrorString);
+    return Took(ReadFitted(File, Whole, &Why), Why, Picture, ErrorString);
 }
 
 bool WritePngInto(const QImage &Image, QFileDevice &File, QString *ErrorString)

@@ -7,6 +7,14 @@
 
 #include <png.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORREL_NARROW_AVX2 1
+#endif
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -44,6 +52,8 @@ struct TPngRows::TState {
     int Pass = 0;
     int NextY = 0;
     std::vector<uchar> Scratch;
+    // libpng's warnings about this picture so far.
+    qint64 Warnings = 0;
 };
 
 namespace {
@@ -81,9 +91,16 @@ extern "C" [[noreturn]] void PassOnError(png_structp Png, png_const_charp Messag
     png_longjmp(Png, 1);
 }
 
-extern "C" void PassOnWarning(png_structp /*Png*/, png_const_charp Message)
+// A damaged picture can warn of every chunk, millions of times: the first
+// few words are passed on as they come, the rest only counted, for one
+// message at the end, so that they cost next to nothing.
+constexpr qint64 PassedOnWarnings = 8;
+
+extern "C" void PassOnWarning(png_structp Png, png_const_charp Message)
 {
-    qWarning("libpng warning: %s", Message);
+    auto *State = static_cast<TPngRows::TState *>(png_get_error_ptr(Png));
+    if (State == nullptr || ++State->Warnings <= PassedOnWarnings)
+        qWarning("libpng warning: %s", Message);
 }
 
 // A 16-bit sample as 8 bits, the way Qt's conversion of its 16-bit images
@@ -110,11 +127,55 @@ quint16 StoredSample(const uchar *At)
     return Stored;
 }
 
+#if defined(VORREL_NARROW_AVX2)
+// NarrowSample of sixteen samples at once, each in a 16-bit lane as loaded.
+__attribute__((target("avx2"))) inline __m256i NarrowSixteen(__m256i Stored)
+{
+    const __m256i High = _mm256_and_si256(Stored, _mm256_set1_epi16(0xff));
+    const __m256i Low = _mm256_srli_epi16(Stored, 8);
+    const __m256i Value = _mm256_or_si256(_mm256_slli_epi16(Stored, 8), Low);
+    const __m256i Sum = _mm256_add_epi16(_mm256_sub_epi16(_mm256_sub_epi16(Value, High), _mm256_srli_epi16(Low, 7)),
+                                         _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(Sum, 8);
+}
+
+// The first whole blocks of 32 of Count samples narrowed with AVX2; returns how many.
+__attribute__((target("avx2"))) std::size_t NarrowWithAvx2(const uchar *Wide, uchar *Line, std::size_t Count)
+{
+    constexpr std::size_t Block = 32;
+    std::size_t i = 0;
+    for (; i + Block <= Count; i += Block) {
+        const __m256i First = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Wide + 2 * i));
+        const __m256i Second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Wide + 2 * i + Block));
+        // Packing works within each 128-bit half: the halves' quarters are put back in order.
+        const __m256i Packed = _mm256_packus_epi16(NarrowSixteen(First), NarrowSixteen(Second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(Line + i), _mm256_permute4x64_epi64(Packed, 0xd8));
+    }
+    return i;
+}
+#endif
+
+#if defined(__SSE2__)
+// NarrowSample of eight samples at once, each in a 16-bit lane as loaded.
+inline __m128i NarrowEight(__m128i Stored)
+{
+    const __m128i High = _mm_and_si128(Stored, _mm_set1_epi16(0xff));
+    const __m128i Low = _mm_srli_epi16(Stored, 8);
+    const __m128i Value = _mm_or_si128(_mm_slli_epi16(Stored, 8), Low);
+    const __m128i Sum = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(Value, High), _mm_srli_epi16(Low, 7)),
+                                      _mm_set1_epi16(128));
+    return _mm_srli_epi16(Sum, 8);
+}
+#endif
+
 // A row of Width pixels of Channels 16-bit samples as 8-bit samples: all of
 // them, or for grey with alpha the grey alone. For a large picture of little
 // detail, inflating its data is quick and narrowing would be a good part of
-// the work done sample by sample: blocks of a fixed size let the compiler
-// narrow each block with a few vector instructions.
+// the work done sample by sample. On x86-64 sixteen samples (thirty-two
+// where the processor has AVX2) are narrowed at once in vector registers,
+// written out so that the cost does not depend on what a compiler makes of
+// the loop; elsewhere blocks of a fixed size let the compiler do the same if
+// it can.
 void NarrowRow(const uchar *Wide, uchar *Line, int Width, int Channels)
 {
     if (Channels == 2) {
@@ -125,6 +186,20 @@ void NarrowRow(const uchar *Wide, uchar *Line, int Width, int Channels)
     const std::size_t Count = static_cast<std::size_t>(Width) * Channels;
     constexpr std::size_t Block = 16;
     std::size_t i = 0;
+#if defined(VORREL_NARROW_AVX2)
+    static const bool HasAvx2 = __builtin_cpu_supports("avx2");
+    if (HasAvx2)
+        i = NarrowWithAvx2(Wide, Line, Count);
+#endif
+#if defined(__SSE2__)
+    if constexpr (LittleEndian)
+        for (; i + Block <= Count; i += Block) {
+            const __m128i First = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Wide + 2 * i));
+            const __m128i Second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Wide + 2 * i + Block));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(Line + i),
+                             _mm_packus_epi16(NarrowEight(First), NarrowEight(Second)));
+        }
+#endif
     for (; i + Block <= Count; i += Block) {
         quint16 Samples[Block];
         std::memcpy(Samples, Wide + 2 * i, sizeof Samples);
@@ -295,7 +370,7 @@ bool ChooseForm(TPngRows::TState &S)
 
 bool CreateAndReadInfo(TPngRows::TState &S)
 {
-    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PassOnError, PassOnWarning);
+    S.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &S, PassOnError, PassOnWarning);
     if (S.Png == nullptr)
         return false;
     S.Info = png_create_info_struct(S.Png);
@@ -385,6 +460,8 @@ TPngRows::~TPngRows()
 {
     if (FState->Png != nullptr)
         png_destroy_read_struct(&FState->Png, &FState->Info, &FState->EndInfo);
+    if (FState->Warnings > PassedOnWarnings)
+        qWarning("libpng warning: %lld more warnings not shown", FState->Warnings - PassedOnWarnings);
 }
 
 TPngRows::TOpened TPngRows::Open(TForm Form)

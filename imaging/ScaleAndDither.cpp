@@ -3,10 +3,15 @@
 #include "Imaging.h"
 #include "PictureLimits.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +125,41 @@ void FoldLanes(std::uint16_t *Lanes)
     }
 }
 
+// Adds Blocks blocks of 16 pixels from Pixel on, byte by byte, into the
+// 16 x PixelBytes lanes. On x86-64 the lanes stay in vector registers for the
+// whole run, written out so that the cost does not depend on what a compiler
+// makes of the loop.
+template <int PixelBytes>
+void AddBlocks(const uchar *Pixel, std::ptrdiff_t Blocks, std::uint16_t *Lanes)
+{
+    constexpr int BlockBytes = 16 * PixelBytes;
+#if defined(__SSE2__)
+    // Each 16 bytes of a block widen into two vectors of eight lanes.
+    __m128i Sums[2 * PixelBytes];
+    for (__m128i &Sum : Sums)
+        Sum = _mm_setzero_si128();
+    const __m128i Zero = _mm_setzero_si128();
+    const auto AddVector = [&](int v) {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Pixel + 16 * v));
+        Sums[2 * v] = _mm_add_epi16(Sums[2 * v], _mm_unpacklo_epi8(Bytes, Zero));
+        Sums[2 * v + 1] = _mm_add_epi16(Sums[2 * v + 1], _mm_unpackhi_epi8(Bytes, Zero));
+    };
+    // Spelled out vector by vector, so that every sum has a register of its own.
+    for (std::ptrdiff_t b = 0; b < Blocks; ++b, Pixel += BlockBytes)
+        [&]<std::size_t... V>(std::index_sequence<V...>)
+        {
+            (AddVector(int(V)), ...);
+        }
+    (std::make_index_sequence<PixelBytes>{});
+    for (int k = 0; k < 2 * PixelBytes; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Lanes + 8 * k), Sums[k]);
+#else
+    for (std::ptrdiff_t b = 0; b < Blocks; ++b, Pixel += BlockBytes)
+        for (int i = 0; i < BlockBytes; ++i)
+            Lanes[i] = static_cast<std::uint16_t>(Lanes[i] + Pixel[i]);
+#endif
+}
+
 template <int PixelBytes, int Red, int Green, int Blue, typename TColumns>
 void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
 {
@@ -144,9 +184,8 @@ void SumColumns(const uchar *Line, const TColumns &Columns, std::int64_t *Out)
         const std::ptrdiff_t Blocks = (Last - Pixel) / BlockBytes;
         if (Blocks > 0) {
             std::uint16_t Lanes[BlockBytes] = {};
-            for (std::ptrdiff_t b = 0; b < Blocks; ++b, Pixel += BlockBytes)
-                for (int i = 0; i < BlockBytes; ++i)
-                    Lanes[i] = static_cast<std::uint16_t>(Lanes[i] + Pixel[i]);
+            AddBlocks<PixelBytes>(Pixel, Blocks, Lanes);
+            Pixel += Blocks * BlockBytes;
             FoldLanes<BlockBytes / 2, PixelBytes>(Lanes);
             for (int c = 0; c < Channels; ++c)
                 Inner[c] = Lanes[Offsets[c]];

@@ -115,7 +115,8 @@ report=(python3 bench/report.py --core "$results/core.json" "$results/files.json
 "${report[@]}" --markdown >"$results/table.md"
 echo
 echo "Import and pack of the largest accepted picture (medians: 64 × 64 of 201 runs, the large import of 5, --fit and libpng of 3,"
-echo "the hostile-folder pack of 3, the oversized manifest of 5, the 16-bit hostile picture's --fit and libpng of 3, its interlaced form once;"
+echo "the hostile-folder pack of 3, the oversized manifest of 5, the 16-bit hostile picture's --fit and libpng of 3, its interlaced form once,"
+echo "vorrel-floors packing the warnings folder and the run-length BMP's of 3 each;"
 echo "the whole-picture decodes import did before run once), all in the same run:"
 python3 - "$results/large-picture.json" <<'PY' | tee -a "$results/table.txt"
 import json, sys
@@ -159,6 +160,10 @@ goal("pack --fit, 16-bit hostile Tex0.png: time / libpng alone", wide_packfit["i
 goal("pack --fit, 16-bit hostile Tex0.png: peak (MB)", mb(wide_packfit), "< 64", "{:.1f}")
 goal("pack, interlaced 16-bit hostile Tex0.png: peak (MB)", mb(named("pack, Tex0.png hostile", "interlaced")), "< 64", "{:.1f}")
 goal("pack --fit, interlaced 16-bit hostile Tex0.png: peak (MB)", mb(named("pack --fit, Tex0.png hostile", "interlaced")), "< 64", "{:.1f}")
+warned, run_length = named("vorrel-floors pack, Tex0-3.png"), named("vorrel-floors pack, Tex5.png")
+goal("vorrel-floors pack, 4 links to 2,000,000 codec warnings: time (s)", warned["import_seconds"], "< 10", "{:.2f}")
+goal("vorrel-floors pack, 4 links to 2,000,000 codec warnings: peak (MB)", mb(warned), "< 64", "{:.1f}")
+goal("vorrel-floors pack, Tex5.png the run-length BMP: peak (MB)", mb(run_length), "< 64", "{:.1f}")
 PY
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

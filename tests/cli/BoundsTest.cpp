@@ -1,9 +1,11 @@
 // What the batch tool refuses before it does anything, and what a folder
 // costs: an output that is one of the command's inputs, a write through a
 // loop of links, a negative slot, a manifest too large to be one, a palette
-// picture whose pixels point past its colour table, slot pictures misnamed;
-// and pack taking only the part of a large picture that a slot uses, as
-// import does. Each refusal is one line and leaves every file as it was.
+// picture whose pixels point past its colour table, slot pictures misnamed, a
+// picture pack could only decode whole beyond its bound; and pack taking only
+// the part of a large picture that a slot uses, as import does, and a codec's
+// warnings costing nothing unless shown. Each refusal is one line, leaves
+// every file as it was, and costs the program no more than a folder may.
 
 #include "FloorSet.h"
 #include "IndexedPng.h"
@@ -26,22 +28,63 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A 64 x 64 8-bit palette PNG with a 16-entry colour table whose pixels stay
-// within it, except one pixel of the last row, which is Highest.
-QByteArray PastTablePng(int Highest)
+QByteArray BigEndian32(quint32 Value)
+{
+    QByteArray Bytes;
+    for (const int Shift : {24, 16, 8, 0})
+        Bytes.append(static_cast<char>((Value >> Shift) & 0xFF));
+    return Bytes;
+}
+
+// A Side x Side 8-bit palette PNG with a 16-entry colour table whose pixels
+// stay within it, except one pixel of the last row, which is Highest.
+QByteArray PastTablePng(int Highest, int Side = 64)
 {
     QByteArray Raw;
-    for (int y = 0; y < 64; ++y) {
+    for (int y = 0; y < Side; ++y) {
         Raw.append('\0'); // no filter
-        for (int x = 0; x < 64; ++x)
-            Raw.append(static_cast<char>(y == 63 && x == 40 ? Highest : (x + y) % 16));
+        for (int x = 0; x < Side; ++x)
+            Raw.append(static_cast<char>(y == Side - 1 && x == 40 ? Highest : (x + y) % 16));
     }
     QByteArray Table;
     for (int i = 0; i < 16; ++i)
         Table.append(static_cast<char>(i * 16)).append(static_cast<char>(i * 8)).append(static_cast<char>(255 - i));
-    const QByteArray Header("\0\0\0\x40\0\0\0\x40\x08\x03\0\0\0", 13);
+    const QByteArray Header = BigEndian32(quint32(Side)) + BigEndian32(quint32(Side)) + QByteArray("\x08\x03\0\0\0", 5);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", Header) + PngChunk("PLTE", Table)
         + PngChunk("IDAT", qCompress(Raw).mid(4)) + PngChunk("IEND", {});
+}
+
+// A Side x Side 8-bit run-length BMP whose pixels end at once, the rest left
+// as index 0: a kilobyte that Qt's reader decodes to Side² bytes.
+QByteArray RunLengthBmp(int Side)
+{
+    QByteArray Bytes("BM");
+    const auto Put = [&Bytes](quint32 Value, int Count) {
+        for (int i = 0; i < Count; ++i)
+            Bytes.append(static_cast<char>((Value >> (8 * i)) & 0xFF));
+    };
+    constexpr quint32 Offset = 14 + 40 + 4 * 256;
+    Put(Offset + 2, 4);
+    Put(0, 4);
+    Put(Offset, 4);
+    for (const quint32 Field : {40U, quint32(Side), quint32(Side)})
+        Put(Field, 4);
+    Put(1, 2);                                                 // planes
+    Put(8, 2);                                                 // bits a pixel
+    for (const quint32 Field : {1U, 2U, 2835U, 2835U, 0U, 0U}) // run-length, its 2 bytes, ...
+        Put(Field, 4);
+    for (quint32 i = 0; i < 256; ++i)
+        Put(i * 0x010101, 4);
+    return Bytes + QByteArray("\0\1", 2); // end of picture
+}
+
+// A copy of Png with Count empty ancillary chunks of a private type before
+// its pixels, each with a wrong checksum: libpng warns of every one and
+// reads on.
+QByteArray WithDamagedChunks(const QByteArray &Png, int Count)
+{
+    constexpr qsizetype AfterHeader = 33; // the signature and the header chunk
+    return Png.left(AfterHeader) + PngChunk("zzZz", {}, false).repeated(Count) + Png.mid(AfterHeader);
 }
 
 class Bounds : public TToolFolder {
@@ -83,6 +126,7 @@ TEST_P(Refused, WithOneLineAndNothingChanged)
     EXPECT_EQ(Result.Exit, Case.Exit);
     EXPECT_EQ(Result.Err, u"vorrel-floors: "_s + Case.Line + u'\n') << Result.Err.toStdString();
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
+    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
 }
 
 void Link(const char *Target, const char *Name, Bounds &Test)
@@ -245,6 +289,19 @@ const TRefusal Refusals[] = {
      {u"import"_s, u"FLOORS"_s, u"5"_s, u"past.png"_s},
      1,
      u"past.png: pixels use entry 16 but the colour table has 16"_s},
+    {"ImportAtlasPastTheColourTable",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("atlas.png"), PastTablePng(99, 512))); },
+     {u"import-atlas"_s, u"FLOORS"_s, u"atlas.png"_s},
+     1,
+     u"atlas.png: pixels use entry 99 but the colour table has 16"_s},
+    // A picture that cannot be read by rows is decoded whole, which a folder
+    // allows only within its bound, checked from the header.
+    {"PackRunLengthBmpBeyondTheWholeDecodeBound",
+     [](Bounds &T) { ASSERT_TRUE(WriteBytes(T.Path("floors/Tex5.png"), RunLengthBmp(16384))); },
+     {u"pack"_s, u"floors"_s, u"FLOORS"_s},
+     1,
+     u"floors/Tex5.png: picture of 16384 × 16384 pixels cannot be read by rows: decoded whole it takes 256 MiB, "
+     u"and a folder's picture 32 MiB at most"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Refused, ::testing::ValuesIn(Refusals),
@@ -329,6 +386,51 @@ TEST_F(Bounds, NearMissNamesAreNamedOnOneLineAndOtherFilesAreNot)
               u"vorrel-floors: floors: ignored, not named as pack reads pictures (Tex0.png ... "
               u"Tex63.png, Mips0.png ... Mips63.png): TEX5.PNG, Tex-1.png, Tex5.jpg, mips7.png\n"_s);
     EXPECT_EQ(ReadBytes(Path("OUT")), ReadBytes(Path("FLOORS")));
+}
+
+// Within the bound a run-length BMP is read as any other picture, in pack as in import.
+TEST_F(Bounds, RunLengthBmpWithinTheBoundIsPackedAsImported)
+{
+    ASSERT_TRUE(WriteBytes(Path("rle.bmp"), RunLengthBmp(4096)));
+    ASSERT_TRUE(WriteBytes(Path("floors/Tex5.png"), RunLengthBmp(4096)));
+    ASSERT_EQ(Run({u"import"_s, u"FLOORS"_s, u"5"_s, u"rle.bmp"_s, u"-o"_s, u"EXPECTED"_s}).Exit, 0);
+    const TRun Packed = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
+    EXPECT_EQ(Packed.Exit, 0) << Packed.Err.toStdString();
+    EXPECT_EQ(ReadBytes(Path("OUT")), ReadBytes(Path("EXPECTED")));
+}
+
+// A codec's warnings cost nothing: a picture that warns half a million times,
+// linked into four slots, costs pack no more than any folder, and says
+// nothing when it succeeds; a failure's line names the first warning, and
+// --verbose shows the first few of each picture and how many more there were.
+TEST_F(Bounds, CodecWarningsCostNothing)
+{
+    constexpr int Chunks = 500000;
+    const QByteArray Warned = WithDamagedChunks(ReadBytes(Path("floors/Tex0.png")), Chunks);
+    ASSERT_TRUE(WriteBytes(Path("warned.png"), Warned));
+    for (int Slot = 0; Slot < 4; ++Slot) {
+        const QString Picture = Path("floors/Tex%1.png").arg(Slot);
+        ASSERT_TRUE(QFile::remove(Picture) && QFile::link(Path("warned.png"), Picture));
+    }
+    const TRun Packed = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
+    EXPECT_EQ(Packed.Exit, 0);
+    EXPECT_EQ(Packed.Err, QString());
+    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+
+    // Cut inside its pixels.
+    ASSERT_TRUE(WriteBytes(Path("cut.png"), Warned.left(Warned.size() - 20)));
+    const TRun Cut = Run({u"import"_s, u"FLOORS"_s, u"5"_s, u"cut.png"_s});
+    EXPECT_EQ(Cut.Exit, 1);
+    EXPECT_EQ(Cut.Err, u"vorrel-floors: cut.png: unknown or damaged picture (libpng warning: zzZz: CRC error)\n"_s);
+
+    const TRun Verbose = Run({u"--verbose"_s, u"import"_s, u"FLOORS"_s, u"5"_s, u"warned.png"_s, u"-o"_s, u"V"_s});
+    EXPECT_EQ(Verbose.Exit, 0);
+    const QStringList Lines = Verbose.Err.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(Lines.size(), 9) << Verbose.Err.toStdString();
+    EXPECT_EQ(Lines.count(u"libpng warning: zzZz: CRC error"_s), 8) << Verbose.Err.toStdString();
+    EXPECT_TRUE(Lines.contains(u"libpng warning: %1 more warnings not shown"_s.arg(Chunks - 8)))
+        << Verbose.Err.toStdString();
+    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
 }
 
 // A picture larger than the slot is read only as far as the slot takes it,

@@ -28,18 +28,20 @@ inline QImage PictureFile(const QString &Path, QString *Reason = nullptr)
     return CheckedRead(Read, Picture, Why, Reason);
 }
 
-inline QImage PictureCorner(const QString &Path, QSize Corner, QString *Reason = nullptr)
+inline QImage PictureCorner(const QString &Path, QSize Corner, QString *Reason = nullptr,
+                            TWholeDecode Whole = TWholeDecode::UpToLargestPicture)
 {
     QImage Picture;
     QString Why;
-    const bool Read = ReadPictureCorner(Path, Corner, Picture, &Why);
+    const bool Read = ReadPictureCorner(Path, Corner, Picture, &Why, nullptr, Whole);
     return CheckedRead(Read, Picture, Why, Reason);
 }
 
-inline QImage PictureForImport(const QString &Path, TImportOptions Options, QString *Reason = nullptr)
+inline QImage PictureForImport(const QString &Path, TImportOptions Options, QString *Reason = nullptr,
+                               TWholeDecode Whole = TWholeDecode::UpToLargestPicture)
 {
     QImage Picture;
     QString Why;
-    const bool Read = ReadPictureForImport(Path, Options, Picture, &Why);
+    const bool Read = ReadPictureForImport(Path, Options, Picture, &Why, Whole);
     return CheckedRead(Read, Picture, Why, Reason);
 }

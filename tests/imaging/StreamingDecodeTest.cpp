@@ -1,12 +1,14 @@
 // Import reads PNG and BMP row by row, stopping below the corner or
 // averaging as rows arrive. Every picture must come out exactly as Qt's
 // reader of the whole picture, then the corner copy or FitToTile, gives it:
-// a table of pictures in each format and form, at small and odd sizes.
+// a table of pictures in each format and form, at small and odd sizes. A
+// folder reads them alike, but decodes a picture whole only within a bound.
 #include "BmpRows.h"
 #include "ImagingTestSupport.h"
 #include "PictureReads.h"
 #include "PngRows.h"
 #include "TestFiles.h"
+#include "TestSystem.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -467,6 +470,9 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
             EXPECT_EQ(Match.captured(2).toInt(), Whole.colorCount());
             EXPECT_TRUE(PictureForImport(Path, {.Fit = true}, &Reason).isNull());
             EXPECT_TRUE(Reason.startsWith(u"pixels use entry "_s)) << Reason.toStdString();
+            // The whole picture goes through the same rows, and the same refusal.
+            EXPECT_TRUE(PictureFile(Path, &Reason).isNull());
+            EXPECT_TRUE(Reason.startsWith(u"pixels use entry "_s)) << Reason.toStdString();
             return;
         }
     }
@@ -477,6 +483,12 @@ TEST_P(StreamingDecode, ImportGivesWhatTheWholePictureGave)
     ExpectSameImage(Fitted, FitToTile(Whole), "fitted import");
     // A fitted tile goes through the import's own fit unchanged.
     EXPECT_TRUE(FitToTile(Fitted) == Fitted);
+    ExpectSameImage(PictureFile(Path, &Reason), Whole, "whole picture");
+    // These are all within the bound of a folder's whole decodes.
+    ExpectSameImage(PictureCorner(Path, QSize(64, 64), &Reason, TWholeDecode::WithinFolderBound), Corner,
+                    "corner in a folder");
+    ExpectSameImage(PictureForImport(Path, {.Fit = true}, &Reason, TWholeDecode::WithinFolderBound), Fitted,
+                    "fit in a folder");
 
     // The table is worth something only if the row readers really read these.
     QFile File(Path);
@@ -622,6 +634,107 @@ TEST(TileFit, RowsInAnyOrderAndLayoutGiveFitToTilesTile)
             }
         }
     }
+}
+
+// A GIF whose screen is Width x Height, with one pixel drawn: Qt's reader
+// decodes it into an image of the whole screen.
+QByteArray OnePixelGif(int Width, int Height)
+{
+    QByteArray Bytes("GIF89a");
+    Put(Bytes, quint32(Width), 2);
+    Put(Bytes, quint32(Height), 2);
+    Bytes.append(char(0x80)); // a global table of 2 colours
+    Bytes.append(QByteArray(2, '\0'));
+    Bytes.append(QByteArray("\0\0\0\xff\xff\xff", 6));
+    Bytes.append(char(0x2c));
+    Put(Bytes, 0, 4);
+    Put(Bytes, 1, 2);
+    Put(Bytes, 1, 2);
+    Bytes.append(char(0));
+    Bytes.append(char(2)); // three-bit codes: clear, pixel 0, end
+    Bytes.append(QByteArray("\x02\x44\x01\0\x3b", 5));
+    return Bytes;
+}
+
+// An 8-bit run-length BMP of Width x Height whose pixels end at once, the
+// rest left as index 0: a kilobyte that Qt's reader decodes whole.
+QByteArray EmptyRunLengthBmp(int Width, int Height)
+{
+    QByteArray Bytes = EncodeBmp({"Bmp8RunLength", 8, false, 1}, 1, 1, 1);
+    Bytes.chop(6); // one run, an end of line, an end of picture
+    Bytes.append(QByteArray("\0\1", 2));
+    // The file's size, the picture's, and its pixel data's.
+    const std::pair<int, quint32> Fields[] = {
+        {2, quint32(Bytes.size())}, {18, quint32(Width)}, {22, quint32(Height)}, {34, 2U}};
+    for (const auto &[At, Value] : Fields)
+        for (int i = 0; i < 4; ++i)
+            Bytes[At + i] = char((Value >> (8 * i)) & 0xff);
+    return Bytes;
+}
+
+// A 16-bit RGB PNG with a transparent colour, every row the same: Qt's reader decodes it whole.
+QByteArray Wide16Trns(int Width, int Height)
+{
+    const std::vector<png_byte> Row(std::size_t(Width) * 6, 0);
+    std::vector<png_bytep> Rows(std::size_t(Height), const_cast<png_bytep>(Row.data()));
+    png_color_16 TransColor{};
+    TransColor.red = 1;
+    QByteArray Bytes;
+    EXPECT_TRUE(EncodeRows(Bytes, {"Rgb16Trns", PNG_COLOR_TYPE_RGB, 16, true}, Width, Height, Rows.data(), nullptr,
+                           nullptr, &TransColor));
+    return Bytes;
+}
+
+// A folder reads a picture that cannot be read by rows only when decoded
+// whole it stays within the bound, which its header tells before anything
+// is decoded. Each of these would take 40 MB or more; none costs anything.
+TEST(WholeDecodes, InAFolderAreRefusedBeyondTheirBoundBeforeDecoding)
+{
+    QTemporaryDir Dir;
+    QImage Small(16, 16, QImage::Format_RGB32);
+    Small.fill(qRgb(90, 60, 30));
+    QByteArray Jpeg;
+    {
+        QBuffer Buffer(&Jpeg);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Small.save(&Buffer, "jpeg"));
+    }
+    // The frame header claims 8192 x 8192; a fit would decode it whole.
+    const qsizetype Frame = Jpeg.indexOf("\xff\xc0");
+    ASSERT_GT(Frame, 0);
+    Jpeg[Frame + 5] = Jpeg[Frame + 7] = char(0x20);
+    Jpeg[Frame + 6] = Jpeg[Frame + 8] = char(0);
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        QSize Size;
+        bool Corner; // whether reading the corner decodes it whole too
+    } Cases[] = {
+        {"run-length BMP", EmptyRunLengthBmp(16384, 16384), {16384, 16384}, true},
+        {"GIF", OnePixelGif(8192, 8192), {8192, 8192}, true},
+        {"16-bit RGB PNG with a transparent colour", Wide16Trns(2304, 2304), {2304, 2304}, true},
+        {"JPEG", Jpeg, {8192, 8192}, false},
+    };
+    const long PeakBefore = PeakMemoryKilobytes();
+    for (const auto &Case : Cases) {
+        const QString Path = Dir.filePath(u"picture"_s);
+        ASSERT_TRUE(WriteBytes(Path, Case.Bytes));
+        const QRegularExpression Refusal(
+            u"^picture of %1 × %2 pixels cannot be read by rows: decoded whole it takes ([0-9]+) MiB, and a "
+            u"folder's picture 32 MiB at most$"_s.arg(Case.Size.width())
+                .arg(Case.Size.height()));
+        for (const bool Fit : {false, true}) {
+            if (!Fit && !Case.Corner)
+                continue;
+            QString Reason;
+            EXPECT_TRUE(PictureForImport(Path, {.Fit = Fit}, &Reason, TWholeDecode::WithinFolderBound).isNull())
+                << Case.Name;
+            const QRegularExpressionMatch Match = Refusal.match(Reason);
+            ASSERT_TRUE(Match.hasMatch()) << Case.Name << (Fit ? " fitted: " : ": ") << Reason.toStdString();
+            EXPECT_GT(Match.captured(1).toInt(), 32) << Case.Name;
+        }
+    }
+    EXPECT_LT(PeakMemoryKilobytes() - PeakBefore, 16 * 1024);
 }
 
 class DamagedPictures : public ::testing::Test {
