@@ -67,6 +67,13 @@ bool TDialogsAfter::RunRemapDialog(TRemapDialog &Dialog)
     return FInner->RunRemapDialog(Dialog);
 }
 
+int TDialogsAfter::AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons,
+                             int Default, int Escape)
+{
+    FBefore();
+    return FInner->AskChoice(Parent, Caption, Text, Buttons, Default, Escape);
+}
+
 void KeepNoSettings()
 {
     // Settings files are looked for beneath the program file itself, where no

@@ -73,6 +73,8 @@ public:
                                             QMessageBox::StandardButton DefaultButton,
                                             const QString &InformativeText = QString()) override;
     bool RunRemapDialog(TRemapDialog &Dialog) override;
+    int AskChoice(QWidget *Parent, const QString &Caption, const QString &Text, const QStringList &Buttons, int Default,
+                  int Escape) override;
 
 private:
     std::unique_ptr<TDialogs> FInner;

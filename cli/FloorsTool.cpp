@@ -240,7 +240,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
 TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloorViewSettings &Settings,
                     const QString &PngPath)
 {
-    TDocument Document;
+    TFloorsInput Document;
     TPalette Palette;
     QString Error;
     if (!ReadInputs(Args, Document, Palette, &Error))
@@ -249,7 +249,7 @@ TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloo
     QImage View;
     DrawFloorView(View, Size, Document.Set.Textures[Slot].Pixels, Palette, Settings);
     QString Reason;
-    if (!WritePngFile(Drawn(View), PngPath, &Reason))
+    if (!WritePngFile(Drawn(View), PngPath, &Reason, TReplaceMode::WholeFileOnly))
         return Failure(FileError(PngPath, Reason));
     return {};
 }
@@ -327,9 +327,9 @@ TToolResult RunTake(const TDocumentArgs &Args, const TTakeArgs &Take)
 {
     return EditDocument(Args, [&](TFloorSet &Set, const TPalette &Palette, QString *Error) {
         // On the heap: a second set beside the document is too much for a stack frame.
-        auto Source = std::make_unique<TDocument>();
+        auto Source = std::make_unique<TFloorsInput>();
         TPalette SourcePalette = Palette;
-        if (!ReadDocument(Take.SourcePath, *Source, Error)
+        if (!ReadFloorsInput(Take.SourcePath, *Source, Error)
             || (!Take.SourcePalettePath.isEmpty() && !ReadToolPalette(Take.SourcePalettePath, SourcePalette, Error)))
             return false;
         // The window's Paste Floor, Match Colours where the palettes differ.

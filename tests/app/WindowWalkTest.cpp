@@ -636,7 +636,7 @@ private:
 
     void Copy(int From, int To)
     {
-        std::unique_ptr<QMimeData> Data(TAtlasView::TileDragData(From));
+        std::unique_ptr<QMimeData> Data(E.pbAtlas->tileDragData(From));
         const QPoint Start = E.pbAtlas->mapTo(&E.Main, TEditor::TileCentre(From));
         const QPoint End = E.pbAtlas->mapTo(&E.Main, TEditor::TileCentre(To));
         const auto Send = [this](QEvent &Event) { QApplication::sendEvent(E.Main.windowHandle(), &Event); };
