@@ -109,8 +109,8 @@ TToolResult RunMerge(const QString &Base, const QString &Ours, const QString &Th
         TReplacementFile PictureFile(PicturePath);
         TReplacementFile Result(Target);
         if (!OpenReplacement(PictureFile, &Reason, TReplaceMode::WholeFileOnly)
-            || !WritePngInto(Drawn(MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette)), PictureFile,
-                             &Reason))
+            || !WritePngInto(Drawn(MergeReviewPicture(*BaseSet, *OursSet, *TheirsSet, *Merged, Report, Palette)),
+                             PictureFile, &Reason))
             return Trouble(PicturePath + u": "_s + Reason);
         if (!OpenReplacement(Result, &Reason, TReplaceMode::WholeFileOnly) || !Merged->WriteInto(Result, &Reason))
             return Trouble(Target + u": "_s + Reason);

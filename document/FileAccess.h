@@ -111,4 +111,3 @@ bool WriteAll(QFileDevice &File, const char *Bytes, qint64 Size, QString *ErrorS
 // does nothing and succeeds.
 bool SyncFile(const QString &Path, QString *ErrorString = nullptr);
 bool SyncFolder(const QString &Path, QString *ErrorString = nullptr);
-

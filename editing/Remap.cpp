@@ -38,8 +38,9 @@ bool ReadEntry(const QString &Text, int &Entry, QString *ErrorString)
         // "80-95" is a range written as a user might write one.
         static const QRegularExpression Dashed(u"^(\\d+)\\s*[-–]\\s*(\\d+)$"_s);
         if (const QRegularExpressionMatch Range = Dashed.match(Word); Range.hasMatch())
-            return FailWith(ErrorString, Tr("“%1” is not a number: ranges are written %2:%3")
-                                       .arg(Echoed(Word), Range.captured(1), Range.captured(2)));
+            return FailWith(ErrorString,
+                            Tr("“%1” is not a number: ranges are written %2:%3")
+                                .arg(Echoed(Word), Range.captured(1), Range.captured(2)));
         return FailWith(ErrorString, Tr("“%1” is not a number").arg(Echoed(Word)));
     }
     const std::optional<int> Value = ReadWholeNumber(Word, 255);
