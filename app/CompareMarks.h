@@ -19,6 +19,7 @@ class TCompareMarks final : public QObject {
     Q_DISABLE_COPY_MOVE(TCompareMarks)
 public:
     TCompareMarks(TCompareMode &Compare, QWidget *AtlasView);
+    ~TCompareMarks() override = default;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -24,6 +24,7 @@ class TFileWatcher;
 // complete picture appears. The folder is removed when this object goes.
 class TExternalEdits final : public QObject {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TExternalEdits)
 public:
     // Opens a file in the user's program; false when nothing could be
     // started, with the reason in *ErrorString when it knows one.

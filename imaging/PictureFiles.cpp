@@ -70,6 +70,9 @@ bool MayDecodeWhole(QImageReader &Reader, QSize Decoded, TWholeDecode Whole, QSt
 {
     if (Whole == TWholeDecode::UpToLargestPicture)
         return true;
+    // A file no reader knows has no size to weigh: it is simply unreadable.
+    if (!Reader.canRead())
+        return FailWith(ErrorString, u"unknown or damaged picture"_s);
     return IsWholeDecodeWithinBound(Decoded, Reader.imageFormat(), Whole, ErrorString);
 }
 

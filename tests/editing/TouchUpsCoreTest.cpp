@@ -225,7 +225,7 @@ TEST(RemapTest, UnreadableTextsSayWhy)
         {"5", "“5” has no “=”"},
         {"5=6=7", "“5=6=7” has more than one “=”"},
         {"a=1", "“a” is not a number"},
-        {"-1=2", "“-1” is not a number"},
+        {"-1=2", "-1 is not a palette entry (0–255)"},
         {"80-95=1", "“80-95” is not a number: ranges are written 80:95"},
         {"1=80 – 95", "“80 – 95” is not a number: ranges are written 80:95"},
         {"8-a=1", "“8-a” is not a number"},
