@@ -28,7 +28,7 @@ struct TMenuItem {
     QAction *(TFloorDocument::*MadeBy)(QObject *, const QString &) = nullptr;
 };
 
-struct TMenuSpec {
+struct TMenuList {
     const char *Name;
     QString Title;
     QList<TMenuItem> Items;
@@ -43,7 +43,7 @@ QKeySequence Key(QKeyCombination Combination)
 
 void TMain::BuildMenus()
 {
-    const QList<TMenuSpec> Menus{
+    const QList<TMenuList> Menus{
         {"mFile",
          tr("&File"),
          {
@@ -175,10 +175,10 @@ void TMain::BuildMenus()
 
     auto *Bar = new QMenuBar(this);
     Bar->setObjectName(u"MainMenu1"_s);
-    for (const TMenuSpec &Spec : Menus) {
-        QMenu *Menu = Bar->addMenu(Spec.Title);
-        Menu->setObjectName(QString::fromLatin1(Spec.Name));
-        for (const TMenuItem &Item : Spec.Items) {
+    for (const TMenuList &List : Menus) {
+        QMenu *Menu = Bar->addMenu(List.Title);
+        Menu->setObjectName(QString::fromLatin1(List.Name));
+        for (const TMenuItem &Item : List.Items) {
             if (!Item.Name) {
                 Menu->addSeparator();
                 continue;
