@@ -217,10 +217,15 @@ void TTiledPreviewWindow::setBrush(TPaintBrush *Brush)
     connect(FView, &TPixelPicture::dragged, this, &TTiledPreviewWindow::Dragged);
     connect(FView, &TPixelPicture::released, this, &TTiledPreviewWindow::Released);
     // The keyboard gone to another window, or to no window of the program.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
         if (!Now || Now->window() != this)
             EndStroke();
     });
+}
+
+TTiledPreviewWindow::~TTiledPreviewWindow()
+{
+    disconnect(FFocusWatch);
 }
 
 void TTiledPreviewWindow::Pressed(QPoint Point, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers)

@@ -23,8 +23,10 @@ class TPixelPicture;
 // palette; it never reads the document itself.
 class TTiledPreviewWindow final : public TToolWindow {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTiledPreviewWindow)
 public:
     explicit TTiledPreviewWindow(QWidget *Parent = nullptr);
+    ~TTiledPreviewWindow() override;
 
     // Takes a copy; the picture is drawn at once when the window is shown,
     // else when it is next shown.
@@ -96,4 +98,7 @@ private:
     QPoint FStrokeLast;
     // Whether the status bar was last told of a pixel.
     bool FPointerReported = false;
+    // Let go of before the base's destructor moves the keyboard on, when
+    // there is no stroke of this window's left to end.
+    QMetaObject::Connection FFocusWatch;
 };

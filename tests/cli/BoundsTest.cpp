@@ -126,7 +126,9 @@ TEST_P(Refused, WithOneLineAndNothingChanged)
     EXPECT_EQ(Result.Exit, Case.Exit);
     EXPECT_EQ(Result.Err, u"vorrel-floors: "_s + Case.Line + u'\n') << Result.Err.toStdString();
     EXPECT_EQ(SnapshotFolder(Dir.path()), Before);
-    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    if (MemoryBoundsHold) {
+        EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    }
 }
 
 void Link(const char *Target, const char *Name, Bounds &Test)
@@ -415,7 +417,9 @@ TEST_F(Bounds, CodecWarningsCostNothing)
     const TRun Packed = Run({u"pack"_s, u"floors"_s, u"OUT"_s});
     EXPECT_EQ(Packed.Exit, 0);
     EXPECT_EQ(Packed.Err, QString());
-    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    if (MemoryBoundsHold) {
+        EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    }
 
     // Cut inside its pixels.
     ASSERT_TRUE(WriteBytes(Path("cut.png"), Warned.left(Warned.size() - 20)));
@@ -430,7 +434,9 @@ TEST_F(Bounds, CodecWarningsCostNothing)
     EXPECT_EQ(Lines.count(u"libpng warning: zzZz: CRC error"_s), 8) << Verbose.Err.toStdString();
     EXPECT_TRUE(Lines.contains(u"libpng warning: %1 more warnings not shown"_s.arg(Chunks - 8)))
         << Verbose.Err.toStdString();
-    EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    if (MemoryBoundsHold) {
+        EXPECT_LT(ChildrenPeakMemoryKilobytes(), 64 * 1024);
+    }
 }
 
 // A picture larger than the slot is read only as far as the slot takes it,

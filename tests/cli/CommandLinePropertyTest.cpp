@@ -351,7 +351,9 @@ TEST_F(CommandLineProperty, EveryLineKeepsThePromisesOfAll)
     EXPECT_GT(Exits[2], Runs / 20);
     const long Peak = ChildrenPeakMemoryKilobytes();
     std::cout << "largest run: " << Peak / 1024 << " MiB\n";
-    EXPECT_LT(Peak, BoundKilobytes);
+    if (MemoryBoundsHold) {
+        EXPECT_LT(Peak, BoundKilobytes);
+    }
 }
 
 } // namespace

@@ -569,6 +569,8 @@ TEST_F(VersionControl, MergeTellsOfBytesPastTheData)
 // address space of 1 GB, in which reading it alone could not fit.
 TEST_F(VersionControl, MergeOverAHugePictureDoesNotReadIt)
 {
+    if (!MemoryBoundsHold)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     const auto Base = MergeBase();
     auto Ours = CopyOf(*Base);
     Ours->Flags[0] = 1;

@@ -33,6 +33,16 @@ long PeakMemoryKilobytes();
 // The largest resident size any child process that has ended had.
 long ChildrenPeakMemoryKilobytes();
 
+// Under the sanitizers every process carries shadow memory and a quarantine
+// far larger than its own work, and reserves terabytes of address space:
+// a memory bound says nothing there, so those checks hold only without them.
+inline constexpr bool MemoryBoundsHold =
+#ifdef VORREL_SANITIZED
+    false;
+#else
+    true;
+#endif
+
 // Permission bits do not stop root, and CI runs the tests as root. While one of
 // these lives, the process acts as the unprivileged user "nobody" (real and
 // effective ids both, since Qt asks access(), which looks at the real ids);
