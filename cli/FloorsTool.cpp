@@ -141,6 +141,16 @@ bool LevelsMatchRebuild(const TSlotPixels &Pixels, const TPalette &Palette)
     return Rebuilt == Pixels;
 }
 
+// A picture the tool writes on its own: whole or not at all, and never in
+// place in a read-only folder.
+TToolResult WriteToolPicture(const QImage &Picture, const QString &PngPath)
+{
+    QString Reason;
+    if (!WritePngFile(Picture, PngPath, &Reason, TReplaceMode::WholeFileOnly))
+        return Failure(FileError(PngPath, Reason));
+    return {};
+}
+
 } // namespace
 
 bool ReadFloorsInput(const QString &Path, TFloorsInput &Input, QString *ErrorString)
@@ -231,10 +241,7 @@ TToolResult RunExportAtlas(const TDocumentArgs &Args, const QString &PngPath)
     // The editor's Export PNG: the atlas drawn from every level 0, then written.
     QImage Atlas = Drawn(MakeBlankAtlas());
     DrawAtlas(Atlas, Document.Set, Palette);
-    QString Reason;
-    if (!WritePngFile(Atlas, PngPath, &Reason, TReplaceMode::WholeFileOnly))
-        return Failure(FileError(PngPath, Reason));
-    return {};
+    return WriteToolPicture(Atlas, PngPath);
 }
 
 TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloorViewSettings &Settings,
@@ -248,10 +255,7 @@ TToolResult RunView(const TDocumentArgs &Args, int Slot, QSize Size, const TFloo
 
     QImage View;
     DrawFloorView(View, Size, Document.Set.Textures[Slot].Pixels, Palette, Settings);
-    QString Reason;
-    if (!WritePngFile(Drawn(View), PngPath, &Reason, TReplaceMode::WholeFileOnly))
-        return Failure(FileError(PngPath, Reason));
-    return {};
+    return WriteToolPicture(Drawn(View), PngPath);
 }
 
 TToolResult RunExport(const TDocumentArgs &Args, const QString &Folder, bool WithMips)
