@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -73,16 +74,52 @@ TAtlasView::TAtlasView(QWidget *Parent)
 
 void TAtlasView::setAtlas(const QImage &Atlas)
 {
-    // A shallow copy: the window's atlas and this one share pixels until the
-    // window draws into its own again.
-    FAtlas = Atlas;
+    // Band by band: each band is small enough for Qt to convert on this
+    // thread, where the whole atlas would be handed to its worker threads.
+    for (int Top = 0; Top < AtlasSide; Top += TileSide)
+        ShowArea(Atlas, QRect(0, Top, AtlasSide, TileSide));
     update();
+}
+
+void TAtlasView::setAtlasTile(const QImage &Atlas, int Slot)
+{
+    if (Slot < 0 || Slot >= SlotCount || FShown.isNull()) {
+        setAtlas(Atlas);
+        return;
+    }
+    const QRect Tile(TileOrigin(Slot), QSize(TileSide, TileSide));
+    ShowArea(Atlas, Tile);
+    update(Tile);
+}
+
+void TAtlasView::ShowArea(const QImage &Atlas, QRect Area)
+{
+    if (FShown.isNull()) {
+        FShown = QImage(AtlasSide, AtlasSide, QImage::Format_RGB32);
+        if (FShown.isNull())
+            return;
+        FShown.fill(Qt::white);
+    }
+    const QRect Taken = Area & Atlas.rect();
+    const QImage Converted = Atlas.copy(Taken).convertToFormat(QImage::Format_RGB32);
+    if (Converted.isNull()) {
+        // No atlas, or no memory for the copy: the area shows blank.
+        FShown.fill(Qt::white);
+        return;
+    }
+    for (int y = 0; y < Taken.height(); ++y)
+        std::memcpy(FShown.scanLine(Taken.top() + y) + 4 * Taken.left(), Converted.constScanLine(y),
+                    4 * static_cast<std::size_t>(Taken.width()));
 }
 
 void TAtlasView::setCurrent(int Slot)
 {
+    if (Slot == FCurrent)
+        return;
+    // The frame leaves one tile and rings another; the rest stays as painted.
+    update(QRect(TileOrigin(FCurrent), QSize(TileSide, TileSide)));
     FCurrent = Slot;
-    update();
+    update(QRect(TileOrigin(FCurrent), QSize(TileSide, TileSide)));
 }
 
 void TAtlasView::setDropTarget(int Slot)
@@ -116,10 +153,10 @@ void TAtlasView::paintEvent(QPaintEvent *)
     // On a scaled screen, fractional scale factors included, texels are
     // repeated, never blended with their neighbours or across a tile edge.
     Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (FAtlas.isNull())
+    if (FShown.isNull())
         Painter.fillRect(QRect(0, 0, AtlasSide, AtlasSide), Qt::white);
     else
-        Painter.drawImage(0, 0, FAtlas);
+        Painter.drawImage(0, 0, FShown);
     // The tile's outermost ring of pixels, one logical pixel wide, so as many
     // device pixels as the screen's scale factor: a cosmetic pen would be one
     // device pixel, hard to see at 200 %.
@@ -224,9 +261,9 @@ void TAtlasView::StartTileDrag(int Slot)
 {
     auto *Drag = new QDrag(this);
     Drag->setMimeData(tileDragData(Slot));
-    if (!FAtlas.isNull()) {
+    if (!FShown.isNull()) {
         const QPoint Origin = TileOrigin(Slot);
-        Drag->setPixmap(QPixmap::fromImage(FAtlas.copy(Origin.x(), Origin.y(), TileSide, TileSide)));
+        Drag->setPixmap(QPixmap::fromImage(FShown.copy(Origin.x(), Origin.y(), TileSide, TileSide)));
         Drag->setHotSpot(FPressPoint - Origin);
     }
     // The cursor shows the action the drop would take: move for a swap, copy with Ctrl.

@@ -24,6 +24,9 @@ public:
     // blank, white one.
     void setAtlas(const QImage &Atlas);
     void setCurrent(int Slot);
+    // As setAtlas, where only Slot's tile differs from the atlas given last:
+    // only that tile is taken and repainted.
+    void setAtlasTile(const QImage &Atlas, int Slot);
     int current() const { return FCurrent; }
     // Whether the focus ring is drawn: the atlas has the focus and the
     // keyboard brought it there or was used since.
@@ -76,8 +79,11 @@ private:
     void SetPointer(int Slot, QPoint Pixel);
     void SetShowFocus(bool Show);
     void StartTileDrag(int Slot);
+    void ShowArea(const QImage &Atlas, QRect Area);
 
-    QImage FAtlas;
+    // The atlas in the screen's own 32-bit form, so that a paint is a plain
+    // copy: a 24-bit atlas would be converted whole on every paint.
+    QImage FShown;
     std::function<void(int Slot, QMimeData &Data)> FTileExport;
     int FCurrent = 0;
     int FDropTarget = -1;

@@ -292,7 +292,7 @@ void TMain::SlotPixelsChanged(int Slot, bool Level0)
 {
     // The atlas shows level 0 only: a Re-Mip leaves it as it is.
     if (Level0)
-        UpdateAtlas();
+        UpdateAtlas(Slot);
     if (Slot == FDocument->current())
         UpdateTextureImage();
 }
@@ -319,10 +319,13 @@ void TMain::FileNameChanged(const QString &Path)
     setWindowTitle(tr("Vorrel Floor Editor - %1").arg(TDocumentManager::displayName(Path)) + u"[*]"_s);
 }
 
-void TMain::UpdateAtlas()
+void TMain::UpdateAtlas(int Slot)
 {
     DrawAtlas(Atlas, FDocument->floorSet(), FDocument->palette());
-    ui->pbAtlas->setAtlas(Atlas);
+    if (Slot < 0)
+        ui->pbAtlas->setAtlas(Atlas);
+    else
+        ui->pbAtlas->setAtlasTile(Atlas, Slot);
 }
 
 void TMain::UpdateTextureImage()

@@ -123,7 +123,9 @@ private:
     void SlotFlagChanged(int Slot);
     void PaletteChanged();
     void FileNameChanged(const QString &Path);
-    void UpdateAtlas();
+    // Slot: the one slot whose level 0 changed, so that the view takes only
+    // its tile; -1 when any may have.
+    void UpdateAtlas(int Slot = -1);
     void UpdateTextureImage();
     void UpdateToolWindows();
     void UpdateFlagEditor();

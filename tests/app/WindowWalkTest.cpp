@@ -741,6 +741,10 @@ private:
                 + u" (Undo reads \"%1\", the model's \"%2\")"_s.arg(E.mEditUndo->text(), M.UndoText());
             return;
         }
+        if (const QString Stale = StaleTile(); !Stale.isEmpty()) {
+            Failure = Stale;
+            return;
+        }
         const QString Caption = u"Vorrel Floor Editor - %1%2"_s.arg(TDocumentManager::displayName(FileName),
                                                                     M.Modified() ? u"*"_s : QString());
         if (ShownTitle(E.Main) != Caption)
@@ -755,6 +759,32 @@ private:
                           .arg(E.Script->Messages.isEmpty() ? QString() : E.Script->Messages.last().Text);
         else if (E.Main.document().isModified() != M.Modified())
             Failure = u"the document says it is %1modified"_s.arg(M.Modified() ? u"not "_s : QString());
+    }
+
+    // The atlas view takes only the tiles said to have changed: a tile it
+    // shows must be what the document holds. The current tile's frame and
+    // rings and the marks of tiles out in another program are left out.
+    QString StaleTile() const
+    {
+        QImage Expected = MakeBlankAtlas();
+        DrawAtlas(Expected, E.Main.document().floorSet(), E.Main.document().palette());
+        Expected = Expected.convertToFormat(QImage::Format_RGB32);
+        const QImage Shown = E.pbAtlas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (Shown.size() != Expected.size())
+            return u"the atlas view shows a picture of %1 x %2"_s.arg(Shown.width()).arg(Shown.height());
+        for (int Slot = 0; Slot < SlotCount; ++Slot) {
+            if (E.pbAtlas->isMarked(Slot))
+                continue;
+            const int Inset = Slot == E.Main.document().current() ? 4 : 0;
+            const QRect Tile =
+                QRect(TileOrigin(Slot), QSize(TileSide, TileSide)).adjusted(Inset, Inset, -Inset, -Inset);
+            for (int y = Tile.top(); y <= Tile.bottom(); ++y)
+                if (std::memcmp(Shown.constScanLine(y) + 4 * Tile.left(), Expected.constScanLine(y) + 4 * Tile.left(),
+                                4 * static_cast<std::size_t>(Tile.width()))
+                    != 0)
+                    return u"the atlas view shows slot %1 other than the document holds it"_s.arg(Slot);
+        }
+        return {};
     }
 
     TEditor E;

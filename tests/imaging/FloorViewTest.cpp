@@ -167,6 +167,17 @@ TEST(DrawFloorView, EveryPixelIsTheColourOfTheTexelUnderIt)
         {QSize(320, 200), Settings(512, 123456.789, -98765.4321)},
         {QSize(31, 200), Settings(4, 0.001, -0.001, 2)},
         {QSize(640, 400), Settings(1024, -1e12, 3e11)},
+        // Where a view opens, as wide as the window's and the tool's, and one
+        // pixel narrower: eight pixels are drawn at a time where the
+        // processor allows, the rest one by one.
+        {QSize(640, 400), Settings(32, 32, 32)},
+        {QSize(639, 401), Settings(32, 32, 32)},
+        // Every forced level near and far: level 0 far away steps many texels a pixel.
+        {QSize(203, 150), Settings(300, 7.7, -3.1, 0)},
+        {QSize(203, 150), Settings(300, 7.7, -3.1, 1)},
+        {QSize(203, 150), Settings(0.5, 7.7, -3.1, 2)},
+        {QSize(203, 150), Settings(300, 7.7, -3.1, 3)},
+        {QSize(16, 16), Settings(4, 0.001, -0.001)},
     };
     for (const auto &[Size, View] : Views) {
         QImage Picture;
