@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "Remap.h"
 #include "TiledPreviewWindow.h"
+#include "ToolViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -286,6 +287,10 @@ void BM_CommandPencilMove8x(benchmark::State &State)
     }
     SendToPicture(Picture, QEvent::MouseButtonRelease, Centre(Step), Button, Qt::NoButton);
     FinishCommand();
+    // Back to the default zoom, so that the rows interleaved with this one
+    // measure the tool windows as they open.
+    PaintingPicture(DefaultTiledZoom, "btPencil");
+    FinishCommand();
 }
 
 // A Fill that covers a whole 64 x 64 level, alternating the two entries, as
@@ -307,7 +312,7 @@ void BM_CommandFillWholeLevel(benchmark::State &State)
         != Main->document().floorSet().Textures[UniformSlot].Pixels[0])
         Fail(u"the fill did not cover the whole level"_s);
     SelectSlot(0);
-    PaintingPicture(2, "btPencil");
+    PaintingPicture(DefaultTiledZoom, "btPencil");
     FinishCommand();
 }
 
