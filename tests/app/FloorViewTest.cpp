@@ -269,8 +269,11 @@ void FloorViewTest::statusBarNamesTheTexelUnderThePointer()
     QWidget *View = Window->findChild<QWidget *>(u"pbFloorView"_s);
     const qreal Ratio = qApp->devicePixelRatio();
 
+    // Through the window, as the pointer would: on a scaled screen a move
+    // sent to the view alone never reaches it.
+    const auto PointAt = [&](QPoint Point) { QTest::mouseMove(Window->windowHandle(), View->mapTo(Window, Point)); };
     const QPoint Ground(View->width() / 3, View->height() - 3);
-    QTest::mouseMove(View, Ground);
+    PointAt(Ground);
     const QPoint Device(qFloor(Ground.x() * Ratio), qFloor(Ground.y() * Ratio));
     const std::optional<TFloorTexel> Texel = FloorTexelAt(CurrentPixels(Editor.Main), Window->picture().size(),
                                                           Window->settings(), Device);
@@ -278,7 +281,7 @@ void FloorViewTest::statusBarNamesTheTexelUnderThePointer()
     QCOMPARE(Window->statusText(), FloorTexelText(*Texel));
     QVERIFY(Window->statusText().startsWith(u"level "_s));
 
-    QTest::mouseMove(View, QPoint(View->width() / 3, 2)); // the sky
+    PointAt(QPoint(View->width() / 3, 2)); // the sky
     QCOMPARE(Window->statusText(), QString());
 }
 
