@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -100,16 +101,17 @@ void TAtlasView::ShowArea(const QImage &Atlas, QRect Area)
             return;
         FShown.fill(Qt::white);
     }
-    const QRect Taken = Area & Atlas.rect();
-    const QImage Converted = Atlas.copy(Taken).convertToFormat(QImage::Format_RGB32);
-    if (Converted.isNull()) {
-        // No atlas, or no memory for the copy: the area shows blank.
-        FShown.fill(Qt::white);
-        return;
+    // An atlas of another size (a null one among them) shows blank, as does
+    // an area there was no memory to convert.
+    const QImage Converted = Atlas.size() == FShown.size() ? Atlas.copy(Area).convertToFormat(QImage::Format_RGB32)
+                                                           : QImage();
+    for (int y = 0; y < Area.height(); ++y) {
+        auto *Row = reinterpret_cast<QRgb *>(FShown.scanLine(Area.top() + y)) + Area.left();
+        if (Converted.isNull())
+            std::fill_n(Row, Area.width(), qRgb(255, 255, 255));
+        else
+            std::memcpy(Row, Converted.constScanLine(y), 4 * static_cast<std::size_t>(Area.width()));
     }
-    for (int y = 0; y < Taken.height(); ++y)
-        std::memcpy(FShown.scanLine(Taken.top() + y) + 4 * Taken.left(), Converted.constScanLine(y),
-                    4 * static_cast<std::size_t>(Taken.width()));
 }
 
 void TAtlasView::setCurrent(int Slot)
