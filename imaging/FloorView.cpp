@@ -95,7 +95,8 @@ __attribute__((target("avx2"))) int DrawRowWithAvx2(QRgb *Out, int Width, const 
     const std::uint64_t HighLanes[4] = {Sum(2), Sum(3), Sum(6), Sum(7)};
     __m256i Low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(LowLanes));
     __m256i High = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(HighLanes));
-    const __m256i Step8 = _mm256_set1_epi64x(static_cast<long long>(8 * Step));
+    const std::uint64_t EightSteps = 8 * Step;
+    const __m256i Step8 = _mm256_set1_epi64x(static_cast<long long>(EightSteps));
     const __m256i Seven = _mm256_set1_epi32(7);
     const auto Mask = static_cast<std::uint64_t>(Side - 1);
     const __m256i Eight = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Colour));
@@ -119,7 +120,7 @@ __attribute__((target("avx2"))) int DrawRowWithAvx2(QRgb *Out, int Width, const 
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(Out + x), Colours);
         Low = _mm256_add_epi64(Low, Step8);
         High = _mm256_add_epi64(High, Step8);
-        First += 8 * Step;
+        First += EightSteps;
     }
     return x;
 }
